@@ -1,0 +1,63 @@
+// Loading a stage plug-in and casting its root object to SceneInterface.
+#include "pluginhost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+
+#include "sceneinterface.h"
+
+#ifndef STAGEVIEW_PLUGIN_DIRS
+#define STAGEVIEW_PLUGIN_DIRS ""
+#endif
+
+QStringList PluginHost::defaultPluginDirs() {
+    QStringList dirs;
+    const QString appDir = QCoreApplication::applicationDirPath();
+    dirs << appDir << appDir + "/plugins" << appDir + "/../plugins"
+         << appDir + "/../lib/stageview/plugins";
+    for (const QString& dir : QString(STAGEVIEW_PLUGIN_DIRS).split(':', Qt::SkipEmptyParts))
+        dirs << dir;
+    return dirs;
+}
+
+QString PluginHost::resolve(const QString& plugin, const QStringList& pluginDirs) {
+    if (plugin.contains('/') || QFileInfo(plugin).isFile())
+        return plugin;
+    for (const QString& dir : pluginDirs) {
+        for (const QString& name : {"lib" + plugin + ".so", plugin + ".so", plugin}) {
+            QFileInfo candidate(QDir(dir), name);
+            if (candidate.isFile())
+                return candidate.absoluteFilePath();
+        }
+    }
+    return plugin;
+}
+
+SceneInterface* PluginHost::load(const QString& fileName) {
+    pluginLoader.setFileName(fileName);
+    const QJsonObject meta = pluginLoader.metaData();
+    if (meta.isEmpty()) {
+        error = QStringLiteral("cannot read plug-in metadata of %1: %2")
+                    .arg(fileName, pluginLoader.errorString());
+        return nullptr;
+    }
+    if (meta.value("IID").toString() != QLatin1String(SceneInterface_iid)) {
+        error = QStringLiteral("%1 is not a scene plug-in (interface %2, expected %3)")
+                    .arg(fileName, meta.value("IID").toString(), SceneInterface_iid);
+        return nullptr;
+    }
+    QObject* root = pluginLoader.instance();
+    if (!root) {
+        error = QStringLiteral("cannot load plug-in %1: %2").arg(fileName, pluginLoader.errorString());
+        return nullptr;
+    }
+    SceneInterface* scene = qobject_cast<SceneInterface*>(root);
+    if (!scene) {
+        error = QStringLiteral("the root object of %1 does not implement %2")
+                    .arg(fileName, SceneInterface_iid);
+        return nullptr;
+    }
+    return scene;
+}

@@ -1,0 +1,61 @@
+// RenderView: a window with its own OpenGL context.
+#include "renderview.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+namespace {
+QSurfaceFormat viewFormat() {
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setVersion(2, 1);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    format.setDepthBufferSize(24);
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    return format;
+}
+} // namespace
+
+RenderView::RenderView(const QSize& size, bool visible, QOpenGLContext* shareContext) {
+    setSurfaceType(QSurface::OpenGLSurface);
+    setFormat(viewFormat());
+    resize(size);
+    create();
+    context.setFormat(viewFormat());
+    if (shareContext)
+        context.setShareContext(shareContext);
+    context.create();
+    if (visible)
+        show();
+}
+
+RenderView::~RenderView() {
+    // Destroy the context while this window still exists, so that display-list caches
+    // keyed by it hear about it first.
+    if (context.makeCurrent(this))
+        context.doneCurrent();
+}
+
+QSize RenderView::pixelSize() const { return size() * devicePixelRatio(); }
+
+void RenderView::setProjection(double fovy, double zNear, double zFar) {
+    const QSize pixels = pixelSize();
+    glViewport(0, 0, pixels.width(), pixels.height());
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(fovy, double(pixels.width()) / qMax(1, pixels.height()), zNear, zFar);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+QImage RenderView::grabBackBuffer() {
+    const QSize pixels = pixelSize();
+    QImage image(pixels, QImage::Format_RGBA8888);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, pixels.width(), pixels.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    image = image.mirrored();
+    return image.convertToFormat(QImage::Format_RGB32);
+}

@@ -1,0 +1,37 @@
+// RenderView: one OpenGL context with a double-buffered default framebuffer (a window).
+#ifndef RENDERVIEW_H
+#define RENDERVIEW_H
+
+#include <QImage>
+#include <QOpenGLContext>
+#include <QWindow>
+
+class RenderView : public QWindow {
+    Q_OBJECT
+
+public:
+    // A window of the given size; shown only when visible is true. A hidden window still
+    // has its own back buffer, which the pick pass draws into and reads from.
+    RenderView(const QSize& size, bool visible, QOpenGLContext* shareContext = nullptr);
+    ~RenderView() override;
+
+    bool isValid() const { return context.isValid(); }
+    bool makeCurrent() { return context.makeCurrent(this); }
+    void doneCurrent() { context.doneCurrent(); }
+    void swapBuffers() { context.swapBuffers(this); }
+    QOpenGLContext* glContext() { return &context; }
+
+    // Loads the host's perspective projection and leaves the model-view matrix current.
+    void setProjection(double fovy, double zNear, double zFar);
+
+    // The back buffer as an image (call after drawing, before swapping).
+    QImage grabBackBuffer();
+
+    // Size of the framebuffer in pixels.
+    QSize pixelSize() const;
+
+private:
+    QOpenGLContext context;
+};
+
+#endif

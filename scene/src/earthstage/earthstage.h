@@ -1,0 +1,25 @@
+// EarthStage: the root scene of the earthstage plug-in, drawing the elevation globe.
+#ifndef EARTHSTAGE_H
+#define EARTHSTAGE_H
+
+#include "globeterrain.h"
+#include "scene.h"
+
+class EarthStage : public Scene {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID SceneInterface_iid FILE "earthstage.json")
+    Q_INTERFACES(SceneInterface)
+
+public:
+    EarthStage();
+    ~EarthStage() override;
+
+    QString getName() override;
+    void initializeScene() override;
+    void drawScene() override;
+
+protected:
+    GlobeTerrain globeTerrain;
+};
+
+#endif

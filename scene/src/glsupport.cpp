@@ -1,0 +1,83 @@
+// Helpers around OpenGL contexts and GLUT.
+#include "glsupport.h"
+
+#include <GL/freeglut.h>
+#include <QGLContext>
+#include <QHash>
+#include <QMutex>
+#include <QOpenGLContext>
+#include <atomic>
+#include <mutex>
+
+namespace glsupport {
+
+void ensureGlut() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (glutGet(GLUT_INIT_STATE))
+            return;
+        int argc = 1;
+        char name[] = "scene";
+        char* argv[] = {name, nullptr};
+        glutInit(&argc, argv);
+    });
+}
+
+void solidCube(double size) {
+    ensureGlut();
+    static std::atomic<bool> warmed{false};
+    if (!warmed.load(std::memory_order_acquire)) {
+        static std::mutex firstUse;
+        std::lock_guard<std::mutex> guard(firstUse);
+        if (!warmed.load(std::memory_order_relaxed)) {
+            glutSolidCube(size);
+            warmed.store(true, std::memory_order_release);
+            return;
+        }
+    }
+    glutSolidCube(size);
+}
+
+void bitmapCharacter(void* font, int character) {
+    ensureGlut();
+    glutBitmapCharacter(font, character);
+}
+
+void* currentContextKey() { return const_cast<QGLContext*>(QGLContext::currentContext()); }
+
+namespace {
+QMutex numbersMutex;
+QHash<QOpenGLContext*, int> contextNumbers;
+int lastNumber = 0;
+} // namespace
+
+int currentContextNumber() {
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context)
+        return 0;
+    QMutexLocker locker(&numbersMutex);
+    auto found = contextNumbers.constFind(context);
+    if (found != contextNumbers.constEnd())
+        return found.value();
+    int number = ++lastNumber;
+    contextNumbers.insert(context, number);
+    locker.unlock();
+    whenCurrentContextDestroyed(nullptr, [context] {
+        QMutexLocker relock(&numbersMutex);
+        contextNumbers.remove(context);
+    });
+    return number;
+}
+
+void whenCurrentContextDestroyed(QObject* receiver, std::function<void()> forget) {
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context)
+        return;
+    if (receiver)
+        QObject::connect(context, &QOpenGLContext::aboutToBeDestroyed, receiver, forget,
+                         Qt::DirectConnection);
+    else
+        QObject::connect(context, &QOpenGLContext::aboutToBeDestroyed, forget);
+}
+
+} // namespace glsupport

@@ -1,0 +1,36 @@
+// Helpers around OpenGL contexts and GLUT shared by the scene core's drawing code.
+#ifndef GLSUPPORT_H
+#define GLSUPPORT_H
+
+#include <functional>
+
+class QObject;
+
+namespace glsupport {
+
+// Initialises freeglut once per process, safely from any thread. freeglut ends the process
+// when one of its drawing functions runs before glutInit, and a host need not call it.
+void ensureGlut();
+
+// glutSolidCube, safe against first use from several threads at once: freeglut builds its
+// cube geometry lazily behind an unguarded flag.
+void solidCube(double size);
+
+// glutBitmapCharacter after ensureGlut.
+void bitmapCharacter(void* font, int character);
+
+// The key of the current context in the context-keyed caches: QGLContext::currentContext().
+void* currentContextKey();
+
+// A number of the current context, unique for the life of the process (never reused, even
+// when a new context gets the address of a destroyed one); 0 when no context is current.
+int currentContextNumber();
+
+// Calls forget once the current OpenGL context is about to be destroyed, on the destroying
+// thread. receiver, when given, ends the connection when it is destroyed first.
+// Does nothing when no context is current.
+void whenCurrentContextDestroyed(QObject* receiver, std::function<void()> forget);
+
+} // namespace glsupport
+
+#endif

@@ -1,0 +1,4 @@
+// Definition of the scene core's logging category.
+#include "logging.h"
+
+Q_LOGGING_CATEGORY(sceneLog, "stageview.scene")

@@ -1,0 +1,41 @@
+// ScenarioObject: state, motion and commands.
+#include "scenarioobject.h"
+
+#include "scene.h"
+
+ScenarioObject::ScenarioObject(Scene* scene)
+    : QObject(scene), scene(scene), scenarioObjectType(nullptr), translation{0, 0, 0},
+      scale{1, 1, 1}, velocity{0, 0, 0}, boundingBox{{-0.5f, 0.5f}, {-0.5f, 0.5f}, {-0.5f, 0.5f}},
+      displayState(APPEAR), lib3dsFile(nullptr) {}
+
+ScenarioObject::~ScenarioObject() {}
+
+void ScenarioObject::setScenarioObjectID(QString scenario_object_id) {
+    scenarioObjectId = scenario_object_id;
+}
+QString ScenarioObject::getScenarioObjectID() { return scenarioObjectId; }
+void ScenarioObject::setDisplayState(DISPLAY_STATE disyplay_state) {
+    displayState = disyplay_state;
+}
+ScenarioObject::DISPLAY_STATE ScenarioObject::getDisplayState() { return displayState; }
+void ScenarioObject::copyScenarioObject(ScenarioObject*) {}
+void ScenarioObject::setScenarioObjectType(ScenarioObjectType* scenario_object_type) {
+    scenarioObjectType = scenario_object_type;
+}
+ScenarioObjectType* ScenarioObject::getScenarioObjectType() { return scenarioObjectType; }
+QMap<QString, QString>* ScenarioObject::getFieldValueList() { return &fieldValueList; }
+void ScenarioObject::setTranslation(float x_translation, float y_translation,
+                                    float z_translation) {
+    translation[0] = x_translation, translation[1] = y_translation, translation[2] = z_translation;
+}
+float ScenarioObject::getXTranslation() { return translation[0]; }
+float ScenarioObject::getYTranslation() { return translation[1]; }
+float ScenarioObject::getZTranslation() { return translation[2]; }
+void ScenarioObject::setScale(float x_scale, float y_scale, float z_scale) {
+    scale[0] = x_scale, scale[1] = y_scale, scale[2] = z_scale;
+}
+void ScenarioObject::setVelocity(float x_velocity, float y_velocity, float z_velocity) {
+    velocity[0] = x_velocity, velocity[1] = y_velocity, velocity[2] = z_velocity;
+}
+void ScenarioObject::update(double) {}
+void ScenarioObject::processCommand(QString, QStringList) {}

@@ -1,0 +1,66 @@
+// ScenarioObject: one object of a scenario, reached by the host through its Qt slots.
+//
+// Split by concern: scenarioobject.cpp (state, motion, commands), scenarioobject_drawing.cpp
+// (the cube, display-state boxes), scenarioobject_model.cpp (3DS models).
+#ifndef SCENARIOOBJECT_H
+#define SCENARIOOBJECT_H
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <lib3ds/types.h>
+
+class Scene;
+class ScenarioObjectType;
+
+class ScenarioObject : public QObject {
+    Q_OBJECT
+
+public:
+    enum DISPLAY_STATE { NONE = 0, APPEAR = 1, HIGHLIGHT = 2, SELECT = 3 };
+
+    explicit ScenarioObject(Scene* scene);
+    ~ScenarioObject() override;
+
+public slots:
+    void setScenarioObjectID(QString scenario_object_id);
+    QString getScenarioObjectID();
+    void setDisplayState(DISPLAY_STATE disyplay_state);
+    DISPLAY_STATE getDisplayState();
+    void copyScenarioObject(ScenarioObject* copy_scenario_object);
+    void setScenarioObjectType(ScenarioObjectType* scenario_object_type);
+    ScenarioObjectType* getScenarioObjectType();
+    QMap<QString, QString>* getFieldValueList();
+    void setTranslation(float x_translation, float y_translation, float z_translation);
+    float getXTranslation();
+    float getYTranslation();
+    float getZTranslation();
+    void setScale(float x_scale, float y_scale, float z_scale);
+    void setVelocity(float x_velocity, float y_velocity, float z_velocity);
+    virtual void update(double delta_time);
+    virtual void draw(bool picking = false);
+    virtual void processCommand(QString command, QStringList parameter_list);
+
+protected:
+    virtual void drawSceneObject();
+    static void drawSolidCube();
+    void initialize3dsModel(char* model_filename);
+    void render3dsModel(char* model_filename);
+    void renderNode(Lib3dsNode* node);
+
+    Scene* scene;
+    QString scenarioObjectId;
+    ScenarioObjectType* scenarioObjectType;
+    QMap<QString, QString> fieldValueList;
+    float translation[3];
+    float scale[3];
+    float velocity[3];
+    float boundingBox[3][2];
+    DISPLAY_STATE displayState;
+    Lib3dsFile* lib3dsFile;
+
+    static QMap<void*, int> glListNumMap;
+};
+
+#endif

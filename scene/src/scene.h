@@ -1,0 +1,104 @@
+// Scene: the scene core's implementation of SceneInterface, shared by every stage plug-in.
+//
+// The implementation is split by concern: scene.cpp (construction, identity),
+// scene_loading.cpp (definition and scenario reading), scene_drawing.cpp (context set-up
+// and the frame), scene_navigation.cpp (input and the update step), scene_picking.cpp
+// (pick pass and selection), scene_menu.cpp (command menu), scene_commands.cpp (command
+// strings).
+#ifndef SCENE_H
+#define SCENE_H
+
+#include <GL/gl.h>
+#include <QImage>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QReadWriteLock>
+#include <QString>
+#include <QXmlStreamReader>
+
+#include "sceneinterface.h"
+#include "scenedefinition.h"
+#include "terrain.h"
+
+class ScenarioObject;
+
+class Scene : public QObject, public SceneInterface {
+    Q_OBJECT
+    Q_INTERFACES(SceneInterface)
+
+public:
+    enum WAND_MODE { SELECT_OBJECT = 0, SELECT_COMMAND = 1 };
+
+    Scene();
+    ~Scene() override;
+
+    virtual QString getName();
+    virtual QObject* getQObject();
+    virtual void readSceneDefinition();
+    virtual bool readScene(QIODevice* device);
+    virtual QString errorString() const;
+    virtual ScenarioObject* createSceneObject(QString object_type_name);
+    virtual void initializeScene();
+    virtual void drawScene();
+    virtual void drawCommand(bool selection_mode);
+    virtual void setSimulationMode(bool simulation_mode);
+    virtual void setKeyboardModifiers(Qt::KeyboardModifiers keyboard_modifiers);
+    virtual void setKeyState(Qt::Key key, bool state);
+    virtual void setButtonState(QString button, bool state);
+    virtual void setWandPosition(float x, float y, float z);
+    virtual void updateScene(double delta_time);
+    virtual void moveViewPosition(float x, float y, float z);
+    virtual void rotateViewDirection(float x, float y, float z);
+    virtual void updatePointedScenarioObject();
+    virtual ScenarioObject* getSelectedScenarioObject();
+    virtual void processCommand(QString command_string);
+
+    // Scenario reading.
+    void readScenario();
+    void readScenarioObject();
+    ScenarioObject* findScenarioObject(QString scenario_object_id);
+
+    // Pointing and selection.
+    GLboolean getGLBoolean(GLenum parameter);
+    void setGLBoolean(GLenum parameter, GLboolean value);
+    void updateSelectedScenarioObject();
+    void updateDisplayState();
+
+    // Command menu.
+    void updateCommandPosition();
+    void updateCommand();
+
+signals:
+    void sceneSelectionChanged();
+
+protected:
+    SceneDefinition sceneDefinition;
+    QMap<QString, QString> scenarioInfoList;
+    QMap<QString, ScenarioObject*> scenarioObjectList;
+    QXmlStreamReader xml_reader;
+    ScenarioObject* scenarioObject;
+    Terrain terrain;
+    QImage textureImage;
+    QMap<void*, unsigned int> glTextureNumMap;
+    float viewPosition[3];
+    float viewDirection[3];
+    Qt::KeyboardModifiers keyboardModifiers;
+    QMap<Qt::Key, bool> keyState;
+    QMap<QString, bool> buttonState;
+    QMap<QString, bool> buttonReleased;
+    float wandPosition[3];
+    float wandDirection[3];
+    float commandPosition[3];
+    int pointedCommandNum;
+    int selectedCommandNum;
+    WAND_MODE wandMode;
+    // Guarded: a scenario reading may destroy the object either one names, and the
+    // guard then reads as null instead of leaving a dangling reference.
+    QPointer<ScenarioObject> pointedScenarioObject;
+    QPointer<ScenarioObject> selectedScenarioObject;
+    bool simulationMode;
+    QReadWriteLock lock;
+};
+
+#endif

@@ -1,0 +1,4 @@
+// Scene: processing command strings.
+#include "scene.h"
+
+void Scene::processCommand(QString) {}

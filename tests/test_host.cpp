@@ -1,0 +1,54 @@
+// Tests of the reference host program: loading plug-ins and rendering to PNG.
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+
+namespace {
+struct HostRun {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+HostRun runHost(const QStringList& arguments) {
+    QProcess process;
+    process.start(STAGEVIEW_HOST, arguments);
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+} // namespace
+
+TEST(Host, RendersAPngOfTheRequestedSize) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath("frame.png");
+    HostRun run = runHost({"--stage", "basicstage", "--stage-dir", dir.path(), "--frames", "2",
+                           "--size", "96x64", "--output", png});
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(96, 64));
+}
+
+TEST(Host, LoadsAPluginByFilePath) {
+    QTemporaryDir dir;
+    HostRun run = runHost({"--stage", pluginPath("motionstage"), "--stage-dir", dir.path()});
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+}
+
+TEST(Host, RefusesAFileThatIsNotAPluginWithTheLoadersReason) {
+    QTemporaryDir dir;
+    HostRun run = runHost({"--stage", STAGEVIEW_HOST});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains("stagehost:")) << qPrintable(run.err);
+}
+
+TEST(Host, RefusesAMissingPlugin) {
+    HostRun run = runHost({"--stage", "nosuchstage"});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains("nosuchstage")) << qPrintable(run.err);
+}
