@@ -24,7 +24,25 @@ struct Options {
     QString output;
     bool window = false;
     double deltaTime = 1.0 / 60.0;
+    float view[3] = {0, 0, 0};
+    float turn[3] = {0, 0, 0};
+    double fovy = 45.0;
+    double zNear = 0.1;
+    double zFar = 20000.0;
 };
+
+bool parseTriple(const QString& text, float* out) {
+    const QStringList parts = text.split(',');
+    if (parts.size() != 3)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        out[i] = parts[i].toFloat(&ok);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
 
 int fail(const QString& message) {
     std::fprintf(stderr, "stagehost: %s\n", qPrintable(message));
@@ -63,8 +81,14 @@ int main(int argc, char** argv) {
     QCommandLineOption sizeOpt("size", "Image size WIDTHxHEIGHT.", "size", "800x600");
     QCommandLineOption outputOpt({"o", "output"}, "Write the last frame to this PNG file.", "file");
     QCommandLineOption windowOpt({"w", "window"}, "Show a window and run until it is closed.");
+    QCommandLineOption viewOpt("view", "Start the viewer at X,Y,Z in scene coordinates.", "x,y,z");
+    QCommandLineOption turnOpt("turn", "Turn the viewer by PITCH,HEADING,ROLL degrees at start.",
+                               "p,h,r");
+    QCommandLineOption fovOpt("fov", "Vertical field of view in degrees.", "degrees", "45");
+    QCommandLineOption nearOpt("near", "Near clipping distance.", "distance", "0.1");
+    QCommandLineOption farOpt("far", "Far clipping distance.", "distance", "20000");
     parser.addOptions({pluginOpt, pluginDirOpt, scenarioOpt, stageOpt, framesOpt, sizeOpt,
-                       outputOpt, windowOpt});
+                       outputOpt, windowOpt, viewOpt, turnOpt, fovOpt, nearOpt, farOpt});
     parser.process(app);
 
     Options options;
@@ -82,6 +106,17 @@ int main(int argc, char** argv) {
         return fail("--frames needs a positive number");
     if (!parseSize(parser.value(sizeOpt), &options.size))
         return fail("--size needs WIDTHxHEIGHT");
+    if (parser.isSet(viewOpt) && !parseTriple(parser.value(viewOpt), options.view))
+        return fail("--view needs X,Y,Z");
+    if (parser.isSet(turnOpt) && !parseTriple(parser.value(turnOpt), options.turn))
+        return fail("--turn needs PITCH,HEADING,ROLL");
+    bool fovOk = false, nearOk = false, farOk = false;
+    options.fovy = parser.value(fovOpt).toDouble(&fovOk);
+    options.zNear = parser.value(nearOpt).toDouble(&nearOk);
+    options.zFar = parser.value(farOpt).toDouble(&farOk);
+    if (!fovOk || !nearOk || !farOk || options.fovy <= 0 || options.fovy >= 180 ||
+        options.zNear <= 0 || options.zFar <= options.zNear)
+        return fail("--fov, --near and --far need 0 < fov < 180 and 0 < near < far");
 
     PluginHost host;
     const QString pluginFile = PluginHost::resolve(options.plugin, options.pluginDirs);
@@ -110,10 +145,14 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The start view: a move from the origin with heading 0 is absolute, then the turn.
+    scene->moveViewPosition(options.view[0], options.view[1], options.view[2]);
+    scene->rotateViewDirection(options.turn[0], options.turn[1], options.turn[2]);
+
     QImage last;
     for (int frame = 0; frame < options.frames; ++frame) {
         view.makeCurrent();
-        view.setProjection(45.0, 0.1, 20000.0);
+        view.setProjection(options.fovy, options.zNear, options.zFar);
         scene->updatePointedScenarioObject();
         scene->updateScene(options.deltaTime);
         scene->drawScene();
