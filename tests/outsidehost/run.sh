@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the build tree into a temporary prefix, builds the outside host against the
+# installed package and checks that it loads all three plug-ins.
+set -euo pipefail
+build=$1
+src=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+test -x "$work/prefix/bin/stagehost"
+test -f "$work/prefix/include/stageview/sceneinterface.h"
+cmake -S "$src" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/build" >/dev/null
+out=$("$work/build/outsidehost")
+expected=$'basicstage\nmotionstage\nearthstage'
+if [ "$out" != "$expected" ]; then
+  echo "unexpected output: $out" >&2
+  exit 1
+fi
+# The installed host finds the installed plug-ins by name from anywhere.
+cd "$work"
+"$work/prefix/bin/stagehost" --stage motionstage --frames 1 >/dev/null
+echo "outside host loaded: $(echo $out)"
