@@ -33,26 +33,26 @@ public:
     Scene();
     ~Scene() override;
 
-    virtual QString getName();
-    virtual QObject* getQObject();
-    virtual void readSceneDefinition();
-    virtual bool readScene(QIODevice* device);
-    virtual QString errorString() const;
-    virtual ScenarioObject* createSceneObject(QString object_type_name);
-    virtual void initializeScene();
-    virtual void drawScene();
+    virtual QString getName() override;
+    virtual QObject* getQObject() override;
+    virtual void readSceneDefinition() override;
+    virtual bool readScene(QIODevice* device) override;
+    virtual QString errorString() const override;
+    virtual ScenarioObject* createSceneObject(QString object_type_name) override;
+    virtual void initializeScene() override;
+    virtual void drawScene() override;
     virtual void drawCommand(bool selection_mode);
-    virtual void setSimulationMode(bool simulation_mode);
-    virtual void setKeyboardModifiers(Qt::KeyboardModifiers keyboard_modifiers);
-    virtual void setKeyState(Qt::Key key, bool state);
-    virtual void setButtonState(QString button, bool state);
-    virtual void setWandPosition(float x, float y, float z);
-    virtual void updateScene(double delta_time);
-    virtual void moveViewPosition(float x, float y, float z);
-    virtual void rotateViewDirection(float x, float y, float z);
-    virtual void updatePointedScenarioObject();
-    virtual ScenarioObject* getSelectedScenarioObject();
-    virtual void processCommand(QString command_string);
+    virtual void setSimulationMode(bool simulation_mode) override;
+    virtual void setKeyboardModifiers(Qt::KeyboardModifiers keyboard_modifiers) override;
+    virtual void setKeyState(Qt::Key key, bool state) override;
+    virtual void setButtonState(QString button, bool state) override;
+    virtual void setWandPosition(float x, float y, float z) override;
+    virtual void updateScene(double delta_time) override;
+    virtual void moveViewPosition(float x, float y, float z) override;
+    virtual void rotateViewDirection(float x, float y, float z) override;
+    virtual void updatePointedScenarioObject() override;
+    virtual ScenarioObject* getSelectedScenarioObject() override;
+    virtual void processCommand(QString command_string) override;
 
     // Scenario reading.
     void readScenario();
