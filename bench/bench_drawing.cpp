@@ -1,0 +1,143 @@
+// Benchmarks of drawing frames and pick passes, and of several rendering threads at once.
+#include <GL/gl.h>
+#include <QThread>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "figures.h"
+#include "glwindow.h"
+#include "scenarioobject.h"
+#include "scene.h"
+
+namespace {
+
+// A scene holding count objects on a grid in front of the viewer.
+class GridScene : public Scene {
+public:
+    explicit GridScene(int count) {
+        const int side = 1 + int(std::sqrt(double(count)));
+        for (int i = 0; i < count; ++i) {
+            ScenarioObject* object = createSceneObject("cube");
+            const QString id = QStringLiteral("o%1").arg(i, 6, 10, QLatin1Char('0'));
+            object->setScenarioObjectID(id);
+            object->setTranslation(float(i % side) - side / 2.0f, float(i / side) - side / 2.0f,
+                                   -1.5f * side);
+            object->setScale(0.6f, 0.6f, 0.6f);
+            scenarioObjectList.insert(id, object);
+        }
+        setWandPosition(0.1f, 0.1f, -1.0f);
+    }
+};
+
+int objects(int count) { return figures::shortMode() ? count / 100 : count; }
+
+void BM_Frame(benchmark::State& state) {
+    GLWindow window(640, 480);
+    window.makeCurrent();
+    GridScene scene(objects(int(state.range(0))));
+    scene.initializeScene();
+    window.setPerspective(45, 0.1, 10000);
+    scene.drawScene(); // first frame compiles the cube list
+    glFinish();
+    for (auto _ : state) {
+        scene.drawScene();
+        glFinish();
+    }
+    window.doneCurrent();
+}
+
+void BM_PickPass(benchmark::State& state) {
+    GLWindow window(640, 480);
+    window.makeCurrent();
+    GridScene scene(objects(int(state.range(0))));
+    scene.initializeScene();
+    window.setPerspective(45, 0.1, 10000);
+    scene.drawScene();
+    glFinish();
+    for (auto _ : state) {
+        scene.updatePointedScenarioObject();
+        glFinish();
+    }
+    window.doneCurrent();
+}
+
+// threads rendering threads, each with its own context, draw one frame each per iteration.
+void BM_RenderThreads(benchmark::State& state) {
+    const int threads = int(state.range(0));
+    GridScene scene(objects(1000));
+    std::vector<std::unique_ptr<GLWindow>> windows;
+    for (int i = 0; i < threads; ++i)
+        windows.push_back(std::make_unique<GLWindow>(640, 480));
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    long generation = 0;
+    int done = 0;
+    bool stop = false;
+    std::vector<QThread*> workers;
+    for (int i = 0; i < threads; ++i) {
+        GLWindow* window = windows[i].get();
+        QThread* worker = QThread::create([&, window] {
+            window->makeCurrent();
+            scene.initializeScene();
+            window->setPerspective(45, 0.1, 10000);
+            long seen = 0;
+            for (;;) {
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    wake.wait(lock, [&] { return stop || generation != seen; });
+                    if (stop)
+                        break;
+                    seen = generation;
+                }
+                scene.drawScene();
+                glFinish();
+                std::lock_guard<std::mutex> lock(mutex);
+                if (++done == threads)
+                    wake.notify_all();
+            }
+            window->doneCurrent();
+        });
+        window->context()->moveToThread(worker);
+        workers.push_back(worker);
+        worker->start();
+    }
+    auto frame = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        done = 0;
+        ++generation;
+        wake.notify_all();
+        wake.wait(lock, [&] { return done == threads; });
+    };
+    frame(); // first frames compile the lists
+    for (auto _ : state)
+        frame();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+        wake.notify_all();
+    }
+    for (QThread* worker : workers) {
+        worker->wait();
+        delete worker;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_Frame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickPass)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderThreads)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static const int registered =
+    figures::add({"pick pass / frame, 1,000 objects", "BM_PickPass/1000", "BM_Frame/1000", 1.0}) +
+    figures::add({"pick pass / frame, 10,000 objects", "BM_PickPass/10000", "BM_Frame/10000", 1.0}) +
+    figures::add({"frame, 10,000 / 1,000 objects", "BM_Frame/10000", "BM_Frame/1000", 0}) +
+    figures::add({"2 rendering threads: fps together / one thread", "BM_RenderThreads/2/real_time",
+                  "BM_RenderThreads/1/real_time", 0, 2}) +
+    figures::add({"4 rendering threads: fps together / one thread", "BM_RenderThreads/4/real_time",
+                  "BM_RenderThreads/1/real_time", 0, 4});

@@ -1,0 +1,48 @@
+// The benchmark figures: each compares one measurement with a baseline from the same run.
+#ifndef FIGURES_H
+#define FIGURES_H
+
+#include <benchmark/benchmark.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace figures {
+
+struct Figure {
+    std::string name;      // what the line reports
+    std::string measured;  // benchmark name of the figure
+    std::string baseline;  // benchmark name of its baseline
+    double target;         // highest acceptable ratio; 0 when the figure is only reported
+    // For throughput figures: ratio = threads x baseline time / measured time, that is the
+    // frames per second of all threads together against one thread.
+    int threads = 0;
+};
+
+// Figures are registered by the benchmark files next to their benchmarks.
+std::vector<Figure>& all();
+int add(Figure figure);
+
+// True when the suite runs in its short mode (CI): small inputs, few iterations.
+bool shortMode();
+
+// Keeps the real time per iteration (in seconds) of every finished benchmark and prints
+// the usual console table as well.
+class Collector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+    const std::map<std::string, double>& seconds() const { return times; }
+    const std::map<std::string, std::map<std::string, double>>& counters() const { return extra; }
+
+private:
+    std::map<std::string, double> times;
+    std::map<std::string, std::map<std::string, double>> extra;
+};
+
+// Prints one line per figure: figure, baseline, ratio, target; returns the number of
+// figures over target.
+int printFigures(const Collector& collector);
+
+} // namespace figures
+
+#endif

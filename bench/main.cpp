@@ -1,0 +1,19 @@
+// Entry of the benchmark suite: runs every benchmark, then prints the figure table.
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <cstring>
+
+#include "figures.h"
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    // Debug output is off by default; the benchmarks that measure it switch it on.
+    QLoggingCategory::setFilterRules("stageview.*.debug=false");
+    benchmark::Initialize(&argc, argv);
+    figures::Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    const int missed = figures::printFigures(collector);
+    benchmark::Shutdown();
+    // In short mode the suite only has to run; timings on tiny inputs mean nothing.
+    return figures::shortMode() ? 0 : (missed > 0 ? 2 : 0);
+}

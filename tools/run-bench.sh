@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the benchmarks (Release) and runs them, printing one line
+# per figure: time, baseline, ratio and target. STAGEVIEW_BENCH_SHORT=1 runs tiny inputs only.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/install-deps.sh"
+build=${BENCH_BUILD_DIR:-$root/build-bench}
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSTAGEVIEW_BUILD_BENCHMARKS=ON \
+  -DSTAGEVIEW_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target stageview_bench
+args=()
+[ -n "${STAGEVIEW_BENCH_SHORT:-}" ] && args+=(--benchmark_min_time=0.01)
+"$root/tools/with-display.sh" "$build/bench/stageview_bench" --benchmark_color=false "${args[@]}" "$@"
