@@ -1,12 +1,50 @@
-// SceneDefinitionReader: reading definition documents.
+// SceneDefinitionReader: reading definition documents and following scenario documents.
 #include "scenedefinitionreader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+
+#include "command.h"
+#include "environmentfactor.h"
+#include "logging.h"
+#include "precondition.h"
+#include "scenarioobjecttype.h"
+#include "scenedefinition.h"
+
+namespace {
+const char* const moduleName = "scenedefinitionreader";
+} // namespace
 
 SceneDefinitionReader::SceneDefinitionReader(SceneDefinition* scene_definition)
     : sceneDefinition(scene_definition) {}
 
+// The objects read belong to the definition after the hand-over; nothing is released here.
 SceneDefinitionReader::~SceneDefinitionReader() {}
 
-bool SceneDefinitionReader::read(QIODevice*) { return false; }
+bool SceneDefinitionReader::read(QIODevice* device) {
+    xml_reader.setDevice(device);
+    if (QFile* file = qobject_cast<QFile*>(device)) {
+        const QString path = QFileInfo(*file).canonicalFilePath();
+        if (!path.isEmpty() && !openDocuments.contains(path))
+            openDocuments << path;
+    }
+
+    if (xml_reader.readNextStartElement()) {
+        if (xml_reader.name() == QLatin1String("scene")) {
+            readSceneDefinition();
+            if (scenarioObjectTypeVector.isEmpty())
+                xml_reader.raiseError(QObject::tr("Scene loading failed."));
+            handOver();
+            dump();
+        } else if (xml_reader.name() == QLatin1String("scenario")) {
+            readScenario();
+        } else {
+            xml_reader.raiseError(QObject::tr("The file is not an Scene or Scenario file."));
+        }
+    }
+    return !xml_reader.hasError();
+}
 
 QString SceneDefinitionReader::errorString() const {
     return QObject::tr("%1\nLine %2, column %3")
@@ -15,4 +53,259 @@ QString SceneDefinitionReader::errorString() const {
         .arg(xml_reader.columnNumber());
 }
 
-QString SceneDefinitionReader::readScenarioSceneName(QIODevice*) { return QString(); }
+QString SceneDefinitionReader::readScenarioSceneName(QIODevice* device) {
+    QXmlStreamReader reader(device);
+    if (!reader.readNextStartElement() || reader.name() != QLatin1String("scenario"))
+        return QString();
+    // Start elements in document order, descending into others, up to the first end tag.
+    while (reader.readNextStartElement()) {
+        if (reader.name() == QLatin1String("scene")) {
+            const QString text = reader.readElementText();
+            return reader.hasError() ? QString() : text;
+        }
+    }
+    return QString();
+}
+
+QString SceneDefinitionReader::readText(bool* ok) {
+    const QString text = xml_reader.readElementText();
+    *ok = !xml_reader.hasError();
+    return text;
+}
+
+void SceneDefinitionReader::readSceneDefinition() {
+    SCENE_REQUIRE(moduleName, "readSceneDefinition",
+                  xml_reader.isStartElement() && xml_reader.name() == "scene");
+    while (xml_reader.readNextStartElement()) {
+        if (xml_reader.name() == QLatin1String("scenario_object_type")) {
+            readScenarioObjectType();
+        } else if (xml_reader.name() == QLatin1String("command")) {
+            readSceneCommand();
+        } else if (xml_reader.name() == QLatin1String("env_factor")) {
+            readEnvironmentFactor();
+        } else {
+            const QString key = xml_reader.name().toString();
+            bool ok = false;
+            const QString text = readText(&ok);
+            if (ok)
+                sceneDefinition->getSceneInfoList()->insert(key, text);
+        }
+    }
+}
+
+void SceneDefinitionReader::readScenario() {
+    SCENE_REQUIRE(moduleName, "readScenario",
+                  xml_reader.isStartElement() && xml_reader.name() == "scenario");
+    while (xml_reader.readNextStartElement()) {
+        if (xml_reader.name() != QLatin1String("scene")) {
+            xml_reader.skipCurrentElement();
+            continue;
+        }
+        bool ok = false;
+        const QString path = readText(&ok);
+        if (!ok)
+            return;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            xml_reader.raiseError(QObject::tr("Cannot read Scene file."));
+            return;
+        }
+        // A document already being read along this chain would be read without end.
+        const QString canonical = QFileInfo(file).canonicalFilePath();
+        if (openDocuments.contains(canonical)) {
+            xml_reader.raiseError(QObject::tr("Parse error in Scene file."));
+            return;
+        }
+        SceneDefinitionReader reader(sceneDefinition);
+        reader.openDocuments = openDocuments;
+        if (!reader.read(&file)) {
+            xml_reader.raiseError(QObject::tr("Parse error in Scene file."));
+            return;
+        }
+    }
+}
+
+void SceneDefinitionReader::readScenarioObjectType() {
+    SCENE_REQUIRE(moduleName, "readScenarioObjectType",
+                  xml_reader.isStartElement() && xml_reader.name() == "scenario_object_type");
+    ScenarioObjectType* type = new ScenarioObjectType;
+    scenarioObjectTypeVector.append(type);
+    while (xml_reader.readNextStartElement()) {
+        if (xml_reader.name() == QLatin1String("name")) {
+            bool ok = false;
+            const QString text = readText(&ok);
+            if (ok)
+                type->setName(text.toLocal8Bit().constData());
+        } else if (xml_reader.name() == QLatin1String("property")) {
+            readProperty();
+        } else if (xml_reader.name() == QLatin1String("command")) {
+            readCommand();
+        } else {
+            xml_reader.skipCurrentElement();
+        }
+    }
+}
+
+void SceneDefinitionReader::readProperty() {
+    SCENE_REQUIRE(moduleName, "readProperty",
+                  xml_reader.isStartElement() && xml_reader.name() == "property");
+    ScenarioObjectType* type = scenarioObjectTypeVector.last();
+    type->addProperty();
+    while (xml_reader.readNextStartElement()) {
+        const QStringRef name = xml_reader.name();
+        const bool isName = name == QLatin1String("name");
+        const bool isInitial = name == QLatin1String("initial");
+        const bool isMax = name == QLatin1String("max");
+        const bool isMin = name == QLatin1String("min");
+        if (!isName && !isInitial && !isMax && !isMin) {
+            xml_reader.skipCurrentElement();
+            continue;
+        }
+        bool ok = false;
+        const QString text = readText(&ok);
+        if (!ok)
+            return;
+        if (isName)
+            type->setPropName(text.toLocal8Bit().constData());
+        else if (isInitial)
+            type->setPropInit(text.toFloat());
+        else if (isMax)
+            type->setPropMax(text.toFloat());
+        else
+            type->setPropMin(text.toFloat());
+    }
+}
+
+void SceneDefinitionReader::readCommand() {
+    SCENE_REQUIRE(moduleName, "readCommand",
+                  xml_reader.isStartElement() && xml_reader.name() == "command");
+    ScenarioObjectType* type = scenarioObjectTypeVector.last();
+    type->addCmd();
+    Command* command = new Command;
+    type->getCommandVector()->append(command);
+    while (xml_reader.readNextStartElement()) {
+        const bool isName = xml_reader.name() == QLatin1String("name");
+        const bool isType = xml_reader.name() == QLatin1String("type");
+        if (!isName && !isType) {
+            xml_reader.skipCurrentElement();
+            continue;
+        }
+        bool ok = false;
+        const QString text = readText(&ok);
+        if (!ok)
+            return;
+        if (isName) {
+            type->setCmdName(text.toLocal8Bit().constData());
+            command->setName(text);
+        } else {
+            const int value = text.toInt(nullptr, 10);
+            type->setCmdType(value);
+            command->setType(static_cast<Command::TYPE>(value));
+        }
+    }
+}
+
+void SceneDefinitionReader::readSceneCommand() {
+    SCENE_REQUIRE(moduleName, "readSceneCommand",
+                  xml_reader.isStartElement() && xml_reader.name() == "command");
+    Command* command = new Command;
+    commandVector.append(command);
+    while (xml_reader.readNextStartElement()) {
+        const bool isName = xml_reader.name() == QLatin1String("name");
+        const bool isType = xml_reader.name() == QLatin1String("type");
+        if (!isName && !isType) {
+            xml_reader.skipCurrentElement();
+            continue;
+        }
+        bool ok = false;
+        const QString text = readText(&ok);
+        if (!ok)
+            return;
+        if (isName)
+            command->setName(text);
+        else
+            command->setType(static_cast<Command::TYPE>(text.toInt(nullptr, 10)));
+    }
+}
+
+void SceneDefinitionReader::readEnvironmentFactor() {
+    SCENE_REQUIRE(moduleName, "readEnvironmentFactor",
+                  xml_reader.isStartElement() && xml_reader.name() == "env_factor");
+    EnvironmentFactor* factor = new EnvironmentFactor;
+    environmentFactorVector.append(factor);
+    while (xml_reader.readNextStartElement()) {
+        const QStringRef name = xml_reader.name();
+        const bool isName = name == QLatin1String("name");
+        const bool isInitial = name == QLatin1String("initial");
+        const bool isMax = name == QLatin1String("max");
+        const bool isMin = name == QLatin1String("min");
+        if (!isName && !isInitial && !isMax && !isMin) {
+            xml_reader.skipCurrentElement();
+            continue;
+        }
+        bool ok = false;
+        const QString text = readText(&ok);
+        if (!ok)
+            return;
+        if (isName)
+            factor->setName(text.toLocal8Bit().constData());
+        else if (isInitial)
+            factor->setInitial(text.toFloat());
+        else if (isMax)
+            factor->setMax(text.toFloat());
+        else
+            factor->setMin(text.toFloat());
+    }
+}
+
+void SceneDefinitionReader::handOver() {
+    QMap<QString, ScenarioObjectType*>* types = sceneDefinition->getScenarioObjectTypeList();
+    for (ScenarioObjectType* type : scenarioObjectTypeVector)
+        types->insert(QString::fromLocal8Bit(type->getName()), type);
+    QVector<Command*>* commands = sceneDefinition->getCommandVector();
+    for (Command* command : commandVector)
+        commands->append(command);
+    QMap<QString, EnvironmentFactor*>* factors = sceneDefinition->getEnvironmentFactorList();
+    for (EnvironmentFactor* factor : environmentFactorVector)
+        factors->insert(QString::fromLocal8Bit(factor->getName()), factor);
+}
+
+void SceneDefinitionReader::dump() {
+    // With the debug output off nothing is formatted at all.
+    if (!sceneLog().isDebugEnabled())
+        return;
+
+    SCENE_DEBUG() << "sceneDefinition sceneInfoList:";
+    const QMap<QString, QString>& info = *sceneDefinition->getSceneInfoList();
+    for (auto it = info.constBegin(); it != info.constEnd(); ++it)
+        SCENE_DEBUG() << it.key() << ": " << it.value();
+
+    SCENE_DEBUG() << "sceneDefinition scenarioObjectTypeList:";
+    const QMap<QString, ScenarioObjectType*>& types = *sceneDefinition->getScenarioObjectTypeList();
+    for (ScenarioObjectType* type : types) {
+        SCENE_DEBUG() << "scenarioObjectType:" << type->getName();
+        for (int i = 0; i < type->getPropSize(); ++i)
+            SCENE_DEBUG() << QString::asprintf(
+                "Property %d: name = %s, initial = %f, min = %f, max = %f", i, type->getPropName(i),
+                double(type->getPropInit(i)), double(type->getPropMin(i)),
+                double(type->getPropMax(i)));
+        for (int i = 0; i < type->getCmdSize(); ++i)
+            SCENE_DEBUG() << QString::asprintf("Command %d: name = %s, type = %d", i,
+                                               type->getCmdName(i), type->getCmdType(i));
+    }
+
+    SCENE_DEBUG() << "sceneDefinition commandVector:";
+    for (Command* command : *sceneDefinition->getCommandVector())
+        SCENE_DEBUG() << QString::asprintf("Command: name = %s, type = %d",
+                                           command->getName().toLocal8Bit().constData(),
+                                           int(command->getType()));
+
+    SCENE_DEBUG() << "sceneDefinition environmentFactorList:";
+    const QMap<QString, EnvironmentFactor*>& factors = *sceneDefinition->getEnvironmentFactorList();
+    for (EnvironmentFactor* factor : factors) {
+        SCENE_DEBUG() << "environmentFactor:" << factor->getName();
+        SCENE_DEBUG() << QString::asprintf(
+            "EnvironmentFactor: name = %s, initial = %f, min = %f, max = %f", factor->getName(),
+            double(factor->getInitial()), double(factor->getMin()), double(factor->getMax()));
+    }
+}

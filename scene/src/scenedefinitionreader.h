@@ -4,6 +4,7 @@
 #define SCENEDEFINITIONREADER_H
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <QXmlStreamReader>
 
@@ -14,20 +15,39 @@ class ScenarioObjectType;
 class SceneDefinition;
 
 class SceneDefinitionReader {
-public:
+  public:
     explicit SceneDefinitionReader(SceneDefinition* scene_definition);
     ~SceneDefinitionReader();
+    SceneDefinitionReader(const SceneDefinitionReader&) = delete;
+    SceneDefinitionReader& operator=(const SceneDefinitionReader&) = delete;
 
     bool read(QIODevice* device);
     QString errorString() const;
     static QString readScenarioSceneName(QIODevice* device);
 
-private:
+  private:
+    void readSceneDefinition();
+    void readScenario();
+    void readScenarioObjectType();
+    void readProperty();
+    void readCommand();
+    void readSceneCommand();
+    void readEnvironmentFactor();
+
+    // The text of the element the reader stands on; a child element raises the stream
+    // reader's own error, and ok is then false.
+    QString readText(bool* ok);
+    void handOver();
+    void dump();
+
     QXmlStreamReader xml_reader;
     SceneDefinition* sceneDefinition;
     QVector<Command*> commandVector;
     QVector<ScenarioObjectType*> scenarioObjectTypeVector;
     QVector<EnvironmentFactor*> environmentFactorVector;
+    // Canonical paths of the documents being read along the chain of nested scenario
+    // documents that led to this reader, its own included: a document named again is a cycle.
+    QStringList openDocuments;
 };
 
 #endif

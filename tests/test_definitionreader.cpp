@@ -1,0 +1,682 @@
+// Tests of the scene definition reader: documents, failures, nesting, the dump, and
+// readSceneDefinition of the built plug-ins.
+#include <QBuffer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QPluginLoader>
+#include <gtest/gtest.h>
+
+#include "capture.h"
+#include "command.h"
+#include "environmentfactor.h"
+#include "fixtures.h"
+#include "scenarioobjecttype.h"
+#include "scenedefinition.h"
+#include "scenedefinitionreader.h"
+#include "sceneinterface.h"
+
+namespace {
+
+QString number(float value) {
+    return QString::number(double(value));
+}
+
+// A compact, ordered picture of everything a definition holds.
+std::string describe(SceneDefinition& definition) {
+    QStringList info;
+    const QMap<QString, QString>& infoList = *definition.getSceneInfoList();
+    for (auto it = infoList.constBegin(); it != infoList.constEnd(); ++it)
+        info << it.key() + "=" + it.value();
+
+    QStringList types;
+    const QMap<QString, ScenarioObjectType*>& typeList = *definition.getScenarioObjectTypeList();
+    for (auto it = typeList.constBegin(); it != typeList.constEnd(); ++it) {
+        ScenarioObjectType* type = it.value();
+        QStringList props, table, commands;
+        for (int i = 0; i < type->getPropSize(); ++i)
+            props << QString("%1=%2/%3/%4")
+                         .arg(type->getPropName(i), number(type->getPropInit(i)),
+                              number(type->getPropMax(i)), number(type->getPropMin(i)));
+        for (int i = 0; i < type->getCmdSize(); ++i)
+            table << QString("%1=%2").arg(type->getCmdName(i)).arg(type->getCmdType(i));
+        for (Command* command : *type->getCommandVector())
+            commands << QString("%1=%2").arg(command->getName()).arg(int(command->getType()));
+        types << QString("%1:%2{%3|%4|%5}")
+                     .arg(it.key(), type->getName(), props.join(","), table.join(","),
+                          commands.join(","));
+    }
+
+    QStringList commands;
+    for (Command* command : *definition.getCommandVector())
+        commands << QString("%1=%2").arg(command->getName()).arg(int(command->getType()));
+
+    QStringList factors;
+    const QMap<QString, EnvironmentFactor*>& factorList = *definition.getEnvironmentFactorList();
+    for (auto it = factorList.constBegin(); it != factorList.constEnd(); ++it)
+        factors << QString("%1:%2=%3/%4/%5")
+                       .arg(it.key(), it.value()->getName(), number(it.value()->getInitial()),
+                            number(it.value()->getMax()), number(it.value()->getMin()));
+
+    return QString("info[%1] types[%2] cmds[%3] factors[%4]")
+        .arg(info.join(","), types.join(","), commands.join(","), factors.join(","))
+        .toStdString();
+}
+
+struct ReadResult {
+    bool ok;
+    QString error; // the reader's error string
+};
+
+ReadResult readInto(SceneDefinition& definition, const QByteArray& document) {
+    QBuffer buffer;
+    buffer.setData(document);
+    buffer.open(QIODevice::ReadOnly);
+    SceneDefinitionReader reader(&definition);
+    const bool ok = reader.read(&buffer);
+    return {ok, reader.errorString()};
+}
+
+ReadResult readFileInto(SceneDefinition& definition, const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << qPrintable(path);
+    SceneDefinitionReader reader(&definition);
+    const bool ok = reader.read(&file);
+    return {ok, reader.errorString()};
+}
+
+QString firstLine(const QString& text) {
+    return text.section('\n', 0, 0);
+}
+
+const char* const harbour = "<scene>"
+                            "<description>Harbour patrol</description>"
+                            "<scenario_object_type><name>ship</name>"
+                            "<property><name>speed</name><initial>0</initial><max>30</max>"
+                            "<min>0</min></property>"
+                            "<command><name>forward</name><type>0</type></command>"
+                            "</scenario_object_type>"
+                            "<command><name>Start simulation</name><type>0</type></command>"
+                            "<command><name>Stop simulation</name><type>0</type></command>"
+                            "<env_factor><name>wind</name><initial>5</initial><max>20</max>"
+                            "<min>0</min></env_factor>"
+                            "</scene>";
+
+const char* const harbourPicture =
+    "info[description=Harbour patrol] types[ship:ship{speed=0/30/0|forward=0|forward=0}] "
+    "cmds[Start simulation=0,Stop simulation=0] factors[wind:wind=5/20/0]";
+
+const QStringList harbourDump = {
+    "sceneDefinition sceneInfoList:",
+    "description: Harbour patrol",
+    "sceneDefinition scenarioObjectTypeList:",
+    "scenarioObjectType:ship",
+    "Property 0: name = speed, initial = 0.000000, min = 0.000000, max = 30.000000",
+    "Command 0: name = forward, type = 0",
+    "sceneDefinition commandVector:",
+    "Command: name = Start simulation, type = 0",
+    "Command: name = Stop simulation, type = 0",
+    "sceneDefinition environmentFactorList:",
+    "environmentFactor:wind",
+    "EnvironmentFactor: name = wind, initial = 5.000000, min = 0.000000, max = 20.000000",
+};
+
+} // namespace
+
+TEST(DefinitionReader, WorkedExampleEndToEnd) {
+    SceneDefinition definition;
+    DebugCapture debug;
+    const ReadResult result = readInto(definition, harbour);
+    EXPECT_TRUE(result.ok) << qPrintable(result.error);
+    EXPECT_EQ(describe(definition), harbourPicture);
+    EXPECT_EQ(debug.lines(), harbourDump);
+
+    // The factor's current value stays 0; the command objects carry the enum value.
+    ScenarioObjectType* ship = definition.getScenarioObjectTypeList()->value("ship");
+    ASSERT_NE(ship, nullptr);
+    ASSERT_EQ(ship->getCommandVector()->size(), 1);
+    EXPECT_EQ(ship->getCommandVector()->at(0)->getType(), Command::NO_PARAMETER);
+    EXPECT_EQ(definition.getCommandVector()->at(1)->getName(), "Stop simulation");
+}
+
+TEST(DefinitionReader, ScenarioDocumentNamingTheExampleGivesTheSameDefinition) {
+    StageDir stage;
+    stage.write("scene/harbour.scn", harbour);
+    SceneDefinition definition;
+    DebugCapture debug;
+    const ReadResult result =
+        readInto(definition, "<scenario><object object_id=\"a\" object_type=\"ship\">"
+                             "<translation>1:2:3</translation></object>"
+                             "<scene>scene/harbour.scn</scene></scenario>");
+    EXPECT_TRUE(result.ok) << qPrintable(result.error);
+    EXPECT_EQ(describe(definition), harbourPicture);
+    EXPECT_EQ(debug.lines(), harbourDump);
+}
+
+struct DocumentCase {
+    const char* name;
+    const char* document;
+    bool ok;
+    const char* message; // first line of the error string; empty when ok
+    const char* picture; // what the definition holds afterwards
+};
+
+class DefinitionDocuments : public ::testing::TestWithParam<DocumentCase> {};
+
+TEST_P(DefinitionDocuments, ResultMessageAndWhatIsKept) {
+    const DocumentCase& c = GetParam();
+    SceneDefinition definition;
+    const ReadResult result = readInto(definition, c.document);
+    EXPECT_EQ(result.ok, c.ok);
+    EXPECT_EQ(firstLine(result.error).toStdString(), c.message);
+    EXPECT_EQ(describe(definition), c.picture);
+}
+
+// One type "t" makes a document succeed, so that the other elements can be looked at alone.
+#define T "<scenario_object_type><name>t</name></scenario_object_type>"
+#define EMPTY_T "types[t:t{||}]"
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DefinitionDocuments,
+    ::testing::Values(
+        DocumentCase{"EmptyDocument", "", false, "Premature end of document.",
+                     "info[] types[] cmds[] factors[]"},
+        DocumentCase{"OnlyAComment", "<!-- nothing -->", false, "Premature end of document.",
+                     "info[] types[] cmds[] factors[]"},
+        DocumentCase{"NotWellFormedBeforeTheRoot", "<?xml version=\"1.0\"?><<scene/>", false,
+                     "Expected '?', '!', or '[a-zA-Z]', but got '<'.",
+                     "info[] types[] cmds[] factors[]"},
+        DocumentCase{"RootScenes", "<scenes>" T "</scenes>", false,
+                     "The file is not an Scene or Scenario file.",
+                     "info[] types[] cmds[] factors[]"},
+        DocumentCase{"RootCaseMatters", "<Scene>" T "</Scene>", false,
+                     "The file is not an Scene or Scenario file.",
+                     "info[] types[] cmds[] factors[]"},
+        DocumentCase{"OnlySceneCommands",
+                     "<scene><command><name>Start simulation</name><type>0</type></command>"
+                     "<command><name>Stop simulation</name></command><note>n</note></scene>",
+                     false, "Scene loading failed.",
+                     "info[note=n] types[] cmds[Start simulation=0,Stop simulation=0] factors[]"},
+        DocumentCase{"NoTypesReplacesAnEarlierXmlError",
+                     "<scene><command><name>c</name></command><broken></scene>", false,
+                     "Scene loading failed.", "info[] types[] cmds[c=0] factors[]"},
+        DocumentCase{"BrokenOffAfterTwoTypes",
+                     "<scene><a>1</a>"
+                     "<scenario_object_type><name>one</name></scenario_object_type>"
+                     "<command><name>c</name></command>"
+                     "<scenario_object_type><name>two</name></scenario_object_type>"
+                     "<env_factor><name>f</name><initial>2</initial></env_factor>"
+                     "<scenario_object_type><name>three</name>",
+                     false, "Premature end of document.",
+                     "info[a=1] types[one:one{||},three:three{||},two:two{||}] cmds[c=0] "
+                     "factors[f:f=2/0/0]"},
+        DocumentCase{"MismatchedTagKeepsWhatCameBefore",
+                     "<scene>" T "<author>me</author><b>x</c></scene>", false,
+                     "Opening and ending tag mismatch.",
+                     "info[author=me] " EMPTY_T " cmds[] factors[]"},
+        DocumentCase{"PropertyDirectlyUnderSceneIsInformationAndFails",
+                     "<scene>" T "<property><name>p</name></property><late>x</late></scene>", false,
+                     "Expected character data.", "info[] " EMPTY_T " cmds[] factors[]"},
+        DocumentCase{"ChildElementInATypeName",
+                     "<scene><scenario_object_type><name>a<b/></name></scenario_object_type>"
+                     "<command><name>late</name></command></scene>",
+                     false, "Expected character data.",
+                     "info[] types[unnamed:unnamed{||}] cmds[] factors[]"},
+        DocumentCase{"ChildElementInACommandType",
+                     "<scene>" T "<command><name>c</name><type>1<x/></type></command></scene>",
+                     false, "Expected character data.", "info[] " EMPTY_T " cmds[c=0] factors[]"},
+        // Text that is no number gives 0; 1e39 is a number beyond float and gives infinity.
+        DocumentCase{"NumbersThatAreNotNumbers",
+                     "<scene><scenario_object_type><name>t</name>"
+                     "<property><name>p</name><initial>fast</initial><max>1,5</max>"
+                     "<min>-2.5e1</min></property>"
+                     "<command><name>go</name><type>abc</type></command>"
+                     "<command><name>aim</name><type>2</type></command>"
+                     "<command><name>odd</name><type>7</type></command>"
+                     "<command><name>hex</name><type>0x2</type></command>"
+                     "</scenario_object_type>"
+                     "<command><name>s</name><type>abc</type></command>"
+                     "<command><name>u</name><type>2</type></command>"
+                     "<env_factor><name>f</name><initial>x</initial><max>1e39</max>"
+                     "<min>.5</min></env_factor></scene>",
+                     true, "",
+                     "info[] types[t:t{p=0/0/-25|go=0,aim=2,odd=7,hex=0|go=0,aim=2,odd=7,hex=0}] "
+                     "cmds[s=0,u=2] factors[f:f=0/inf/0.5]"},
+        DocumentCase{"LaterValueWins",
+                     "<scene><scenario_object_type><name>first</name><name>t</name>"
+                     "<property><name>p</name><max>1</max><max>2</max><initial>3</initial>"
+                     "<initial>4</initial></property>"
+                     "<command><type>1</type><name>a</name><name>b</name><type>2</type></command>"
+                     "</scenario_object_type><info>1</info><info>2</info></scene>",
+                     true, "", "info[info=2] types[t:t{p=4/2/0|b=2|b=2}] cmds[] factors[]"},
+        DocumentCase{"TwoTypesOfOneNameLeaveTheSecond",
+                     "<scene><scenario_object_type><name>ship</name>"
+                     "<property><name>a</name></property></scenario_object_type>"
+                     "<scenario_object_type><name>ship</name>"
+                     "<property><name>b</name></property>"
+                     "<command><name>c</name></command></scenario_object_type></scene>",
+                     true, "", "info[] types[ship:ship{b=0/0/0|c=0|c=0}] cmds[] factors[]"},
+        DocumentCase{"UnnamedTypesAndFactors",
+                     "<scene><scenario_object_type><property><name>a</name></property>"
+                     "</scenario_object_type><scenario_object_type name=\"named\">"
+                     "<property><name>b</name></property></scenario_object_type>"
+                     "<env_factor><initial>1</initial></env_factor></scene>",
+                     true, "",
+                     "info[] types[unnamed:unnamed{b=0/0/0||}] cmds[] "
+                     "factors[unnamed:unnamed=1/0/0]"},
+        DocumentCase{"AttributesAreNeverRead",
+                     "<scene><scenario_object_type name=\"x\"><name kind=\"y\">t</name>"
+                     "<property max=\"9\"><name>p</name></property></scenario_object_type>"
+                     "<command type=\"2\"><name>c</name></command></scene>",
+                     true, "", "info[] types[t:t{p=0/0/0||}] cmds[c=0] factors[]"},
+        DocumentCase{"OtherElementsInsideArePassedOverWithTheirContent",
+                     "<scene><scenario_object_type><note><name>no</name><deep><x/></deep>"
+                     "</note><name>t</name><property><junk><name>no</name></junk>"
+                     "<name>p</name></property><command><junk><type>2</type></junk>"
+                     "<name>c</name></command></scenario_object_type>"
+                     "<command><name>s</name><extra><type>1</type></extra></command>"
+                     "<env_factor><more><name>no</name></more><name>f</name></env_factor>"
+                     "</scene>",
+                     true, "", "info[] types[t:t{p=0/0/0|c=0|c=0}] cmds[s=0] factors[f:f=0/0/0]"},
+        DocumentCase{"SceneInformationTextsEmptyOnesToo",
+                     "<scene>" T "<author>A. Writer</author><empty/><blank></blank>"
+                     "<spaced>  two  words </spaced></scene>",
+                     true, "",
+                     "info[author=A. Writer,blank=,empty=,spaced=  two  words ] " EMPTY_T
+                     " cmds[] factors[]"},
+        DocumentCase{"NamesAreTakenVerbatim",
+                     "<scene><scenario_object_type><name> ship </name></scenario_object_type>"
+                     "<command><name> Start simulation</name></command></scene>",
+                     true, "",
+                     "info[] types[ ship : ship {||}] cmds[ Start simulation=0] factors[]"},
+        DocumentCase{"ContentAfterTheRootIsNotExamined", "<scene>" T "</scene><<garbage", true, "",
+                     "info[] " EMPTY_T " cmds[] factors[]"},
+        DocumentCase{"ScenarioWithoutSceneChildAddsNothing",
+                     "<scenario><object object_id=\"a\"><scale>1:1:1</scale></object>"
+                     "<terrain>x.dem</terrain></scenario>",
+                     true, "", "info[] types[] cmds[] factors[]"},
+        DocumentCase{"ScenarioNamingAMissingFile",
+                     "<scenario><scene>scene/none.scn</scene></scenario>", false,
+                     "Cannot read Scene file.", "info[] types[] cmds[] factors[]"},
+        DocumentCase{"ScenarioSceneHoldingAChildElement",
+                     "<scenario><scene>scene/<b/>none.scn</scene></scenario>", false,
+                     "Expected character data.", "info[] types[] cmds[] factors[]"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#undef T
+#undef EMPTY_T
+
+TEST(DefinitionReader, ErrorStringGivesMessageLineAndColumn) {
+    SceneDefinition definition;
+    // Without types the error is raised after the root's end tag: line 2, just after "</scene>".
+    const ReadResult noTypes =
+        readInto(definition, "<scene>\n<command><name>c</name></command></scene>\n<tail/>");
+    EXPECT_FALSE(noTypes.ok);
+    EXPECT_EQ(noTypes.error, "Scene loading failed.\nLine 2, column 41");
+
+    SceneDefinition other;
+    const ReadResult wrongRoot = readInto(other, "<?xml version=\"1.0\"?>\n\n  <scenes>");
+    EXPECT_EQ(wrongRoot.error, "The file is not an Scene or Scenario file.\nLine 3, column 10");
+}
+
+TEST(DefinitionReader, LongNamesAreCutToTheirBuffers) {
+    const QByteArray name40(40, 'n'), cmd70(70, 'c');
+    const QByteArray document = "<scene><scenario_object_type><name>" + name40 +
+                                "</name><property><name>" + name40 +
+                                "</name></property><command><name>" + cmd70 +
+                                "</name></command></scenario_object_type>"
+                                "<env_factor><name>" +
+                                name40 + "</name></env_factor></scene>";
+    SceneDefinition definition;
+    ASSERT_TRUE(readInto(definition, document).ok);
+    const QString cut31(31, 'n');
+    ASSERT_EQ(definition.getScenarioObjectTypeList()->keys(), QStringList{cut31});
+    ScenarioObjectType* type = definition.getScenarioObjectTypeList()->value(cut31);
+    EXPECT_EQ(QString(type->getName()), cut31);
+    EXPECT_EQ(QString(type->getPropName(0)), cut31);
+    EXPECT_EQ(QString(type->getCmdName(0)), QString(63, 'c'));
+    // The Command object keeps the whole text.
+    EXPECT_EQ(type->getCommandVector()->at(0)->getName(), QString(cmd70));
+    ASSERT_EQ(definition.getEnvironmentFactorList()->keys(), QStringList{cut31});
+    EXPECT_EQ(QString(definition.getEnvironmentFactorList()->value(cut31)->getName()), cut31);
+}
+
+TEST(DefinitionReader, NamesThatFillTheirBuffersExactlyAreKeptWhole) {
+    const QByteArray name31(31, 'n'), cmd63(63, 'c');
+    SceneDefinition definition;
+    ASSERT_TRUE(readInto(definition, "<scene><scenario_object_type><name>" + name31 +
+                                         "</name><command><name>" + cmd63 +
+                                         "</name></command></scenario_object_type></scene>")
+                    .ok);
+    ScenarioObjectType* type = definition.getScenarioObjectTypeList()->value(name31);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(QByteArray(type->getCmdName(0)), cmd63);
+}
+
+TEST(DefinitionReader, ASecondDocumentAddsCommandsAfterAndReplacesTypesAndFactors) {
+    SceneDefinition definition;
+    ASSERT_TRUE(readInto(definition, "<scene><a>1</a><scenario_object_type><name>ship</name>"
+                                     "<property><name>old</name></property>"
+                                     "</scenario_object_type><command><name>one</name></command>"
+                                     "<env_factor><name>wind</name><initial>1</initial>"
+                                     "</env_factor></scene>")
+                    .ok);
+    ScenarioObjectType* first = definition.getScenarioObjectTypeList()->value("ship");
+    ASSERT_TRUE(readInto(definition, "<scene><b>2</b><scenario_object_type><name>ship</name>"
+                                     "</scenario_object_type><scenario_object_type><name>boat"
+                                     "</name></scenario_object_type><command><name>one</name>"
+                                     "</command><command><name>two</name><type>1</type>"
+                                     "</command><env_factor><name>wind</name><initial>2"
+                                     "</initial></env_factor></scene>")
+                    .ok);
+    EXPECT_EQ(describe(definition), "info[a=1,b=2] types[boat:boat{||},ship:ship{||}] "
+                                    "cmds[one=0,one=0,two=1] factors[wind:wind=2/0/0]");
+    // The replaced type is still a valid object for whoever kept it.
+    EXPECT_EQ(QString(first->getPropName(0)), "old");
+}
+
+TEST(DefinitionReader, DumpShowsTheWholeDefinitionAfterEachDocument) {
+    SceneDefinition definition;
+    ASSERT_TRUE(readInto(definition, harbour).ok);
+    DebugCapture debug;
+    ASSERT_TRUE(readInto(definition, "<scene><scenario_object_type><name>buoy</name>"
+                                     "<property><name>blink</name><initial>1.5</initial>"
+                                     "<max>2</max><min>-1</min></property>"
+                                     "<command><name>Light</name><type>2</type></command>"
+                                     "<command><name>Dim</name></command>"
+                                     "</scenario_object_type></scene>")
+                    .ok);
+    EXPECT_EQ(debug.lines(),
+              (QStringList{
+                  "sceneDefinition sceneInfoList:",
+                  "description: Harbour patrol",
+                  "sceneDefinition scenarioObjectTypeList:",
+                  "scenarioObjectType:buoy",
+                  "Property 0: name = blink, initial = 1.500000, min = -1.000000, max = 2.000000",
+                  "Command 0: name = Light, type = 2",
+                  "Command 1: name = Dim, type = 0",
+                  "scenarioObjectType:ship",
+                  "Property 0: name = speed, initial = 0.000000, min = 0.000000, max = 30.000000",
+                  "Command 0: name = forward, type = 0",
+                  "sceneDefinition commandVector:",
+                  "Command: name = Start simulation, type = 0",
+                  "Command: name = Stop simulation, type = 0",
+                  "sceneDefinition environmentFactorList:",
+                  "environmentFactor:wind",
+                  "EnvironmentFactor: name = wind, initial = 5.000000, min = 0.000000, max = "
+                  "20.000000",
+              }));
+}
+
+TEST(DefinitionReader, DumpIsWrittenEvenWhenTheDocumentFails) {
+    SceneDefinition definition;
+    DebugCapture debug;
+    EXPECT_FALSE(readInto(definition, "<scene><command><name>c</name></command></scene>").ok);
+    EXPECT_EQ(
+        debug.lines(),
+        (QStringList{"sceneDefinition sceneInfoList:", "sceneDefinition scenarioObjectTypeList:",
+                     "sceneDefinition commandVector:", "Command: name = c, type = 0",
+                     "sceneDefinition environmentFactorList:"}));
+}
+
+TEST(DefinitionReader, WithTheDebugOutputOffNothingIsWrittenAndReadingIsTheSame) {
+    QLoggingCategory::setFilterRules("stageview.scene.debug=false");
+    SceneDefinition definition;
+    ReadResult result{false, {}};
+    QStringList lines;
+    {
+        DebugCapture debug;
+        result = readInto(definition, harbour);
+        lines = debug.lines();
+    }
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_TRUE(result.ok);
+    EXPECT_TRUE(lines.isEmpty()) << qPrintable(lines.join('\n'));
+    EXPECT_EQ(describe(definition), harbourPicture);
+}
+
+// Nested scenario documents.
+
+TEST(DefinitionReaderNesting, TwoSceneChildrenAddBothAndDumpOncePerDocument) {
+    StageDir stage;
+    stage.write("scene/a.scn", "<scene><scenario_object_type><name>a</name>"
+                               "</scenario_object_type><command><name>ca</name></command></scene>");
+    stage.write("scene/b.scn", "<scene><scenario_object_type><name>b</name>"
+                               "</scenario_object_type><command><name>cb</name></command></scene>");
+    SceneDefinition definition;
+    DebugCapture debug;
+    const ReadResult result = readInto(
+        definition, "<scenario><scene>scene/a.scn</scene><other><scene>no.scn</scene></other>"
+                    "<scene>scene/b.scn</scene></scenario>");
+    EXPECT_TRUE(result.ok) << qPrintable(result.error);
+    EXPECT_EQ(describe(definition), "info[] types[a:a{||},b:b{||}] cmds[ca=0,cb=0] factors[]");
+    EXPECT_EQ(debug.lines().count("sceneDefinition sceneInfoList:"), 2);
+    EXPECT_EQ(debug.lines().count("Command: name = ca, type = 0"), 2);
+    EXPECT_EQ(debug.lines().count("Command: name = cb, type = 0"), 1);
+}
+
+TEST(DefinitionReaderNesting, ScenarioDocumentsAreFollowedToAnyDepth) {
+    StageDir stage;
+    stage.write("level3.xml", "<scenario><scene>scene/deep.scn</scene></scenario>");
+    stage.write("level2.xml", "<scenario><scene>level3.xml</scene></scenario>");
+    stage.write("level1.xml", "<scenario><scene>level2.xml</scene>"
+                              "<scene>scene/top.scn</scene></scenario>");
+    stage.write("scene/deep.scn", "<scene><scenario_object_type><name>deep</name>"
+                                  "</scenario_object_type></scene>");
+    stage.write("scene/top.scn", "<scene><scenario_object_type><name>top</name>"
+                                 "</scenario_object_type></scene>");
+    SceneDefinition definition;
+    const ReadResult result = readFileInto(definition, stage.path() + "/level1.xml");
+    EXPECT_TRUE(result.ok) << qPrintable(result.error);
+    EXPECT_EQ(describe(definition), "info[] types[deep:deep{||},top:top{||}] cmds[] factors[]");
+}
+
+TEST(DefinitionReaderNesting, ADocumentNamedTwiceWithoutACycleIsReadTwice) {
+    StageDir stage;
+    stage.write("inner.xml", "<scenario><scene>scene/x.scn</scene></scenario>");
+    stage.write("scene/x.scn", "<scene><scenario_object_type><name>x</name>"
+                               "</scenario_object_type><command><name>c</name></command></scene>");
+    SceneDefinition definition;
+    const ReadResult result = readInto(
+        definition, "<scenario><scene>inner.xml</scene><scene>inner.xml</scene></scenario>");
+    EXPECT_TRUE(result.ok) << qPrintable(result.error);
+    EXPECT_EQ(describe(definition), "info[] types[x:x{||}] cmds[c=0,c=0] factors[]");
+}
+
+struct CycleCase {
+    const char* name;
+    const char* start; // the file read first
+    std::vector<std::pair<const char*, const char*>> files;
+};
+
+class DefinitionReaderCycles : public ::testing::TestWithParam<CycleCase> {};
+
+TEST_P(DefinitionReaderCycles, EndWithAParseErrorAndKeepWhatWasAdded) {
+    StageDir stage;
+    for (const auto& file : GetParam().files)
+        stage.write(file.first, file.second);
+    stage.write("scene/ok.scn", "<scene><scenario_object_type><name>ok</name>"
+                                "</scenario_object_type></scene>");
+    SceneDefinition definition;
+    const ReadResult result = readFileInto(definition, stage.path() + "/" + GetParam().start);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(firstLine(result.error), "Parse error in Scene file.");
+    EXPECT_EQ(describe(definition), "info[] types[ok:ok{||}] cmds[] factors[]");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DefinitionReaderCycles,
+    ::testing::Values(
+        CycleCase{"SelfInclusion",
+                  "self.xml",
+                  {{"self.xml", "<scenario><scene>scene/ok.scn</scene><scene>self.xml</scene>"
+                                "</scenario>"}}},
+        CycleCase{"SelfInclusionThroughAnotherPath",
+                  "self.xml",
+                  {{"self.xml", "<scenario><scene>scene/ok.scn</scene>"
+                                "<scene>./scene/../self.xml</scene></scenario>"}}},
+        CycleCase{"TwoDocumentsNamingEachOther",
+                  "a.xml",
+                  {{"a.xml", "<scenario><scene>b.xml</scene></scenario>"},
+                   {"b.xml", "<scenario><scene>scene/ok.scn</scene><scene>a.xml</scene>"
+                             "</scenario>"}}},
+        CycleCase{"ALongerChainBackToTheMiddle",
+                  "a.xml",
+                  {{"a.xml", "<scenario><scene>scene/ok.scn</scene><scene>b.xml</scene>"
+                             "<scene>scene/late.scn</scene></scenario>"},
+                   {"b.xml", "<scenario><scene>c.xml</scene></scenario>"},
+                   {"c.xml", "<scenario><scene>d.xml</scene></scenario>"},
+                   {"d.xml", "<scenario><scene>b.xml</scene></scenario>"},
+                   {"scene/late.scn", "<scene><scenario_object_type><name>late</name>"
+                                      "</scenario_object_type></scene>"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DefinitionReaderNesting, ASelfIncludingDocumentGivenAsABufferIsStoppedToo) {
+    StageDir stage;
+    stage.write("self.xml", "<scenario><scene>self.xml</scene></scenario>");
+    SceneDefinition definition;
+    const ReadResult result = readInto(definition, "<scenario><scene>self.xml</scene></scenario>");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(firstLine(result.error), "Parse error in Scene file.");
+}
+
+TEST(DefinitionReaderNesting, AFailingNamedDocumentGivesAParseErrorAndKeepsItsAdditions) {
+    StageDir stage;
+    stage.write("scene/half.scn", "<scene><scenario_object_type><name>half</name>"
+                                  "</scenario_object_type><command><name>c</name></command>"
+                                  "<broken></scene>");
+    stage.write("scene/after.scn", "<scene><scenario_object_type><name>after</name>"
+                                   "</scenario_object_type></scene>");
+    SceneDefinition definition;
+    const ReadResult result =
+        readInto(definition, "<scenario><scene>scene/half.scn</scene><scene>scene/after.scn</scene>"
+                             "</scenario>");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(firstLine(result.error), "Parse error in Scene file.");
+    EXPECT_EQ(describe(definition), "info[] types[half:half{||}] cmds[c=0] factors[]");
+}
+
+TEST(DefinitionReaderNesting, AMissingFileStopsTheLaterChildren) {
+    StageDir stage;
+    stage.write("scene/after.scn", "<scene><scenario_object_type><name>after</name>"
+                                   "</scenario_object_type></scene>");
+    SceneDefinition definition;
+    const ReadResult result = readInto(definition, "<scenario><scene> scene/after.scn</scene>"
+                                                   "<scene>scene/after.scn</scene></scenario>");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(firstLine(result.error), "Cannot read Scene file.");
+    EXPECT_EQ(describe(definition), "info[] types[] cmds[] factors[]");
+}
+
+struct SceneNameCase {
+    const char* name;
+    const char* document;
+    const char* expected;
+};
+
+class ScenarioSceneName : public ::testing::TestWithParam<SceneNameCase> {};
+
+TEST_P(ScenarioSceneName, FindsTheFirstSceneChild) {
+    QBuffer buffer;
+    buffer.setData(GetParam().document);
+    buffer.open(QIODevice::ReadOnly);
+    EXPECT_EQ(SceneDefinitionReader::readScenarioSceneName(&buffer), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScenarioSceneName,
+    ::testing::Values(
+        SceneNameCase{"FirstChild", "<scenario><scene>T</scene><scene>U</scene></scenario>", "T"},
+        SceneNameCase{"InsideAnOpenElementBeforeAnyEndTag",
+                      "<scenario><object object_id=\"a\"><scene>T</scene></object></scenario>",
+                      "T"},
+        // The search ends at the first end tag: an earlier element with text hides it.
+        SceneNameCase{"AfterATextElement",
+                      "<scenario><terrain>x.dem</terrain><scene>T</scene></scenario>", ""},
+        SceneNameCase{"AfterAnEmptyElement", "<scenario><object/><scene>T</scene></scenario>", ""},
+        SceneNameCase{"DefinitionDocument", "<scene><scene>T</scene></scene>", ""},
+        SceneNameCase{"NoSceneChild", "<scenario></scenario>", ""},
+        SceneNameCase{"EmptyDocument", "", ""},
+        SceneNameCase{"SceneWithAChildElement", "<scenario><scene>T<x/></scene></scenario>", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// readSceneDefinition of the built plug-ins: the scene's own name chooses the file.
+
+namespace {
+struct LoadedScene {
+    QPluginLoader loader;
+    SceneInterface* scene = nullptr;
+    explicit LoadedScene(const char* name) { scene = loadPluginScene(loader, name); }
+    ~LoadedScene() {
+        if (scene)
+            delete scene->getQObject();
+    }
+};
+} // namespace
+
+class StageDefinition : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StageDefinition, ReadsTheFileOfItsOwnName) {
+    const QString name = GetParam();
+    StageDir stage;
+    for (const char* other : {"basicstage", "motionstage", "earthstage"})
+        stage.write(QString("scene/%1.scn").arg(other),
+                    QString("<scene><scenario_object_type><name>%1_type</name>"
+                            "</scenario_object_type></scene>")
+                        .arg(other)
+                        .toUtf8());
+    LoadedScene loaded(GetParam());
+    ASSERT_NE(loaded.scene, nullptr);
+    DebugCapture debug;
+    StreamCapture err(2);
+    loaded.scene->readSceneDefinition();
+    EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(debug.lines(),
+              (QStringList{
+                  "read scene definition", "sceneDefinition sceneInfoList:",
+                  "sceneDefinition scenarioObjectTypeList:", "scenarioObjectType:" + name + "_type",
+                  "sceneDefinition commandVector:", "sceneDefinition environmentFactorList:"}));
+}
+
+TEST_P(StageDefinition, AMissingFileIsReportedOnceAndNothingIsRead) {
+    StageDir stage;
+    LoadedScene loaded(GetParam());
+    ASSERT_NE(loaded.scene, nullptr);
+    DebugCapture debug;
+    StreamCapture err(2);
+    loaded.scene->readSceneDefinition();
+    EXPECT_EQ(err.text(), "ERROR: cannot open scene definition file\n");
+    EXPECT_TRUE(debug.lines().isEmpty()) << qPrintable(debug.lines().join('\n'));
+}
+
+TEST_P(StageDefinition, ABrokenFileIsReportedAndWhatWasReadStays) {
+    StageDir stage;
+    stage.write(QString("scene/%1.scn").arg(GetParam()),
+                "<scene><command><name>Start simulation</name></command>"
+                "<scenario_object_type><name>t</name><broken></scene>");
+    LoadedScene loaded(GetParam());
+    ASSERT_NE(loaded.scene, nullptr);
+    DebugCapture debug;
+    StreamCapture err(2);
+    loaded.scene->readSceneDefinition();
+    EXPECT_EQ(err.text(), "ERROR: cannot read scene definition file\n");
+    EXPECT_TRUE(debug.contains("scenarioObjectType:t"));
+    EXPECT_TRUE(debug.contains("Command: name = Start simulation, type = 0"));
+}
+
+TEST_P(StageDefinition, ASecondCallReadsTheFileAgainIntoTheSameDefinition) {
+    StageDir stage;
+    stage.write(QString("scene/%1.scn").arg(GetParam()),
+                "<scene><scenario_object_type><name>t</name></scenario_object_type>"
+                "<command><name>Start simulation</name></command></scene>");
+    LoadedScene loaded(GetParam());
+    ASSERT_NE(loaded.scene, nullptr);
+    loaded.scene->readSceneDefinition();
+    DebugCapture debug;
+    loaded.scene->readSceneDefinition();
+    EXPECT_EQ(debug.lines().count("Command: name = Start simulation, type = 0"), 2);
+    EXPECT_EQ(debug.lines().count("scenarioObjectType:t"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllStages, StageDefinition,
+                         ::testing::Values("basicstage", "motionstage", "earthstage"),
+                         [](const auto& info) { return std::string(info.param); });
