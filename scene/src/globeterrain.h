@@ -3,10 +3,12 @@
 #define GLOBETERRAIN_H
 
 #include <QMap>
+#include <QMutex>
+#include <QReadWriteLock>
 #include <QtGlobal>
 
 class GlobeTerrain {
-public:
+  public:
     static const int MAX_ROWS = 6000;
     static const int NUM_COLS = 10800;
 
@@ -15,15 +17,26 @@ public:
     GlobeTerrain(const GlobeTerrain&) = delete;
     GlobeTerrain& operator=(const GlobeTerrain&) = delete;
 
+    // 0 when the file was read (rows beyond the buffer's 6 000 are ignored), 404 when it
+    // cannot be opened (nothing changes).
     int load();
+    // Before a successful load it draws nothing and keeps no list for the context.
     void draw();
     void normalAt(int x, int z, float* normal);
 
-private:
+  protected:
+    // The interior normal, without bounds checks: the point has neighbours on all sides.
+    void interiorNormal(int x, int z, float* normal) const;
+    void compileMesh() const;
+
     qint16* elevationData;
     int elevationNumRow;
     int elevationNumCol;
     static QMap<void*, int> glListNumMap;
+    // Guards glListNumMap, shared by every globe of the process.
+    static QMutex listMutex;
+    // Held for writing by load, for reading while a list is compiled from the buffer.
+    QReadWriteLock bufferLock;
 };
 
 #endif

@@ -1,19 +1,43 @@
-// Terrain: construction and destruction.
+// Terrain: construction, destruction and the grid's arrays.
 #include "terrain.h"
 
+#include <QMutexLocker>
+
 Terrain::Terrain()
-    : x_res(30), z_res(30), mapRow(0), mapCol(nullptr), mapElev(nullptr), useTexture(false) {}
+    : x_res(30), z_res(30), mapRow(0), mapCol(nullptr), mapElev(nullptr), useTexture(false),
+      generation(0) {}
 
-Terrain::~Terrain() {}
-
-int Terrain::load(const char*) { return 404; }
-int Terrain::loadTexture(const char*) { return 0; }
-void Terrain::draw(int) {}
-float Terrain::elev(float, float) { return 0; }
-float Terrain::slope(float, float, float, float) { return 0; }
-void Terrain::normalVec(int, int, float* norm) { norm[0] = 0, norm[1] = 1, norm[2] = 0; }
-void Terrain::normalVec(int, int, float& ret_x, float& ret_y, float& ret_z) {
-    ret_x = 0, ret_y = 1, ret_z = 0;
+Terrain::~Terrain() {
+    releaseGrid(mapRow, mapCol, mapElev);
 }
-float Terrain::getCenterX() { return 0; }
-float Terrain::getCenterZ() { return 0; }
+
+void Terrain::releaseGrid(int rows, int* cols, float** elevations) {
+    if (elevations) {
+        for (int i = 0; i < rows; ++i)
+            delete[] elevations[i];
+    }
+    delete[] elevations;
+    delete[] cols;
+}
+
+void Terrain::replaceGrid(float xres, float zres, bool texture, int rows, int* cols,
+                          float** elevations) {
+    int oldRows;
+    int* oldCols;
+    float** oldElevations;
+    {
+        // A list build in another thread reads the grid under the same mutex.
+        QMutexLocker locker(&listMutex);
+        oldRows = mapRow;
+        oldCols = mapCol;
+        oldElevations = mapElev;
+        x_res = xres;
+        z_res = zres;
+        useTexture = texture;
+        mapRow = rows;
+        mapCol = cols;
+        mapElev = elevations;
+        ++generation;
+    }
+    releaseGrid(oldRows, oldCols, oldElevations);
+}

@@ -1,16 +1,45 @@
 // Terrain: the height-map terrain read from a USGS ASCII DEM file.
+//
+// Split by concern: terrain.cpp (construction, the grid's arrays), terrain_loading.cpp (DEM
+// files and the flat grid of an image), terrain_drawing.cpp (strip plan, display lists),
+// terrain_queries.cpp (elevation, slope, normals, centre).
 #ifndef TERRAIN_H
 #define TERRAIN_H
 
 #include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QVector>
+
+// One triangle strip of the terrain mesh: between profile and neighbour, over the samples
+// first to last inclusive (upwards when neighbour is profile + 1, downwards otherwise).
+struct TerrainStrip {
+    int profile;
+    int neighbour;
+    int first;
+    int last;
+    bool operator==(const TerrainStrip& other) const {
+        return profile == other.profile && neighbour == other.neighbour && first == other.first &&
+               last == other.last;
+    }
+};
+
+// The strips of a grid of mapRow profiles with mapCol[i] samples each, in drawing order:
+// from both ends towards the middle. A strip only covers samples whose colour and normals
+// have all their neighbours in the grid; strips left without samples are dropped, and a grid
+// of fewer than three profiles has none.
+QVector<TerrainStrip> terrainStripPlan(int mapRow, const int* mapCol);
 
 class Terrain {
-public:
+  public:
     Terrain();
     ~Terrain();
     Terrain(const Terrain&) = delete;
     Terrain& operator=(const Terrain&) = delete;
 
+    // 0 when the file was read whole; 404 when it cannot be opened (terrain unchanged);
+    // 1 when it holds less than its headers announce or a count out of range: an error line
+    // goes to standard error and the grid keeps the profiles that were read completely.
     int load(const char* fname);
     int loadTexture(const char* fname);
     void draw(int contextID);
@@ -21,7 +50,13 @@ public:
     float getCenterX();
     float getCenterZ();
 
-private:
+  private:
+    // Installs a new grid in place of the old one, whose arrays are released.
+    void replaceGrid(float xres, float zres, bool texture, int rows, int* cols, float** elevations);
+    void releaseGrid(int rows, int* cols, float** elevations);
+    void compileMesh();
+    void pointColour(int i, int j, float* colour);
+
     float x_res;
     float z_res;
     int mapRow;
@@ -29,6 +64,14 @@ private:
     float** mapElev;
     QMap<int, int> gl_list_num;
     bool useTexture;
+
+    // Guards gl_list_num, the grid swap and the list builds against rendering threads.
+    QMutex listMutex;
+    // Counts grid replacements; a list built from an older grid is rebuilt on its next draw.
+    int generation;
+    QMap<int, int> listGeneration;
+    // Ends the context-destruction hooks when the terrain goes first.
+    QObject contextWatch;
 };
 
 #endif

@@ -1,0 +1,363 @@
+// Tests of the elevation globe with small tiles in a temporary stage directory: loading, the
+// mesh read back through OpenGL's feedback mode, display lists per context, normals.
+#include <GL/gl.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSemaphore>
+#include <QThread>
+#include <QtEndian>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "capture.h"
+#include "fixtures.h"
+#include "globeterrain.h"
+#include "glsupport.h"
+#include "glwindow.h"
+
+namespace {
+
+const int COLS = 10800;
+const int SIZE = 64;
+
+// Reaches the globe's state for checks.
+class ProbeGlobe : public GlobeTerrain {
+  public:
+    int rows() const { return elevationNumRow; }
+    int cols() const { return elevationNumCol; }
+    qint16 sample(int row, int col) const { return elevationData[qint64(row) * COLS + col]; }
+    static bool hasList(void* context) {
+        QMutexLocker locker(&listMutex);
+        return glListNumMap.contains(context);
+    }
+};
+
+// A stage directory two levels below the data folder, as the scene expects it.
+class GlobeStage {
+  public:
+    GlobeStage() {
+        QDir().mkpath(stage.path() + "/stages/earth");
+        QDir::setCurrent(stage.path() + "/stages/earth");
+    }
+    void write(const QByteArray& bytes) { stage.write("data/globe/elevation_map/g10g", bytes); }
+    QString tilePath() const { return stage.path() + "/data/globe/elevation_map/g10g"; }
+
+  private:
+    StageDir stage;
+};
+
+// A tile of rows rows whose sample (row, col) is value(row, col), little-endian.
+QByteArray tile(int rows, const std::function<qint16(int, int)>& value = {}) {
+    QByteArray bytes(rows * COLS * 2, '\0');
+    auto* out = reinterpret_cast<qint16*>(bytes.data());
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < COLS; ++c)
+            out[r * COLS + c] = qToLittleEndian(value ? value(r, c) : qint16(100));
+    return bytes;
+}
+
+QStringList loadDebug(GlobeTerrain& globe) {
+    DebugCapture debug;
+    globe.load();
+    return debug.lines();
+}
+
+// Looks straight down on columns [0, width] and rows [0, depth] of the mesh, unlit, back
+// faces culled; the elevation points at the viewer.
+void lookDown(float width, float depth) {
+    glViewport(0, 0, SIZE, SIZE);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, 0, depth, -1000, 1000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRotatef(90, 1, 0, 0);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_CULL_FACE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+struct Vertex {
+    float col, row, height;
+};
+
+// The triangles that draw produces, in the view of lookDown, as mesh coordinates.
+std::vector<std::array<Vertex, 3>> feedback(const std::function<void()>& draw, float width,
+                                            float depth) {
+    std::vector<GLfloat> buffer(1 << 22);
+    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    draw();
+    const GLint used = glRenderMode(GL_RENDER);
+    EXPECT_GE(used, 0) << "feedback buffer overflow";
+    std::vector<std::array<Vertex, 3>> triangles;
+    for (GLint k = 0; k < used;) {
+        const GLint token = GLint(buffer[k++]);
+        if (token != GL_POLYGON_TOKEN || buffer[k] != 3) {
+            ADD_FAILURE() << "unexpected feedback token " << token;
+            break;
+        }
+        ++k;
+        std::array<Vertex, 3> t;
+        for (Vertex& v : t) {
+            // Window depth 0.5 - height / 2000 for the projection of lookDown.
+            v = {buffer[k] / SIZE * width, buffer[k + 1] / SIZE * depth,
+                 (0.5f - buffer[k + 2]) * 2000};
+            k += 3;
+        }
+        triangles.push_back(t);
+    }
+    return triangles;
+}
+
+class GlobeDrawing : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(window.makeCurrent()); }
+    void TearDown() override { window.doneCurrent(); }
+    GLWindow window{SIZE, SIZE};
+    GlobeStage stage;
+};
+
+} // namespace
+
+TEST_F(GlobeDrawing, ThreeRowsGiveNoStrip) {
+    stage.write(tile(3));
+    ProbeGlobe globe;
+    EXPECT_EQ(loadDebug(globe), (QStringList{"read row: 3", "read col: 0"}));
+    EXPECT_EQ(globe.rows(), 2);
+    EXPECT_EQ(globe.cols(), COLS);
+    lookDown(COLS, 3);
+    EXPECT_TRUE(feedback([&] { globe.draw(); }, COLS, 3).empty());
+}
+
+TEST_F(GlobeDrawing, FourRowsGiveOneStripBetweenRowsOneAndTwo) {
+    stage.write(tile(4));
+    ProbeGlobe globe;
+    EXPECT_EQ(loadDebug(globe), (QStringList{"read row: 4", "read col: 0"}));
+    lookDown(COLS, 4);
+    const auto triangles = feedback([&] { globe.draw(); }, COLS, 4);
+    // 10 798 vertex pairs (columns 1 to 10 798) make 21 594 triangles, all facing up.
+    ASSERT_EQ(triangles.size(), 2u * 10798 - 2);
+    float lowCol = 1e9f, highCol = -1e9f;
+    for (const auto& t : triangles) {
+        for (const Vertex& v : t) {
+            ASSERT_TRUE(std::fabs(v.row - 1) < 1e-3 || std::fabs(v.row - 2) < 1e-3) << v.row;
+            lowCol = std::min(lowCol, v.col);
+            highCol = std::max(highCol, v.col);
+        }
+    }
+    EXPECT_NEAR(lowCol, 1, 0.05);
+    EXPECT_NEAR(highCol, 10798, 0.05);
+}
+
+TEST_F(GlobeDrawing, OceanIsStoredAsZeroAndHeightsAreKilometres) {
+    // Row 1, column 5 is ocean; row 2 holds -501 at column 6 and the bytes 0x10 0x27 at 7.
+    QByteArray bytes = tile(4, [](int r, int c) {
+        if (r == 1 && c == 5)
+            return qint16(-500);
+        if (r == 2 && c == 6)
+            return qint16(-501);
+        return qint16(1234);
+    });
+    bytes[(2 * COLS + 7) * 2] = char(0x10);
+    bytes[(2 * COLS + 7) * 2 + 1] = char(0x27);
+    stage.write(bytes);
+    ProbeGlobe globe;
+    loadDebug(globe);
+    EXPECT_EQ(globe.sample(1, 5), 0);
+    EXPECT_EQ(globe.sample(2, 6), -501);
+    EXPECT_EQ(globe.sample(2, 7), 10000);
+
+    lookDown(COLS, 4);
+    const auto triangles = feedback([&] { globe.draw(); }, COLS, 4);
+    auto heightAt = [&](int col, int row) {
+        for (const auto& t : triangles)
+            for (const Vertex& v : t)
+                if (std::fabs(v.col - col) < 0.05f && std::fabs(v.row - row) < 1e-2)
+                    return v.height;
+        ADD_FAILURE() << "no vertex at column " << col << ", row " << row;
+        return NAN;
+    };
+    EXPECT_NEAR(heightAt(5, 1), 0, 1e-3);
+    EXPECT_NEAR(heightAt(6, 2), -0.501, 1e-3);
+    EXPECT_NEAR(heightAt(7, 2), 10, 1e-3);
+    EXPECT_NEAR(heightAt(3, 1), 1.234, 1e-3);
+}
+
+struct PartialCase {
+    int extraBytes;
+    const char* col;
+};
+
+class GlobePartialRow : public ::testing::TestWithParam<PartialCase> {};
+
+TEST_P(GlobePartialRow, IsCountedButNotDrawn) {
+    GlobeStage stage;
+    stage.write(tile(4) + QByteArray(GetParam().extraBytes, '\x01'));
+    GlobeTerrain globe;
+    EXPECT_EQ(loadDebug(globe), (QStringList{"read row: 4", GetParam().col}));
+    GLWindow window(SIZE, SIZE);
+    ASSERT_TRUE(window.makeCurrent());
+    lookDown(COLS, 5);
+    EXPECT_EQ(feedback([&] { globe.draw(); }, COLS, 5).size(), 2u * 10798 - 2);
+    window.doneCurrent();
+}
+
+// An odd final byte counts as one more value, as a data stream reads it.
+INSTANTIATE_TEST_SUITE_P(Tails, GlobePartialRow,
+                         ::testing::Values(PartialCase{1, "read col: 1"},
+                                           PartialCase{200, "read col: 100"},
+                                           PartialCase{201, "read col: 101"}));
+
+TEST_F(GlobeDrawing, EmptyFileDrawsNothing) {
+    stage.write(QByteArray());
+    ProbeGlobe globe;
+    EXPECT_EQ(loadDebug(globe), (QStringList{"read row: 0", "read col: 0"}));
+    EXPECT_EQ(globe.rows(), -1);
+    lookDown(COLS, 4);
+    EXPECT_TRUE(feedback([&] { globe.draw(); }, COLS, 4).empty());
+}
+
+TEST_F(GlobeDrawing, BeforeALoadNothingIsDrawnAndNoListKept) {
+    ProbeGlobe globe;
+    EXPECT_EQ(globe.load(), 404) << "no file yet";
+    lookDown(COLS, 4);
+    EXPECT_TRUE(feedback([&] { globe.draw(); }, COLS, 4).empty());
+    EXPECT_FALSE(ProbeGlobe::hasList(glsupport::currentContextKey()));
+
+    stage.write(tile(4));
+    EXPECT_EQ(globe.load(), 0);
+    EXPECT_EQ(feedback([&] { globe.draw(); }, COLS, 4).size(), 2u * 10798 - 2);
+}
+
+TEST_F(GlobeDrawing, MissingFilePrintsNothingAndChangesNothing) {
+    stage.write(tile(4));
+    ProbeGlobe globe;
+    loadDebug(globe);
+    QFile::remove(stage.tilePath());
+    EXPECT_TRUE(loadDebug(globe).isEmpty());
+    EXPECT_EQ(globe.rows(), 3);
+    EXPECT_EQ(globe.sample(2, 9), 100);
+}
+
+TEST_F(GlobeDrawing, SecondDrawBuildsNothingAnotherContextBuildsItsOwn) {
+    stage.write(tile(4));
+    GlobeTerrain globe;
+    loadDebug(globe);
+    lookDown(COLS, 4);
+    globe.draw();
+    const GLuint probe = glGenLists(1);
+    EXPECT_EQ(feedback([&] { globe.draw(); }, COLS, 4).size(), 2u * 10798 - 2);
+    EXPECT_EQ(glGenLists(1), probe + 1) << "the second draw made no list";
+    window.doneCurrent();
+
+    GLWindow other(SIZE, SIZE);
+    ASSERT_TRUE(other.makeCurrent());
+    lookDown(COLS, 4);
+    EXPECT_FALSE(ProbeGlobe::hasList(glsupport::currentContextKey()));
+    EXPECT_EQ(feedback([&] { globe.draw(); }, COLS, 4).size(), 2u * 10798 - 2);
+    EXPECT_TRUE(ProbeGlobe::hasList(glsupport::currentContextKey()));
+    other.doneCurrent();
+    ASSERT_TRUE(window.makeCurrent());
+}
+
+TEST(GlobeContexts, DestroyedContextIsForgotten) {
+    GlobeStage stage;
+    stage.write(tile(4));
+    GlobeTerrain globe;
+    loadDebug(globe);
+    void* key = nullptr;
+    {
+        GLWindow gone(SIZE, SIZE);
+        ASSERT_TRUE(gone.makeCurrent());
+        key = glsupport::currentContextKey();
+        globe.draw();
+        EXPECT_TRUE(ProbeGlobe::hasList(key));
+        gone.doneCurrent();
+    }
+    EXPECT_FALSE(ProbeGlobe::hasList(key));
+}
+
+TEST(GlobeContexts, FirstDrawsInSeveralThreadsAtOnce) {
+    GlobeStage stage;
+    stage.write(tile(6, [](int r, int c) { return qint16((r * 37 + c * 11) % 3000); }));
+    GlobeTerrain globe;
+    loadDebug(globe);
+    GLWindow windows[3] = {GLWindow(SIZE, SIZE), GLWindow(SIZE, SIZE), GLWindow(SIZE, SIZE)};
+    QSemaphore ready, go;
+    size_t counts[3] = {0, 0, 0};
+    QThread* threads[3];
+    for (int k = 0; k < 3; ++k) {
+        threads[k] = QThread::create([&, k] {
+            windows[k].makeCurrent();
+            lookDown(COLS, 6);
+            ready.release();
+            go.acquire();
+            counts[k] = feedback([&] { globe.draw(); }, COLS, 6).size();
+            windows[k].doneCurrent();
+            windows[k].context()->moveToThread(QCoreApplication::instance()->thread());
+        });
+        windows[k].context()->moveToThread(threads[k]);
+        threads[k]->start();
+    }
+    ready.acquire(3);
+    go.release(3);
+    for (QThread* thread : threads) {
+        thread->wait();
+        delete thread;
+    }
+    for (size_t count : counts)
+        EXPECT_EQ(count, 3u * (2u * 10798 - 2)) << "three strips in every context";
+}
+
+TEST(GlobeLoad, RowsBeyondTheBufferAreIgnored) {
+    // A sparse file of 6 001 rows: the buffer takes 6 000.
+    GlobeStage stage;
+    stage.write(QByteArray());
+    {
+        QFile file(stage.tilePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(qint64(6001) * COLS * 2));
+    }
+    ProbeGlobe globe;
+    EXPECT_EQ(loadDebug(globe), (QStringList{"read row: 6000", "read col: 0"}));
+    EXPECT_EQ(globe.rows(), 5999);
+}
+
+TEST(GlobeNormals, CentralDifferencesInMetres) {
+    GlobeStage stage;
+    stage.write(tile(4, [](int r, int c) {
+        if (r == 0 && c == 5)
+            return qint16(40); // x - 1
+        if (r == 2 && c == 5)
+            return qint16(10); // x + 1
+        if (r == 1 && c == 6)
+            return qint16(-500); // z + 1, stored as 0
+        if (r == 1 && c == 4)
+            return qint16(20); // z - 1
+        return qint16(0);
+    }));
+    GlobeTerrain globe;
+    loadDebug(globe);
+    float n[3];
+    globe.normalAt(1, 5, n);
+    const float nx = 15 * 30, ny = 900, nz = 15 * -20;
+    const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    EXPECT_FLOAT_EQ(n[0], nx / length);
+    EXPECT_FLOAT_EQ(n[1], ny / length);
+    EXPECT_FLOAT_EQ(n[2], nz / length);
+    // Points without four neighbours in the rows read get the upward normal.
+    for (auto point :
+         {std::make_pair(0, 5), std::make_pair(3, 5), std::make_pair(1, 0),
+          std::make_pair(1, COLS - 1), std::make_pair(-7, 5), std::make_pair(100000, 5)}) {
+        globe.normalAt(point.first, point.second, n);
+        EXPECT_EQ(n[1], 1) << point.first << "," << point.second;
+    }
+    GlobeTerrain unloaded;
+    unloaded.normalAt(1, 5, n);
+    EXPECT_EQ(n[1], 1);
+}

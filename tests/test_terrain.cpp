@@ -1,0 +1,382 @@
+// Tests of the height-map terrain without OpenGL: DEM reading, the strip plan and the queries.
+#include <QImage>
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "capture.h"
+#include "demfixture.h"
+#include "fixtures.h"
+#include "terrain.h"
+
+namespace {
+
+// Distinct elevations: profile i, sample j holds 100 * i + j.
+DemFixture numbered(int rows, int cols) {
+    DemFixture dem;
+    for (int i = 0; i < rows; ++i) {
+        QVector<int> profile;
+        for (int j = 0; j < cols; ++j)
+            profile << 100 * i + j;
+        dem.profiles << profile;
+    }
+    return dem;
+}
+
+int loadBytes(Terrain& terrain, const QByteArray& bytes, std::string* err = nullptr) {
+    StageDir stage;
+    stage.write("map.dem", bytes);
+    StreamCapture capture(2);
+    const int result = terrain.load("map.dem");
+    if (err)
+        *err = capture.text();
+    return result;
+}
+
+// The elevation at grid point (i, j) of a grid of spacing 30.
+float at(Terrain& terrain, int i, int j) {
+    return terrain.elev(30.0f * i, 30.0f * j);
+}
+
+} // namespace
+
+struct UnitCase {
+    const char* unit;
+    float expected;
+};
+
+class TerrainUnits : public ::testing::TestWithParam<UnitCase> {};
+
+TEST_P(TerrainUnits, ElevationsAreScaledToMetres) {
+    DemFixture dem = DemFixture::flat(3, 3, 1000);
+    dem.unit = GetParam().unit;
+    Terrain terrain;
+    ASSERT_EQ(loadBytes(terrain, dem.bytes()), 0);
+    EXPECT_FLOAT_EQ(at(terrain, 0, 0), GetParam().expected);
+    EXPECT_FLOAT_EQ(at(terrain, 2, 2), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, TerrainUnits,
+                         ::testing::Values(UnitCase{"1", 304.8f}, UnitCase{"2", 1000.0f},
+                                           UnitCase{"0", 1000.0f}));
+
+TEST(TerrainLoad, SameGridWithAndWithoutLineFeeds) {
+    // 400 samples a profile: a first record of 146, a full one of 170, and 84 more.
+    DemFixture dem = numbered(4, 400);
+    Terrain plain, fed;
+    ASSERT_EQ(loadBytes(plain, dem.bytes()), 0);
+    dem.lineFeeds = true;
+    ASSERT_EQ(loadBytes(fed, dem.bytes()), 0);
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 400; ++j) {
+            ASSERT_EQ(at(plain, i, j), float(100 * i + j)) << i << "," << j;
+            ASSERT_EQ(at(fed, i, j), float(100 * i + j)) << i << "," << j;
+        }
+    }
+}
+
+TEST(TerrainLoad, PrintsResolutionsAndProfileCount) {
+    Terrain terrain;
+    std::string err;
+    ASSERT_EQ(loadBytes(terrain, DemFixture::flat(5, 4, 0).bytes(), &err), 0);
+    EXPECT_EQ(err, "x_res = 30.000000, z_res = 30.000000\nmapRow = 5\n");
+}
+
+struct RealCase {
+    const char* text;
+    float expected;
+};
+
+class TerrainHeaderReals : public ::testing::TestWithParam<RealCase> {};
+
+TEST_P(TerrainHeaderReals, ResolutionReadAsTheNumberWritten) {
+    DemFixture dem = DemFixture::flat(3, 3, 0);
+    dem.xres = GetParam().text;
+    dem.zres = GetParam().text;
+    Terrain terrain;
+    ASSERT_EQ(loadBytes(terrain, dem.bytes()), 0);
+    // The centre is profile 1, sample 1: one resolution along each axis.
+    EXPECT_FLOAT_EQ(terrain.getCenterX(), GetParam().expected);
+    EXPECT_FLOAT_EQ(terrain.getCenterZ(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notations, TerrainHeaderReals,
+    ::testing::Values(RealCase{"3.000000D+01", 30}, RealCase{"0.300000D+02", 30},
+                      RealCase{"3.000000d+01", 30}, RealCase{"3.000000E+01", 30},
+                      RealCase{"1.500000D+00", 1.5f}, RealCase{"2.5D-1", 0.25f},
+                      RealCase{"30.", 30}, RealCase{"  10", 10}, RealCase{"3.0D+", 3},
+                      RealCase{"7.5x", 7.5f}, RealCase{"garbage", 0}, RealCase{"", 0}));
+
+TEST(TerrainLoad, GarbageProfileCountReadsNoProfile) {
+    DemFixture dem = DemFixture::flat(3, 3, 7);
+    dem.profileCount = "abc";
+    Terrain terrain;
+    EXPECT_EQ(loadBytes(terrain, dem.bytes()), 0);
+    EXPECT_EQ(terrain.getCenterX(), 0);
+    EXPECT_EQ(terrain.getCenterZ(), 0);
+    EXPECT_EQ(terrain.elev(0, 0), 0);
+}
+
+TEST(TerrainLoad, MissingFileKeepsTheGridAndSays404) {
+    StageDir stage;
+    stage.write("map.dem", numbered(3, 3).bytes());
+    Terrain terrain;
+    ASSERT_EQ(terrain.load("map.dem"), 0);
+    StreamCapture err(2);
+    EXPECT_EQ(terrain.load("nosuch.dem"), 404);
+    EXPECT_EQ(err.text(), "Error nosuch.dem: File not found\n");
+    EXPECT_EQ(at(terrain, 2, 1), 201);
+}
+
+TEST(TerrainLoad, ANewLoadReplacesTheGrid) {
+    Terrain terrain;
+    ASSERT_EQ(loadBytes(terrain, numbered(6, 6).bytes()), 0);
+    ASSERT_EQ(loadBytes(terrain, DemFixture::flat(3, 3, 5).bytes()), 0);
+    EXPECT_EQ(at(terrain, 1, 1), 5);
+    EXPECT_EQ(at(terrain, 5, 5), 5) << "clamped into the new, smaller grid";
+    EXPECT_EQ(terrain.getCenterX(), 30);
+}
+
+// A file cut short, or with counts it cannot hold: the profiles read whole are kept.
+struct DamagedCase {
+    const char* name;
+    QByteArray (*make)();
+    int profilesKept;
+    const char* message;
+};
+
+class TerrainDamaged : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(TerrainDamaged, KeepsTheWholeProfilesAndSaysSo) {
+    Terrain terrain;
+    ASSERT_EQ(loadBytes(terrain, numbered(6, 6).bytes()), 0);
+    std::string err;
+    EXPECT_EQ(loadBytes(terrain, GetParam().make(), &err), 1);
+    EXPECT_NE(err.find(GetParam().message), std::string::npos) << err;
+    const int kept = GetParam().profilesKept;
+    EXPECT_EQ(terrain.getCenterX(), 30.0f * (kept / 2));
+    // Every kept profile holds its values; beyond them the grid ends.
+    for (int i = 0; i < kept; ++i)
+        EXPECT_EQ(at(terrain, i, 1), 100 * i + 1) << i;
+    if (kept > 0)
+        EXPECT_EQ(at(terrain, kept + 3, 1), 100 * (kept - 1) + 1);
+    else
+        EXPECT_EQ(terrain.elev(0, 0), 0);
+}
+
+namespace {
+QByteArray cut(int length) {
+    return numbered(4, 400).bytes().left(length);
+}
+QByteArray withProfileCount(const char* count) {
+    DemFixture dem = numbered(3, 5);
+    dem.profileCount = count;
+    return dem.bytes();
+}
+QByteArray withSampleCount(int profile, const char* count) {
+    DemFixture dem = numbered(4, 5);
+    dem.sampleCounts = QVector<QByteArray>(4);
+    dem.sampleCounts[profile] = count;
+    return dem.bytes();
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TerrainDamaged,
+    ::testing::Values(
+        DamagedCase{"InItsHeader", [] { return cut(700); }, 0, "file ends in its header"},
+        DamagedCase{"AfterItsHeader", [] { return cut(1024); }, 0, "file ends in profile 1 of 4"},
+        DamagedCase{"InAProfileHeader", [] { return cut(1024 + 3 * 1024 + 10); }, 1,
+                    "file ends in profile 2 of 4"},
+        DamagedCase{"InTheFirstSamples", [] { return cut(1024 + 3 * 1024 + 500); }, 1,
+                    "file ends in profile 2 of 4"},
+        DamagedCase{"InAFurtherRecord", [] { return cut(1024 + 3 * 3 * 1024 + 1500); }, 3,
+                    "file ends in profile 4 of 4"},
+        DamagedCase{"InTheLastField", [] { return cut(1024 + 4 * 3 * 1024 - 1024 + 84 * 6 - 2); },
+                    3, "file ends in profile 4 of 4"},
+        DamagedCase{"NegativeProfileCount", [] { return withProfileCount("-3"); }, 0,
+                    "profile count -3 is out of range"},
+        DamagedCase{"ProfileCountBeyondTheFile", [] { return withProfileCount("999999"); }, 3,
+                    "file ends in profile 4 of 999999"},
+        DamagedCase{"NegativeSampleCount", [] { return withSampleCount(2, "-5"); }, 2,
+                    "profile 3 has a sample count of -5"},
+        DamagedCase{"SampleCountBeyondTheFile", [] { return withSampleCount(1, "999999"); }, 1,
+                    "file ends in profile 2 of 4"}),
+    [](const ::testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
+
+TEST(TerrainLoad, ProfileWithoutSamplesIsKept) {
+    DemFixture dem = numbered(3, 4);
+    dem.profiles[1].clear();
+    Terrain terrain;
+    ASSERT_EQ(loadBytes(terrain, dem.bytes()), 0);
+    EXPECT_EQ(terrain.getCenterZ(), 0);
+    EXPECT_EQ(at(terrain, 2, 3), 203);
+    EXPECT_EQ(at(terrain, 1, 2), 0) << "a profile without samples has no elevation";
+}
+
+struct ElevCase {
+    const char* name;
+    float x, z;
+    float expected;
+};
+
+class TerrainElev : public ::testing::TestWithParam<ElevCase> {};
+
+TEST_P(TerrainElev, AnswersInsideAndAroundTheGrid) {
+    // 5 profiles of 6 samples, elevation 100 i + j, spacing 30.
+    Terrain terrain;
+    ASSERT_EQ(loadBytes(terrain, numbered(5, 6).bytes()), 0);
+    const float value = terrain.elev(GetParam().x, GetParam().z);
+    if (std::isnan(GetParam().expected))
+        EXPECT_TRUE(std::isnan(value)) << value;
+    else
+        EXPECT_NEAR(value, GetParam().expected, 1e-3) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, TerrainElev,
+    ::testing::Values(
+        ElevCase{"CornerOfTheFirstCell", 0, 0, 0}, ElevCase{"InteriorCorner", 60, 90, 203},
+        ElevCase{"MiddleOfACell", 45, 75, 152.5f}, ElevCase{"AlongAProfile", 30, 45, 101.5f},
+        ElevCase{"AcrossProfiles", 75, 30, 251}, ElevCase{"LeftOfTheGrid", -50, 60, 2},
+        ElevCase{"BeforeTheFirstSample", 60, -10, 200},
+        ElevCase{"BeyondTheLastProfile", 1000, 60, 402},
+        ElevCase{"BeyondTheLastSample", 60, 1000, 205}, ElevCase{"FarCorner", 1e30f, 1e30f, 405},
+        ElevCase{"NearCorner", -1e30f, -1e30f, 0},
+        // The last two bands of profiles and of samples answer with their cell corner.
+        ElevCase{"LastTwoProfileBands", 100, 45, 301}, ElevCase{"LastTwoSampleBands", 45, 125, 104},
+        ElevCase{"NotANumber", NAN, 0, NAN}),
+    [](const ::testing::TestParamInfo<ElevCase>& info) { return info.param.name; });
+
+TEST(TerrainQueries, EmptyTerrainAnswersZero) {
+    Terrain terrain;
+    EXPECT_EQ(terrain.elev(10, 10), 0);
+    EXPECT_EQ(terrain.getCenterX(), 0);
+    EXPECT_EQ(terrain.getCenterZ(), 0);
+    float n[3];
+    terrain.normalVec(0, 0, n);
+    EXPECT_EQ(n[1], 1);
+}
+
+TEST(TerrainQueries, SlopeIsRisePerDistance) {
+    Terrain terrain;
+    ASSERT_EQ(loadBytes(terrain, numbered(5, 6).bytes()), 0);
+    // From (30, 30) to (60, 30): 101 to 201 over 30.
+    EXPECT_NEAR(terrain.slope(30, 30, 60, 30), 100.0f / 30, 1e-5);
+    EXPECT_NEAR(terrain.slope(60, 30, 30, 30), -100.0f / 30, 1e-5);
+    EXPECT_FALSE(std::isfinite(terrain.slope(30, 30, 30, 30)));
+}
+
+TEST(TerrainQueries, NormalFromCentralDifferences) {
+    DemFixture dem = DemFixture::flat(3, 3, 0);
+    dem.profiles[0][1] = 10; // x - 1
+    dem.profiles[2][1] = 4;  // x + 1
+    dem.profiles[1][2] = 8;  // z + 1
+    dem.profiles[1][0] = 2;  // z - 1
+    Terrain terrain;
+    ASSERT_EQ(loadBytes(terrain, dem.bytes()), 0);
+    const float nx = 15 * 6, ny = 900, nz = 15 * 6;
+    const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    float n[3];
+    terrain.normalVec(1, 1, n);
+    EXPECT_FLOAT_EQ(n[0], nx / length);
+    EXPECT_FLOAT_EQ(n[1], ny / length);
+    EXPECT_FLOAT_EQ(n[2], nz / length);
+    float x, y, z;
+    terrain.normalVec(1, 1, x, y, z);
+    EXPECT_EQ(x, n[0]);
+    EXPECT_EQ(y, n[1]);
+    EXPECT_EQ(z, n[2]);
+}
+
+TEST(TerrainQueries, NormalAtTheEdgeOrOutsideStaysInTheGrid) {
+    DemFixture dem = DemFixture::flat(3, 3, 0);
+    dem.profiles[1][0] = 30;
+    Terrain terrain;
+    ASSERT_EQ(loadBytes(terrain, dem.bytes()), 0);
+    float n[3];
+    // Profile 0 has no profile before it: that side counts as level.
+    terrain.normalVec(0, 0, n);
+    EXPECT_LT(n[0], 0) << "profile 1 is higher";
+    EXPECT_GT(n[1], 0);
+    for (auto point : {std::make_pair(-1, 0), std::make_pair(3, 0), std::make_pair(0, 3),
+                       std::make_pair(0, -1)}) {
+        terrain.normalVec(point.first, point.second, n);
+        EXPECT_EQ(n[0], 0);
+        EXPECT_EQ(n[1], 1);
+        EXPECT_EQ(n[2], 0);
+    }
+}
+
+TEST(TerrainQueries, CentreOfTheMiddleProfile) {
+    DemFixture dem = numbered(5, 7);
+    dem.profiles[2].resize(4);
+    Terrain terrain;
+    ASSERT_EQ(loadBytes(terrain, dem.bytes()), 0);
+    EXPECT_EQ(terrain.getCenterX(), 60);
+    EXPECT_EQ(terrain.getCenterZ(), 60) << "half of profile 2's four samples";
+}
+
+TEST(TerrainTexture, FlatGridSizedAfterTheImage) {
+    StageDir stage;
+    QImage image(95, 61, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(stage.path() + "/ground.png"));
+    Terrain terrain;
+    ASSERT_EQ(loadBytes(terrain, numbered(9, 9).bytes()), 0);
+    StreamCapture out(1);
+    EXPECT_EQ(terrain.loadTexture("ground.png"), 0);
+    EXPECT_EQ(out.text(), "image.width() = 95, image.height() = 61\n"
+                          "textureImage.width() = 95, textureImage.height() = 61\n");
+    // Two profiles (61 / 30) of three samples (95 / 30), all at 0, spacing 30.
+    EXPECT_EQ(terrain.getCenterX(), 30);
+    EXPECT_EQ(terrain.getCenterZ(), 30);
+    EXPECT_EQ(terrain.elev(30, 60), 0);
+    EXPECT_EQ(terrain.elev(300, 300), 0);
+}
+
+TEST(TerrainTexture, MissingImageGivesAnEmptyGrid) {
+    StageDir stage;
+    Terrain terrain;
+    StreamCapture out(1);
+    EXPECT_EQ(terrain.loadTexture("nosuch.png"), 0);
+    EXPECT_EQ(out.text(), "image.width() = 0, image.height() = 0\n"
+                          "textureImage.width() = 0, textureImage.height() = 0\n");
+    EXPECT_EQ(terrain.getCenterZ(), 0);
+}
+
+struct PlanCase {
+    const char* name;
+    QVector<int> lengths;
+    QVector<TerrainStrip> strips;
+};
+
+void PrintTo(const TerrainStrip& s, std::ostream* os) {
+    *os << "(" << s.profile << "->" << s.neighbour << ", " << s.first << ".." << s.last << ")";
+}
+
+class TerrainPlan : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(TerrainPlan, StripsFromBothEndsTowardsTheMiddle) {
+    const QVector<int>& lengths = GetParam().lengths;
+    const QVector<TerrainStrip> plan = terrainStripPlan(lengths.size(), lengths.constData());
+    EXPECT_EQ(std::vector<TerrainStrip>(plan.begin(), plan.end()),
+              std::vector<TerrainStrip>(GetParam().strips.begin(), GetParam().strips.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, TerrainPlan,
+    ::testing::Values(
+        PlanCase{"NoProfile", {}, {}}, PlanCase{"OneProfile", {8}, {}},
+        PlanCase{"TwoProfiles", {8, 8}, {}}, PlanCase{"ThreeProfiles", {8, 8, 8}, {}},
+        PlanCase{"FourProfiles", {8, 8, 8, 8}, {{1, 2, 1, 5}}},
+        PlanCase{"FiveProfiles", {8, 8, 8, 8, 8}, {{1, 2, 1, 5}, {3, 2, 6, 2}}},
+        PlanCase{"SixProfiles", {8, 8, 8, 8, 8, 8}, {{1, 2, 1, 5}, {4, 3, 6, 2}, {2, 3, 1, 5}}},
+        PlanCase{"SevenProfiles",
+                 {8, 8, 8, 8, 8, 8, 8},
+                 {{1, 2, 1, 5}, {5, 4, 6, 2}, {2, 3, 1, 5}, {4, 3, 6, 2}}},
+        PlanCase{"ShortMiddleProfile", {8, 8, 5, 8, 8}, {{1, 2, 1, 3}, {3, 2, 3, 2}}},
+        PlanCase{"ShortOuterProfile", {3, 8, 8, 8, 8}, {{1, 2, 1, 1}, {3, 2, 6, 2}}},
+        PlanCase{"TooShortToDraw", {8, 3, 8, 8}, {}},
+        PlanCase{"ThreeSamples", {3, 3, 3, 3, 3}, {}}),
+    [](const ::testing::TestParamInfo<PlanCase>& info) { return info.param.name; });
