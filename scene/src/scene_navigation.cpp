@@ -1,11 +1,11 @@
 // Scene: input state, navigation and the update step.
 #include "scene.h"
 
-#include <QWriteLocker>
 #include <cmath>
 
 #include "logging.h"
 #include "scenarioobject.h"
+#include "scenelock.h"
 
 namespace {
 const double move_factor = 200;
@@ -40,7 +40,7 @@ void Scene::setWandPosition(float x, float y, float z) {
 }
 
 void Scene::updateScene(double delta_time) {
-    QWriteLocker locker(&lock);
+    SceneWriteLocker locker(&lock);
 
     // Arrow keys: each held key acts on its own, so opposite keys cancel. Ctrl turns, Shift
     // (or no modifier for left and right) steps sideways and vertically, no modifier flies.

@@ -2,9 +2,9 @@
 #include "scene.h"
 
 #include <GL/glu.h>
-#include <QWriteLocker>
 
 #include "scenarioobject.h"
+#include "scenelock.h"
 
 #ifndef GL_MULTISAMPLE
 #define GL_MULTISAMPLE 0x809D
@@ -46,7 +46,7 @@ bool projectIntoViewport(const float eye[3], int* x, int* y) {
 } // namespace
 
 void Scene::updatePointedScenarioObject() {
-    QWriteLocker locker(&lock);
+    SceneWriteLocker locker(&lock);
 
     glDrawBuffer(GL_BACK);
 
