@@ -1,12 +1,121 @@
 // EarthStage: name, context set-up and the frame over the elevation globe.
 #include "earthstage.h"
 
+#include <GL/gl.h>
+#include <QGLWidget>
+#include <QMutexLocker>
+
+#include "glsupport.h"
+#include "logging.h"
+#include "scenarioobject.h"
+#include "scenelock.h"
+
 EarthStage::EarthStage() = default;
 
 EarthStage::~EarthStage() = default;
 
-QString EarthStage::getName() { return QStringLiteral("earthstage"); }
+QString EarthStage::getName() {
+    return QStringLiteral("earthstage");
+}
 
-void EarthStage::initializeScene() {}
+void EarthStage::initializeScene() {
+    // The buffer, the image and the texture map are shared by every context: one context is
+    // set up at a time, and never while another draws.
+    SceneWriteLocker locker(&lock);
 
-void EarthStage::drawScene() {}
+    const GLfloat light_position[] = {1, 1, 1, 0};
+    const GLfloat light_ambient[] = {0.5f, 0.5f, 0.5f, 1};
+    const GLfloat light_diffuse[] = {1, 1, 1, 1};
+    const GLfloat light_specular[] = {0.2f, 0.2f, 0.2f, 1};
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_LIGHTING);
+    glLightfv(GL_LIGHT0, GL_POSITION, light_position);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, light_ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, light_diffuse);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, light_specular);
+    glEnable(GL_LIGHT0);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_MULTISAMPLE);
+    glLineWidth(2.0f);
+
+    globeTerrain.load();
+
+    const QImage image(QStringLiteral("world_map_resized.png"));
+    SCENE_DEBUG() << QString::asprintf("image.width() = %d, image.height() = %d\n", image.width(),
+                                       image.height());
+    textureImage = image.isNull() ? QImage() : QGLWidget::convertToGLFormat(image);
+    SCENE_DEBUG() << QString::asprintf("textureImage.width() = %d, textureImage.height() = %d\n",
+                                       textureImage.width(), textureImage.height());
+
+    GLuint texture = 0;
+    glEnable(GL_TEXTURE_2D);
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, textureImage.width(), textureImage.height(), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, textureImage.isNull() ? nullptr : textureImage.constBits());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisable(GL_TEXTURE_2D);
+
+    void* context = glsupport::currentContextKey();
+    QMutexLocker textures(&textureMutex);
+    const bool known = glTextureNumMap.contains(context);
+    glTextureNumMap.insert(context, texture);
+    if (!known && context) {
+        // Forget the texture with its context: a later context may get the same address.
+        glsupport::whenCurrentContextDestroyed(this, [this, context] {
+            QMutexLocker forget(&textureMutex);
+            glTextureNumMap.remove(context);
+        });
+    }
+}
+
+void EarthStage::drawScene() {
+    SceneReadLocker locker(&lock);
+
+    glEnable(GL_LIGHTING);
+    glClearColor(0.7f, 0.7f, 0.9f, 0.0f);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    glLoadIdentity();
+    glPushMatrix();
+    glRotatef(-viewDirection[0], 1, 0, 0);
+    glRotatef(-viewDirection[1], 0, 1, 0);
+    glRotatef(-viewDirection[2], 0, 0, 1);
+    glTranslatef(-viewPosition[0], -viewPosition[1], -viewPosition[2]);
+
+    const GLfloat light_position[] = {0, 7000, 3000, 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, light_position);
+
+    // The globe takes the place of the height map, which is never drawn here.
+    globeTerrain.draw();
+
+    // Const iteration: frames of several contexts walk the map at once, and must not detach it.
+    for (ScenarioObject* scenario_object : qAsConst(scenarioObjectList))
+        scenario_object->draw(false);
+    glPopMatrix();
+
+    // Eye coordinates: the wand ray, a long thin box along the wand's -z axis.
+    glPushMatrix();
+    glTranslatef(wandPosition[0], wandPosition[1], wandPosition[2]);
+    glRotatef(-wandDirection[0], 1, 0, 0);
+    glRotatef(-wandDirection[1], 0, 1, 0);
+    glRotatef(-wandDirection[2], 0, 0, 1);
+    glTranslatef(0, 0, -25);
+    glScalef(0.03f, 0.03f, 50);
+    glsupport::solidCube(1.0);
+    glPopMatrix();
+
+    if (wandMode == SELECT_COMMAND)
+        drawCommand(false);
+}

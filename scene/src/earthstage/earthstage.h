@@ -2,6 +2,8 @@
 #ifndef EARTHSTAGE_H
 #define EARTHSTAGE_H
 
+#include <QMutex>
+
 #include "globeterrain.h"
 #include "scene.h"
 
@@ -10,16 +12,20 @@ class EarthStage : public Scene {
     Q_PLUGIN_METADATA(IID SceneInterface_iid FILE "earthstage.json")
     Q_INTERFACES(SceneInterface)
 
-public:
+  public:
     EarthStage();
     ~EarthStage() override;
 
     QString getName() override;
+    // Holds the scene's lock for writing throughout, so that it never overlaps a frame, an
+    // update or the initialisation of another context.
     void initializeScene() override;
     void drawScene() override;
 
-protected:
+  protected:
     GlobeTerrain globeTerrain;
+    // Guards glTextureNumMap between initialisations and the destruction of contexts.
+    QMutex textureMutex;
 };
 
 #endif
