@@ -1,0 +1,172 @@
+// Input: scene input from scripts and window events.
+#include "input.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
+#include <cmath>
+
+#include "sceneinterface.h"
+
+void WandProjection::eyeForPixel(double x, double y, float eye[3]) const {
+    const double width = qMax(1, pixels.width()), height = qMax(1, pixels.height());
+    // Normalised device coordinates of the pixel's centre (y up).
+    const double ndcX = 2.0 * (x + 0.5) / width - 1.0;
+    const double ndcY = 1.0 - 2.0 * (y + 0.5) / height;
+    const double halfHeight = distance * std::tan(fovy * 3.141592653589793 / 360.0);
+    eye[0] = float(ndcX * halfHeight * width / height);
+    eye[1] = float(ndcY * halfHeight);
+    eye[2] = float(-distance);
+}
+
+SceneInput::SceneInput(SceneInterface* scene, const WandProjection& projection)
+    : scene(scene), projection(projection) {}
+
+void SceneInput::setKey(Qt::Key key, bool down) {
+    scene->setKeyState(key, down);
+}
+
+void SceneInput::setModifiers(Qt::KeyboardModifiers modifiers) {
+    scene->setKeyboardModifiers(modifiers);
+}
+
+void SceneInput::setButton(const QString& button, bool down) {
+    scene->setButtonState(button, down);
+}
+
+void SceneInput::setWandEye(float x, float y, float z) {
+    scene->setWandPosition(x, y, z);
+}
+
+void SceneInput::setWandPixel(double x, double y) {
+    float eye[3];
+    projection.eyeForPixel(x, y, eye);
+    scene->setWandPosition(eye[0], eye[1], eye[2]);
+}
+
+void SceneInput::command(const QString& command_string) {
+    scene->processCommand(command_string);
+}
+
+namespace {
+
+QString buttonName(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton:
+        return QStringLiteral("button3");
+    case Qt::RightButton:
+        return QStringLiteral("button1");
+    case Qt::MiddleButton:
+        return QStringLiteral("button2");
+    default:
+        return QString();
+    }
+}
+
+// The modifier flag a modifier key stands for (none for other keys).
+Qt::KeyboardModifiers modifierOfKey(int key) {
+    switch (key) {
+    case Qt::Key_Control:
+        return Qt::ControlModifier;
+    case Qt::Key_Shift:
+        return Qt::ShiftModifier;
+    case Qt::Key_Alt:
+        return Qt::AltModifier;
+    case Qt::Key_Meta:
+        return Qt::MetaModifier;
+    default:
+        return Qt::NoModifier;
+    }
+}
+
+} // namespace
+
+WindowInput::WindowInput(QWindow* window, SceneInput* input)
+    : QObject(window), window(window), input(input) {
+    window->installEventFilter(this);
+}
+
+void WindowInput::setEnabled(bool on) {
+    if (enabled && !on)
+        releaseAll();
+    enabled = on;
+}
+
+void WindowInput::releaseAll() {
+    for (int key : qAsConst(heldKeys))
+        input->setKey(Qt::Key(key), false);
+    heldKeys.clear();
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        if (heldButtons & button)
+            input->setButton(buttonName(button), false);
+    }
+    heldButtons = Qt::NoButton;
+    input->setModifiers(Qt::NoModifier);
+}
+
+bool WindowInput::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != window)
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const bool down = event->type() == QEvent::KeyPress;
+        if (keyEvent->isAutoRepeat())
+            return true;
+        const int key = keyEvent->key();
+        if (down && (key == Qt::Key_F12 || key == Qt::Key_S)) {
+            emit screenshotRequested();
+            return true;
+        }
+        if (down && key == Qt::Key_Escape) {
+            window->close();
+            return true;
+        }
+        if (!enabled)
+            return true;
+        // A modifier key's own event carries the state from before it; correct for it.
+        Qt::KeyboardModifiers modifiers = keyEvent->modifiers() & ~Qt::KeypadModifier;
+        if (down)
+            modifiers |= modifierOfKey(key);
+        else
+            modifiers &= ~modifierOfKey(key);
+        input->setModifiers(modifiers);
+        input->setKey(Qt::Key(key), down);
+        if (down)
+            heldKeys.insert(key);
+        else
+            heldKeys.remove(key);
+        return true;
+    }
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+        if (!enabled)
+            return true;
+        auto* mouseEvent = static_cast<QMouseEvent*>(event);
+        const QPointF pixel = mouseEvent->localPos() * window->devicePixelRatio();
+        input->setWandPixel(pixel.x(), pixel.y());
+        const QString name = buttonName(mouseEvent->button());
+        if (event->type() != QEvent::MouseMove && !name.isEmpty()) {
+            const bool down = event->type() == QEvent::MouseButtonPress;
+            input->setButton(name, down);
+            if (down)
+                heldButtons |= mouseEvent->button();
+            else
+                heldButtons &= ~mouseEvent->button();
+        }
+        return true;
+    }
+    case QEvent::FocusOut:
+        // Keys released while the window has no focus would stay held.
+        if (enabled)
+            releaseAll();
+        return false;
+    case QEvent::Resize:
+        input->setPixelSize(window->size() * window->devicePixelRatio());
+        return false;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,36 @@
+// HostOptions: the host's command line, parsed and checked.
+#ifndef OPTIONS_H
+#define OPTIONS_H
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+struct HostOptions {
+    QString plugin = QStringLiteral("basicstage");
+    QStringList pluginDirs;
+    QString scenario; // absolute path, or empty
+    QString stageDir; // working directory of the scene, or empty for the current one
+    QString script;   // absolute path of a script of timed input, or empty
+    QString shotsDir; // where relative PNG names of a script go (absolute)
+    QString output;   // absolute path of the last frame's PNG, or empty
+    QStringList commands;
+    int frames = 1;
+    QSize size{800, 600};
+    bool window = false;
+    double deltaTime = 1.0 / 60.0;
+    float view[3] = {0, 0, 0};
+    float turn[3] = {0, 0, 0};
+    double fovy = 45.0;
+    double zNear = 0.1;
+    double zFar = 20000.0;
+    double wandDistance = 2.0;
+};
+
+enum class ParseResult { Run, ExitOk, Error };
+
+// Parses the arguments (argv with the program name first). On Error, *error says why; on
+// ExitOk the help text has been printed.
+ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options, QString* error);
+
+#endif

@@ -1,0 +1,266 @@
+// Script: parsing script files and playing them.
+#include "script.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QRegularExpression>
+#include <cmath>
+#include <cstdio>
+
+#include "input.h"
+
+namespace {
+
+const int maxFrames = 10000000;
+
+bool parseNumber(const QString& text, double* out) {
+    bool ok = false;
+    *out = text.toDouble(&ok);
+    return ok && std::isfinite(*out);
+}
+
+bool parseKey(const QString& name, Qt::Key* key) {
+    const QKeySequence sequence = QKeySequence::fromString(name, QKeySequence::PortableText);
+    if (sequence.count() != 1)
+        return false;
+    const int code = sequence[0];
+    if (code & Qt::KeyboardModifierMask || code == Qt::Key_unknown || code == 0)
+        return false;
+    *key = Qt::Key(code);
+    return true;
+}
+
+bool parseModifiers(const QStringList& words, Qt::KeyboardModifiers* modifiers) {
+    Qt::KeyboardModifiers result = Qt::NoModifier;
+    for (const QString& word : words) {
+        for (const QString& name : word.split('+', Qt::SkipEmptyParts)) {
+            const QString lower = name.toLower();
+            if (lower == "none")
+                continue;
+            if (lower == "ctrl" || lower == "control")
+                result |= Qt::ControlModifier;
+            else if (lower == "shift")
+                result |= Qt::ShiftModifier;
+            else if (lower == "alt")
+                result |= Qt::AltModifier;
+            else if (lower == "meta")
+                result |= Qt::MetaModifier;
+            else
+                return false;
+        }
+    }
+    *modifiers = result;
+    return true;
+}
+
+} // namespace
+
+bool Script::load(const QString& path, double deltaTime, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot open script %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return parse(path, file.readAll(), deltaTime, error);
+}
+
+bool Script::parse(const QString& name, const QByteArray& text, double deltaTime, QString* error) {
+    scriptSteps.clear();
+    scriptName = name;
+    const QStringList lines = QString::fromUtf8(text).split('\n');
+    bool framed = false; // a frame comes before the current line
+    for (int index = 0; index < lines.size(); ++index) {
+        const int lineNumber = index + 1;
+        QString line = lines[index].trimmed();
+        auto fail = [&](const QString& message) {
+            *error = QStringLiteral("%1:%2: %3").arg(name).arg(lineNumber).arg(message);
+            scriptSteps.clear();
+            return false;
+        };
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QString word = line.section(QRegularExpression("\\s"), 0, 0);
+        // A comment may end a line, except a command line: command strings may hold "#".
+        if (word != "command") {
+            const int hash = line.indexOf(QRegularExpression("\\s#"));
+            if (hash >= 0)
+                line = line.left(hash).trimmed();
+        }
+        // Everything after the first word, as written (command strings keep their spaces).
+        const QString rest = line.mid(word.size()).trimmed();
+        const QStringList args = rest.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+
+        ScriptStep step;
+        step.line = lineNumber;
+        if (word == "dt") {
+            double seconds = 0;
+            if (args.size() != 1 || !parseNumber(args[0], &seconds) || seconds < 0)
+                return fail("dt needs a time step in seconds, 0 or more");
+            deltaTime = seconds;
+            continue;
+        } else if (word == "frame" || word == "frames") {
+            double count = 1;
+            if (args.size() > 1 || (args.size() == 1 && !parseNumber(args[0], &count)) ||
+                count < 1 || count > maxFrames || count != std::floor(count))
+                return fail(QStringLiteral("%1 needs a whole number of frames from 1 to %2")
+                                .arg(word)
+                                .arg(maxFrames));
+            step.kind = ScriptStep::Frames;
+            step.count = int(count);
+            step.deltaTime = deltaTime;
+            framed = true;
+        } else if (word == "wait") {
+            double seconds = 0;
+            if (args.size() != 1 || !parseNumber(args[0], &seconds) || seconds <= 0)
+                return fail("wait needs a positive number of seconds");
+            if (deltaTime <= 0)
+                return fail("wait needs a positive dt");
+            const double count = std::ceil(seconds / deltaTime - 1e-9);
+            if (count > maxFrames)
+                return fail(QStringLiteral("wait is longer than %1 frames").arg(maxFrames));
+            step.kind = ScriptStep::Frames;
+            step.count = qMax(1, int(count));
+            step.deltaTime = deltaTime;
+            framed = true;
+        } else if (word == "key") {
+            if (args.size() != 2 || !parseKey(args[0], &step.key) ||
+                (args[1] != "down" && args[1] != "up"))
+                return fail("key needs a key name (Left, Right, Up, Down, R, ...) and down or up");
+            step.kind = ScriptStep::Key;
+            step.state = args[1] == "down";
+        } else if (word == "modifiers") {
+            if (args.isEmpty() || !parseModifiers(args, &step.modifiers))
+                return fail("modifiers needs none or ctrl, shift, alt, meta joined by +");
+            step.kind = ScriptStep::Modifiers;
+        } else if (word == "press" || word == "release" || word == "click") {
+            if (args.size() != 1)
+                return fail(QStringLiteral("%1 needs one button name").arg(word));
+            step.kind = word == "press"     ? ScriptStep::Press
+                        : word == "release" ? ScriptStep::Release
+                                            : ScriptStep::Click;
+            step.text = args[0];
+        } else if (word == "wand") {
+            if (args.size() != 3 || !parseNumber(args[0], &step.value[0]) ||
+                !parseNumber(args[1], &step.value[1]) || !parseNumber(args[2], &step.value[2]))
+                return fail("wand needs X Y Z in eye coordinates");
+            step.kind = ScriptStep::Wand;
+        } else if (word == "wand-pixel") {
+            if (args.size() != 2 || !parseNumber(args[0], &step.value[0]) ||
+                !parseNumber(args[1], &step.value[1]))
+                return fail("wand-pixel needs X Y, window pixels from the top left");
+            step.kind = ScriptStep::WandPixel;
+        } else if (word == "command") {
+            if (rest.isEmpty())
+                return fail("command needs a command string");
+            step.kind = ScriptStep::Command;
+            step.text = rest;
+        } else if (word == "png") {
+            if (rest.isEmpty())
+                return fail("png needs a file name");
+            if (!framed)
+                return fail("png needs a frame before it");
+            step.kind = ScriptStep::Png;
+            step.text = rest;
+        } else if (word == "quit") {
+            if (!rest.isEmpty())
+                return fail("quit takes nothing after it");
+            step.kind = ScriptStep::Quit;
+        } else {
+            return fail(QStringLiteral("unknown instruction \"%1\"").arg(word));
+        }
+        scriptSteps << step;
+    }
+
+    // The last frame of a Frames step is kept when a PNG follows it or the script ends.
+    int lastFrames = -1;
+    for (int i = 0; i < scriptSteps.size(); ++i) {
+        if (scriptSteps[i].kind == ScriptStep::Frames)
+            lastFrames = i;
+        else if (scriptSteps[i].kind == ScriptStep::Png && lastFrames >= 0)
+            scriptSteps[lastFrames].keepLast = true;
+        else if (scriptSteps[i].kind == ScriptStep::Quit)
+            break;
+    }
+    if (lastFrames >= 0)
+        scriptSteps[lastFrames].keepLast = true;
+    return true;
+}
+
+ScriptPlayer::ScriptPlayer(const Script& script, SceneInput* input, const QString& shotsDir)
+    : script(script), input(input), shotsDir(shotsDir) {}
+
+ScriptPlayer::Result ScriptPlayer::next(double* deltaTime, bool* keepImage, QString* error) {
+    const QVector<ScriptStep>& steps = script.steps();
+    while (position < steps.size()) {
+        const ScriptStep& step = steps[position];
+        switch (step.kind) {
+        case ScriptStep::Frames:
+            if (framesLeft < 0)
+                framesLeft = step.count;
+            if (framesLeft > 0) {
+                --framesLeft;
+                *deltaTime = step.deltaTime;
+                *keepImage = framesLeft == 0 && step.keepLast;
+                if (framesLeft == 0) {
+                    framesLeft = -1;
+                    ++position;
+                }
+                return Frame;
+            }
+            break;
+        case ScriptStep::Key:
+            input->setKey(step.key, step.state);
+            break;
+        case ScriptStep::Modifiers:
+            input->setModifiers(step.modifiers);
+            break;
+        case ScriptStep::Press:
+            input->setButton(step.text, true);
+            break;
+        case ScriptStep::Release:
+            input->setButton(step.text, false);
+            break;
+        case ScriptStep::Click:
+            input->setButton(step.text, true);
+            input->setButton(step.text, false);
+            break;
+        case ScriptStep::Wand:
+            input->setWandEye(float(step.value[0]), float(step.value[1]), float(step.value[2]));
+            break;
+        case ScriptStep::WandPixel:
+            input->setWandPixel(step.value[0], step.value[1]);
+            break;
+        case ScriptStep::Command:
+            input->command(step.text);
+            break;
+        case ScriptStep::Png:
+            if (!writePng(step, error))
+                return Error;
+            break;
+        case ScriptStep::Quit:
+            position = steps.size();
+            return Quit;
+        }
+        ++position;
+    }
+    return End;
+}
+
+void ScriptPlayer::frameDrawn(const QImage& image) {
+    lastImage = image;
+}
+
+bool ScriptPlayer::writePng(const ScriptStep& step, QString* error) {
+    const QString path = QDir(shotsDir).absoluteFilePath(step.text);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (lastImage.isNull() || !lastImage.save(path, "PNG")) {
+        *error =
+            QStringLiteral("%1:%2: cannot write %3").arg(script.name()).arg(step.line).arg(path);
+        return false;
+    }
+    std::printf("wrote %s\n", qPrintable(path));
+    std::fflush(stdout);
+    return true;
+}

@@ -1,0 +1,79 @@
+// Script: a file of timed input that replays a whole session, and its player.
+#ifndef SCRIPT_H
+#define SCRIPT_H
+
+#include <QImage>
+#include <QString>
+#include <QVector>
+#include <Qt>
+
+class SceneInput;
+
+// One line of a script.
+struct ScriptStep {
+    enum Kind {
+        Frames,
+        Key,
+        Modifiers,
+        Press,
+        Release,
+        Click,
+        Wand,
+        WandPixel,
+        Command,
+        Png,
+        Quit
+    };
+    Kind kind = Frames;
+    int line = 0;
+    QString text; // button name, command string or PNG file name
+    Qt::Key key = Qt::Key_unknown;
+    bool state = false;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    double value[3] = {0, 0, 0}; // wand position (eye coordinates) or pixel x, y
+    int count = 0;               // Frames: how many
+    double deltaTime = 0;        // Frames: the time step of each
+    bool keepLast = false;       // Frames: a PNG (or the end of the script) follows the last
+};
+
+class Script {
+  public:
+    // Parses script text; deltaTime is the frame time step until a "dt" line sets another.
+    // On failure returns false with "<name>:<line>: <what is wrong>" in *error.
+    bool parse(const QString& name, const QByteArray& text, double deltaTime, QString* error);
+    bool load(const QString& path, double deltaTime, QString* error);
+
+    const QVector<ScriptStep>& steps() const { return scriptSteps; }
+    const QString& name() const { return scriptName; }
+
+  private:
+    QVector<ScriptStep> scriptSteps;
+    QString scriptName;
+};
+
+// Plays a script: input lines go to the scene at once, frames are handed out one at a time,
+// PNG lines write the most recent frame.
+class ScriptPlayer {
+  public:
+    ScriptPlayer(const Script& script, SceneInput* input, const QString& shotsDir);
+
+    enum Result { Frame, End, Quit, Error };
+    // Applies the input up to the next frame and returns Frame with its time step and whether
+    // its image is needed afterwards; End when no frame is left; Quit at a "quit" line (the
+    // session ends, in a window too); Error with *error set.
+    Result next(double* deltaTime, bool* keepImage, QString* error);
+    // The image of the frame just drawn, when next asked to keep it.
+    void frameDrawn(const QImage& image);
+
+  private:
+    bool writePng(const ScriptStep& step, QString* error);
+
+    const Script& script;
+    SceneInput* input;
+    QString shotsDir;
+    int position = 0;
+    int framesLeft = -1; // of the Frames step at position; -1 before it starts
+    QImage lastImage;
+};
+
+#endif

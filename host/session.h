@@ -1,0 +1,55 @@
+// Sessions: running the frame loop headless or in a window, with or without a script.
+#ifndef SESSION_H
+#define SESSION_H
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+#include "options.h"
+
+class FrameLoop;
+class RenderView;
+class Script;
+class ScriptPlayer;
+class SceneInput;
+class WindowInput;
+
+// Runs a script (or a number of frames) as fast as it goes and writes the PNG of the last
+// frame if asked. Returns the process's exit status.
+int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
+                const Script* script);
+
+// Runs frames in a shown window until it is closed: a script first, at its own time steps,
+// then the window's input with the real time between frames.
+class WindowSession : public QObject {
+    Q_OBJECT
+
+  public:
+    WindowSession(const HostOptions& options, FrameLoop* loop, RenderView* view, SceneInput* input,
+                  const Script* script);
+    ~WindowSession() override;
+    // Returns the process's exit status once the window is closed.
+    int run();
+
+  private:
+    void frame();
+    void screenshot();
+    void reportRate();
+
+    const HostOptions& options;
+    FrameLoop* loop;
+    RenderView* view;
+    SceneInput* input;
+    WindowInput* windowInput;
+    std::unique_ptr<ScriptPlayer> player;
+    QTimer timer;
+    QElapsedTimer sinceLastFrame;
+    QElapsedTimer sinceReport;
+    bool wantScreenshot = false;
+    int status = 0;
+};
+
+#endif
