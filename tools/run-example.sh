@@ -1,14 +1,52 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and renders the bundled basicstage example with the host:
-# to out/basicstage.png, and in a window as well when a display is there.
+# Installs what is missing, builds, and renders the bundled examples with the host: basicstage
+# to out/basicstage.png (and in a window as well when a display is there) and earthstage to
+# out/earthstage.png. The examples' terrain data is made by the project's tools when missing.
+#   --full-globe   make the synthetic elevation tile at its full 6000 rows (GLOBE_ROWS=N for
+#                  any other count); the default holds fewer rows, so that the globe's first
+#                  frame stays within a minute on software OpenGL.
+# A real elevation tile put at data/globe/elevation_map/g10g is used as it is.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+globe_rows=${GLOBE_ROWS:-1200}
+for arg in "$@"; do
+  case "$arg" in
+    --full-globe) globe_rows=6000 ;;
+    *) echo "usage: $0 [--full-globe]" >&2; exit 2 ;;
+  esac
+done
 "$root/tools/install-deps.sh"
 "$root/tools/build.sh"
-host="${BUILD_DIR:-$root/build}/host/stagehost"
+build="${BUILD_DIR:-$root/build}"
+host="$build/host/stagehost"
 mkdir -p "$root/out"
+
+# The basicstage scenario's height map.
+dem="$root/examples/basicstage/generated/harbour.dem"
+if [ ! -f "$dem" ]; then
+  mkdir -p "$(dirname "$dem")"
+  "$build/tools/demgen" --profiles 40 --resolution 2 --shape basin --base -10 --amplitude 30 "$dem"
+fi
+# The earthstage scene reads ../../data/globe/elevation_map/g10g from its stage directory and
+# world_map_resized.png in it. A tile made here is marked with its row count, so that asking
+# for another size makes it anew; an unmarked tile is the user's own and left alone.
+tile="$root/data/globe/elevation_map/g10g"
+if [ ! -f "$tile" ] || { [ -f "$tile.generated" ] && [ "$(cat "$tile.generated")" != "$globe_rows" ]; }; then
+  echo "making a synthetic elevation tile of $globe_rows rows: $tile"
+  "$build/tools/globegen" --tile "$tile" --rows "$globe_rows"
+  echo "$globe_rows" >"$tile.generated"
+fi
+map="$root/examples/earthstage/world_map_resized.png"
+[ -f "$map" ] || "$build/tools/globegen" --map "$map"
+
+earth="$root/examples/earthstage"
+echo "rendering the earthstage example: its first frame compiles the globe's mesh, which takes a while on software OpenGL"
+"$root/tools/with-display.sh" "$host" --stage earthstage --stage-dir "$earth" \
+  --scenario "$earth/scenario.xml" --view 330,120,-20 --turn -35,20,0 --frames 2 \
+  --output "$root/out/earthstage.png"
+
 example="$root/examples/basicstage"
-args=(--stage basicstage --stage-dir "$example")
+args=(--stage basicstage --stage-dir "$example" --view 38,25,20 --turn -25,0,0)
 [ -f "$example/scenario.xml" ] && args+=(--scenario "$example/scenario.xml")
 "$root/tools/with-display.sh" "$host" "${args[@]}" --frames 3 --output "$root/out/basicstage.png"
 if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ]; then

@@ -17,7 +17,7 @@ const int COLS = 10800;
 const int FULL_ROWS = 6000;
 const qint16 OCEAN = -500;
 
-// Smooth value noise on a lattice of the given cell size, from a hash of the lattice corners.
+// Smooth value noise on the unit lattice, from a hash of the lattice corners.
 double lattice(int x, int y, unsigned seed) {
     unsigned h = unsigned(x) * 374761393u + unsigned(y) * 668265263u + seed * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
@@ -28,40 +28,51 @@ double lattice(int x, int y, unsigned seed) {
 double noise(double x, double y, unsigned seed) {
     const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
     double fx = x - x0, fy = y - y0;
-    fx = fx * fx * (3 - 2 * fx);
-    fy = fy * fy * (3 - 2 * fy);
+    fx = fx * fx * fx * (fx * (fx * 6 - 15) + 10);
+    fy = fy * fy * fy * (fy * (fy * 6 - 15) + 10);
     const double a = lattice(x0, y0, seed), b = lattice(x0 + 1, y0, seed);
     const double c = lattice(x0, y0 + 1, seed), d = lattice(x0 + 1, y0 + 1, seed);
     return (a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + d * fx) * fy;
 }
 
+// Octaves of noise from cells of size base down, each turned against the last so that the
+// lattice does not show; the result lies in [0, 1].
+double fractal(double col, double row, double base, int octaves, unsigned seed) {
+    double sum = 0, weight = 0, w = 1, scale = 1.0 / base, angle = 0;
+    for (int octave = 0; octave < octaves; ++octave) {
+        const double x = col * std::cos(angle) - row * std::sin(angle);
+        const double y = col * std::sin(angle) + row * std::cos(angle);
+        sum += w * noise(x * scale, y * scale, seed + unsigned(octave));
+        weight += w;
+        w *= 0.5;
+        scale *= 2.03;
+        angle += 0.83;
+    }
+    return sum / weight;
+}
+
 // Land height above the coast in [0, 1] for a cell of the tile, or a negative value at sea.
 double relief(double col, double row) {
-    double sum = 0, weight = 0, scale = 1.0 / 900;
-    for (int octave = 0; octave < 6; ++octave) {
-        const double w = std::pow(0.5, octave);
-        sum += w * noise(col * scale, row * scale, 17u + octave);
-        weight += w;
-        scale *= 2.1;
-    }
-    double v = sum / weight;
+    double v = fractal(col, row, 900, 6, 17u);
     // A continent over the region the example's scenario flies over.
     const double dx = (col - 420) / 700, dy = (row - 260) / 450;
     v += 0.28 * std::exp(-(dx * dx + dy * dy));
     const double coast = 0.52;
     if (v < coast)
         return v - coast;
-    // Ridges: sharpened high-frequency noise makes mountain chains inland.
-    const double ridge = 1 - std::fabs(2 * noise(col / 120.0, row / 120.0, 99u) - 1);
-    const double land = (v - coast) / (1 - coast);
-    return std::min(1.0, land * (0.6 + 0.8 * ridge * ridge));
+    // Mountain chains along smooth ridges, rising away from the coast, over rolling hills.
+    const double inland = std::min(1.0, (v - coast) / 0.15);
+    const double fold = 2 * fractal(col, row, 240, 5, 71u) - 1;
+    const double ridge = 1 - std::fabs(fold);
+    const double hills = fractal(col, row, 45, 4, 43u);
+    return std::min(1.0, inland * (0.3 * hills + 0.7 * ridge * ridge));
 }
 
 qint16 elevationAt(int col, int row) {
     const double r = relief(col, row);
     if (r < 0)
         return OCEAN;
-    return qint16(std::lround(5 + 6500 * r * r));
+    return qint16(std::lround(5 + 5200 * r));
 }
 
 bool writeTile(const QString& path, int rows) {
