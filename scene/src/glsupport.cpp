@@ -38,6 +38,23 @@ void solidCube(double size) {
     glutSolidCube(size);
 }
 
+void unitCubeFaces() {
+    static const GLfloat corners[8][3] = {
+        {-0.5f, 0.5f, 0.5f},  {-0.5f, -0.5f, 0.5f},  {0.5f, -0.5f, 0.5f},  {0.5f, 0.5f, 0.5f},
+        {-0.5f, 0.5f, -0.5f}, {-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}};
+    static const GLfloat normals[6][3] = {{0, 0, 1}, {0, 0, -1}, {-1, 0, 0},
+                                          {1, 0, 0}, {0, 1, 0},  {0, -1, 0}};
+    static const int faces[6][4] = {{0, 1, 2, 3}, {7, 6, 5, 4}, {4, 5, 1, 0},
+                                    {3, 2, 6, 7}, {4, 0, 3, 7}, {1, 5, 6, 2}};
+    for (int face = 0; face < 6; ++face) {
+        glBegin(GL_QUADS);
+        glNormal3fv(normals[face]);
+        for (int corner : faces[face])
+            glVertex3fv(corners[corner]);
+        glEnd();
+    }
+}
+
 void bitmapCharacter(void* font, int character) {
     ensureGlut();
     glutBitmapCharacter(font, character);

@@ -16,6 +16,11 @@ void ensureGlut();
 // cube geometry lazily behind an unguarded flag.
 void solidCube(double size);
 
+// Issues the unit cube centred on the origin: six quadrilaterals (front, back, left, right,
+// top, bottom), each with its face normal and its corners counter-clockwise from outside.
+// No colour, material or transformation; meant to be compiled into a display list.
+void unitCubeFaces();
+
 // glutBitmapCharacter after ensureGlut.
 void bitmapCharacter(void* font, int character);
 

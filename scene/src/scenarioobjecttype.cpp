@@ -103,5 +103,3 @@ int ScenarioObjectType::getCmdType(unsigned int index) {
 QVector<Command*>* ScenarioObjectType::getCommandVector() { return &commandVector; }
 
 void ScenarioObjectType::clearCommandVector() { commandVector.clear(); }
-
-void ScenarioObjectType::draw() {}

@@ -1,0 +1,426 @@
+// Tests of the 3DS model operations, on model files that the tests write with lib3ds itself.
+#include <GL/gl.h>
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <array>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <lib3ds/file.h>
+#include <lib3ds/mesh.h>
+#include <lib3ds/node.h>
+#include <malloc.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "drawing_support.h"
+#include "glwindow.h"
+#include "scenarioobject.h"
+#include "scene.h"
+
+using namespace drawing;
+
+namespace {
+
+// A closed box mesh from lo to hi, its triangles counter-clockwise from outside.
+struct BoxMesh {
+    std::string name;
+    std::array<float, 3> lo, hi;
+};
+
+Lib3dsMesh* boxMesh(const BoxMesh& box) {
+    static const int corners[8][3] = {{0, 1, 1}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1},
+                                      {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+    static const int quads[6][4] = {{0, 1, 2, 3}, {7, 6, 5, 4}, {4, 5, 1, 0},
+                                    {3, 2, 6, 7}, {4, 0, 3, 7}, {1, 5, 6, 2}};
+    Lib3dsMesh* mesh = lib3ds_mesh_new(box.name.c_str());
+    lib3ds_mesh_new_point_list(mesh, 8);
+    for (int p = 0; p < 8; ++p)
+        for (int axis = 0; axis < 3; ++axis)
+            mesh->pointL[p].pos[axis] = corners[p][axis] ? box.hi[axis] : box.lo[axis];
+    lib3ds_mesh_new_face_list(mesh, 12);
+    for (int q = 0; q < 6; ++q) {
+        const int triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
+        for (int t = 0; t < 2; ++t)
+            for (int corner = 0; corner < 3; ++corner)
+                mesh->faceL[q * 2 + t].points[corner] = Lib3dsWord(quads[q][triangles[t][corner]]);
+    }
+    return mesh;
+}
+
+struct NodeSpec {
+    std::string name;
+    int id, parent; // parent -1: a top-level node
+};
+
+class ModelFile {
+  public:
+    explicit ModelFile(const QString& path) : path(path), file(lib3ds_file_new()) {}
+    ~ModelFile() { lib3ds_file_free(file); }
+    ModelFile& mesh(const BoxMesh& box) {
+        lib3ds_file_insert_mesh(file, boxMesh(box));
+        return *this;
+    }
+    ModelFile& node(const NodeSpec& spec) {
+        Lib3dsNode* node = lib3ds_node_new_object();
+        std::strncpy(node->name, spec.name.c_str(), sizeof(node->name) - 1);
+        node->node_id = Lib3dsWord(spec.id);
+        node->parent_id = spec.parent < 0 ? LIB3DS_NO_PARENT : Lib3dsWord(spec.parent);
+        lib3ds_file_insert_node(file, node);
+        return *this;
+    }
+    Lib3dsMesh* lastMesh() {
+        Lib3dsMesh* last = file->meshes;
+        while (last && last->next)
+            last = last->next;
+        return last;
+    }
+    QByteArray save() {
+        EXPECT_TRUE(lib3ds_file_save(file, path.toLocal8Bit().constData()));
+        return path.toLocal8Bit();
+    }
+
+  private:
+    QString path;
+    Lib3dsFile* file;
+};
+
+QByteArray readAll(const QByteArray& path) {
+    QFile in(QString::fromLocal8Bit(path));
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    return in.readAll();
+}
+
+void writeAll(const QByteArray& path, const QByteArray& bytes) {
+    QFile out(QString::fromLocal8Bit(path));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+}
+
+// Offset of the first chunk with the given id whose payload starts with the given bytes.
+int findChunk(const QByteArray& bytes, quint16 id, const QByteArray& payloadStart) {
+    for (int i = 0; i + 6 + payloadStart.size() <= bytes.size(); ++i)
+        if (quint8(bytes[i]) == (id & 0xff) && quint8(bytes[i + 1]) == (id >> 8) &&
+            bytes.mid(i + 6, payloadStart.size()) == payloadStart)
+            return i;
+    return -1;
+}
+
+// Opens the model operations and the object's model state to the tests; its shape is the
+// model named at construction.
+class ModelObject : public ScenarioObject {
+  public:
+    ModelObject(Scene* scene, QByteArray file) : ScenarioObject(scene), file(std::move(file)) {}
+    using ScenarioObject::boundingBox;
+    using ScenarioObject::initialize3dsModel;
+    using ScenarioObject::lib3dsFile;
+    using ScenarioObject::render3dsModel;
+    using ScenarioObject::renderNode;
+    void drawSceneObject() override { render3dsModel(file.data()); }
+
+    QByteArray file;
+};
+
+const Rgb kBackground = rgb(0, 0, 1);
+const double kColour[3] = {0.2, 0.6, 0.4};
+
+class Model : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(window.makeCurrent());
+        scene.initializeScene();
+        prepareFrame(window);
+    }
+    static void prepareFrame(GLWindow& w) {
+        setOrtho(w, 5);
+        lightFromViewer();
+        clearTo(0, 0, 1);
+        glTranslatef(0, 0, -20);
+        glColor3d(kColour[0], kColour[1], kColour[2]);
+    }
+    QString path(const char* name) { return dir.filePath(name); }
+    ModelObject* object(const QByteArray& file) { return new ModelObject(&scene, file); }
+    // The usual model: one box node over one box mesh from (1, -1, 0) to (2, 3, 2).
+    QByteArray boxModel() {
+        return ModelFile(path("box.3ds"))
+            .mesh({"box", {1, -1, 0}, {2, 3, 2}})
+            .node({"box", 0, -1})
+            .save();
+    }
+    Coverage coverage(const Rect& rect, bool lit) {
+        const Rgb expected = litRgb(kColour[0], kColour[1], kColour[2], 1);
+        return checkCoverage(
+            Frame(window), rect, 1.0,
+            [&](const Rgb& p) { return lit ? near(p, expected, 3) : !near(p, kBackground, 8); },
+            [](const Rgb& p) { return near(p, kBackground, 1); });
+    }
+
+    QTemporaryDir dir;
+    GLWindow window{100, 100};
+    Scene scene;
+};
+
+void expectBox(const float (&box)[3][2], std::array<float, 6> expected) {
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(box[axis][0], expected[2 * axis], 1e-5) << "axis " << axis << " min";
+        EXPECT_NEAR(box[axis][1], expected[2 * axis + 1], 1e-5) << "axis " << axis << " max";
+    }
+}
+
+} // namespace
+
+// The model's z axis becomes the scene's vertical: (x, y, z) -> (-x, z, y).
+TEST_F(Model, InitializeTakesTheTurnedBoundingBoxOfTheNodes) {
+    ModelObject* o = object(boxModel());
+    o->initialize3dsModel(o->file.data());
+    ASSERT_NE(o->lib3dsFile, nullptr);
+    expectBox(o->boundingBox, {-2, -1, 0, 2, -1, 3});
+}
+
+TEST_F(Model, ModelWithoutMeshNodesKeepsTheUnitBox) {
+    ModelObject* o =
+        object(ModelFile(path("nonodes.3ds")).mesh({"box", {1, 1, 1}, {2, 2, 2}}).save());
+    o->initialize3dsModel(o->file.data());
+    ASSERT_NE(o->lib3dsFile, nullptr);
+    expectBox(o->boundingBox, {-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f});
+}
+
+TEST_F(Model, RenderDrawsTheMeshTurnedAndLitInTheCurrentColour) {
+    ModelObject* o = object(boxModel());
+    o->draw(false);
+    // Scene extent x -2..-1, y 0..2 (z -1..3 faces the viewer with the model's +y side).
+    const Coverage result = coverage(projectedBox({-2, 0, -1}, {-1, 2, 3}), true);
+    EXPECT_GT(result.insideChecked, 100);
+    EXPECT_EQ(result.insideWrong, 0);
+    EXPECT_EQ(result.outsideWrong, 0);
+}
+
+TEST_F(Model, DisplayStateBoxFitsTheInitializedModel) {
+    ModelObject* o = object(boxModel());
+    o->initialize3dsModel(o->file.data());
+    o->setDisplayState(ScenarioObject::SELECT);
+    o->draw(false);
+    const Coverage result = coverage(projectedBox({-2.5, -0.5, -1.5}, {-0.5, 2.5, 3.5}), false);
+    EXPECT_GT(result.insideChecked, 300);
+    EXPECT_EQ(result.insideWrong, 0);
+    EXPECT_EQ(result.outsideWrong, 0);
+}
+
+TEST_F(Model, DummyNodeIsSkippedButItsChildrenAreDrawn) {
+    // The dummy's own mesh would land at scene x 2..3; the child's at -2..-1.
+    ModelObject* o = object(ModelFile(path("dummy.3ds"))
+                                .mesh({"$$$DUMMY", {-3, -1, 0}, {-2, 1, 2}})
+                                .mesh({"kid", {1, -1, 0}, {2, 1, 2}})
+                                .node({"$$$DUMMY", 0, -1})
+                                .node({"kid", 1, 0})
+                                .save());
+    o->draw(false);
+    ASSERT_NE(o->lib3dsFile->nodes, nullptr);
+    ASSERT_NE(o->lib3dsFile->nodes->childs, nullptr) << "the fixture lost its hierarchy";
+    const Coverage result = coverage(projectedBox({-2, 0, -1}, {-1, 2, 1}), true);
+    EXPECT_GT(result.insideChecked, 50);
+    EXPECT_EQ(result.insideWrong, 0);
+    EXPECT_EQ(result.outsideWrong, 0) << "the dummy node's mesh was drawn";
+}
+
+// Which mesh a node draws: the one its morph names, else the one named like the node; none for
+// a node that is no object node or is named "$$$DUMMY".
+struct NodeCase {
+    const char* label;
+    Lib3dsNodeTypes type;
+    const char* name;
+    const char* morph;
+    int drawn; // -1 none, 0 mesh "a", 1 mesh "b"
+};
+void PrintTo(const NodeCase& c, std::ostream* out) {
+    *out << c.label;
+}
+class NodeMesh : public Model, public ::testing::WithParamInterface<NodeCase> {};
+
+TEST_P(NodeMesh, NodeDrawsTheMeshItNames) {
+    const NodeCase c = GetParam();
+    ModelObject* o = object(ModelFile(path("two.3ds"))
+                                .mesh({"a", {-4, -1, -1}, {-3, 1, 1}})
+                                .mesh({"b", {3, -1, -1}, {4, 1, 1}})
+                                .node({"a", 0, -1})
+                                .save());
+    o->initialize3dsModel(o->file.data());
+    Lib3dsNode* node = o->lib3dsFile->nodes;
+    ASSERT_NE(node, nullptr);
+    const Lib3dsNodeTypes type = node->type;
+    node->type = c.type;
+    std::strcpy(node->name, c.name);
+    std::strcpy(node->data.object.morph, c.morph);
+    o->renderNode(node);
+    node->type = type; // lib3ds frees a node's tracks by its type
+
+    const Frame frame(window);
+    const Rgb expected = litRgb(kColour[0], kColour[1], kColour[2], 1);
+    const bool a = near(frame.at(15, 50), expected, 3), b = near(frame.at(85, 50), expected, 3);
+    EXPECT_EQ(a, c.drawn == 0) << c.label;
+    EXPECT_EQ(b, c.drawn == 1) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lookup, NodeMesh,
+    ::testing::Values(NodeCase{"by node name", LIB3DS_OBJECT_NODE, "a", "", 0},
+                      NodeCase{"morph first", LIB3DS_OBJECT_NODE, "a", "b", 1},
+                      NodeCase{"unknown morph", LIB3DS_OBJECT_NODE, "a", "zz", 0},
+                      NodeCase{"no mesh", LIB3DS_OBJECT_NODE, "zz", "", -1},
+                      NodeCase{"light node", LIB3DS_LIGHT_NODE, "a", "", -1},
+                      NodeCase{"dummy", LIB3DS_OBJECT_NODE, "$$$DUMMY", "b", -1}));
+
+// A model that replaces another releases it: drawing a model every frame, which loads the file
+// anew each time, keeps the heap where it was.
+TEST_F(Model, ReplacedModelsAreReleased) {
+    const QByteArray file = boxModel();
+    const size_t empty = mallinfo2().uordblks;
+    Lib3dsFile* one = lib3ds_file_load(file.constData());
+    ASSERT_NE(one, nullptr);
+    const size_t perModel = mallinfo2().uordblks - empty;
+    lib3ds_file_free(one);
+    ASSERT_GT(perModel, 1000u);
+
+    // Each draw is a frame: finished, so that the driver holds no queued work. The first
+    // frames let the driver's own buffers settle.
+    ModelObject* o = object(file);
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            o->draw(false);
+            glFinish();
+        }
+    };
+    frames(300);
+    const size_t settled = mallinfo2().uordblks;
+    frames(200);
+    const size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after, settled + 10 * perModel)
+        << "grew by " << (after - settled) << " bytes over 200 loads of " << perModel;
+}
+
+// Several rendering threads draw the same model object at once: each load replaces and
+// releases the model that another thread may be drawing.
+TEST_F(Model, ThreadsDrawTheSameModelObjectAtOnce) {
+    ModelObject* o = object(boxModel());
+    window.doneCurrent();
+    const int threads = 4;
+    std::vector<std::unique_ptr<GLWindow>> windows;
+    std::vector<GLWindow*> raw;
+    for (int i = 0; i < threads; ++i) {
+        windows.push_back(std::make_unique<GLWindow>(100, 100));
+        raw.push_back(windows.back().get());
+    }
+    std::vector<Rgb> seen(threads);
+    drawInThreads(raw, [&](int i) {
+        scene.initializeScene();
+        for (int frame = 0; frame < 20; ++frame) {
+            prepareFrame(*raw[i]);
+            o->draw(false);
+        }
+        seen[i] = Frame(*raw[i]).at(35, 60); // scene (-1.5, 1)
+    });
+    for (int i = 0; i < threads; ++i)
+        EXPECT_TRUE(near(seen[i], litRgb(kColour[0], kColour[1], kColour[2], 1), 3))
+            << "thread " << i << ": " << describe(seen[i]);
+}
+
+// A model that cannot be loaded ends the process with status 1 and the line
+// "Error: Loading <file> failed." on standard output. Inside the dying statement standard
+// output is sent to the error stream the test watches, and the error stream to /dev/null.
+enum class Fault {
+    Missing,
+    NotAModel,
+    FaceIndexBeyondPoints,
+    FaceIndexAtPointCount,
+    MaterialGroupIndexBeyondFaces,
+    EmptyUnknownChunk
+};
+struct FailureCase {
+    const char* label;
+    Fault fault;
+    bool render; // render3dsModel, else initialize3dsModel
+};
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.label;
+}
+class ModelFailure : public Model, public ::testing::WithParamInterface<FailureCase> {
+  protected:
+    QByteArray faultyFile(Fault fault) {
+        const QByteArray name = path("faulty.3ds").toLocal8Bit();
+        switch (fault) {
+        case Fault::Missing:
+            return path("missing.3ds").toLocal8Bit();
+        case Fault::NotAModel:
+            writeAll(name, "this is not a model\n");
+            return name;
+        case Fault::FaceIndexBeyondPoints:
+        case Fault::FaceIndexAtPointCount: {
+            ModelFile model(QString::fromLocal8Bit(name));
+            model.mesh({"box", {1, -1, 0}, {2, 3, 2}}).node({"box", 0, -1});
+            model.lastMesh()->faceL[5].points[1] =
+                fault == Fault::FaceIndexAtPointCount ? 8 : 40000;
+            return model.save();
+        }
+        case Fault::MaterialGroupIndexBeyondFaces: {
+            ModelFile model(QString::fromLocal8Bit(name));
+            model.mesh({"box", {1, -1, 0}, {2, 3, 2}}).node({"box", 0, -1});
+            std::strcpy(model.lastMesh()->faceL[0].material, "m");
+            model.save();
+            QByteArray bytes = readAll(name);
+            const int group = findChunk(bytes, 0x4130, QByteArray("m\0", 2));
+            EXPECT_GT(group, 0);
+            bytes[group + 10] = char(200); // the group's first face index: 200 of 12 faces
+            writeAll(name, bytes);
+            return name;
+        }
+        case Fault::EmptyUnknownChunk: {
+            ModelFile(QString::fromLocal8Bit(name)).mesh({"box", {1, -1, 0}, {2, 3, 2}}).save();
+            QByteArray bytes = readAll(name);
+            const int object = findChunk(bytes, 0x4000, QByteArray("box\0", 4));
+            EXPECT_GT(object, 0);
+            // An object chunk turned into an unknown chunk of length 0.
+            const char empty[6] = {0x34, 0x12, 0, 0, 0, 0};
+            bytes.replace(object, 6, QByteArray(empty, 6));
+            writeAll(name, bytes);
+            return name;
+        }
+        }
+        return name;
+    }
+};
+
+TEST_P(ModelFailure, EndsTheProcessWithTheErrorLineOnStandardOutput) {
+    const FailureCase c = GetParam();
+    ModelObject* o = object(faultyFile(c.fault));
+    // The dying child re-runs the test in a temporary directory of its own.
+    const QByteArray base = o->file.mid(o->file.lastIndexOf('/') + 1).replace(".", "\\.");
+    const QByteArray pattern = "Error: Loading /.*/" + base + " failed\\.\n";
+    EXPECT_EXIT(
+        {
+            const int err = dup(2);
+            dup2(err, 1);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            if (c.render)
+                o->render3dsModel(o->file.data());
+            else
+                o->initialize3dsModel(o->file.data());
+        },
+        ::testing::ExitedWithCode(1), pattern.constData())
+        << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ModelFailure,
+    ::testing::Values(
+        FailureCase{"missing, render", Fault::Missing, true},
+        FailureCase{"missing, initialize", Fault::Missing, false},
+        FailureCase{"not a model", Fault::NotAModel, true},
+        FailureCase{"face index 40000 of 8 points", Fault::FaceIndexBeyondPoints, true},
+        FailureCase{"face index 8 of 8 points", Fault::FaceIndexAtPointCount, false},
+        FailureCase{"material group face 200 of 12", Fault::MaterialGroupIndexBeyondFaces, true},
+        FailureCase{"empty unknown chunk", Fault::EmptyUnknownChunk, false}));

@@ -1,0 +1,379 @@
+// Tests of the scene's context set-up and frame: state, background, view transform, light,
+// object order, wand ray, menu and the read lock.
+#include <GL/gl.h>
+#include <array>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+#include "drawing_support.h"
+#include "glwindow.h"
+#include "scenarioobject.h"
+#include "scene.h"
+
+using namespace drawing;
+
+namespace {
+
+// A scene whose view, wand, objects and lock the tests set directly; the menu records its
+// calls instead of drawing.
+class DrawingScene : public Scene {
+  public:
+    using Scene::lock;
+    using Scene::scenarioInfoList;
+    using Scene::scenarioObjectList;
+    using Scene::viewDirection;
+    using Scene::viewPosition;
+    using Scene::wandDirection;
+    using Scene::wandMode;
+    using Scene::wandPosition;
+
+    void drawCommand(bool selection_mode) override {
+        menuCalls.push_back(selection_mode);
+        if (onDrawCommand)
+            onDrawCommand();
+    }
+
+    ScenarioObject* add(const QString& key, std::array<float, 3> t, float scale = 2) {
+        auto* object = new ScenarioObject(this);
+        object->setScenarioObjectID(key);
+        object->setTranslation(t[0], t[1], t[2]);
+        object->setScale(scale, scale, scale);
+        scenarioObjectList.insert(key, object);
+        return object;
+    }
+    void clearObjects() {
+        qDeleteAll(scenarioObjectList);
+        scenarioObjectList.clear();
+    }
+    void set(float* field, std::array<float, 3> v) {
+        for (int i = 0; i < 3; ++i)
+            field[i] = v[i];
+    }
+
+    std::vector<bool> menuCalls;
+    std::function<void()> onDrawCommand;
+};
+
+// Records the order and the argument of its draw calls.
+class RecordingObject : public ScenarioObject {
+  public:
+    RecordingObject(Scene* scene, std::vector<std::pair<QString, bool>>* calls,
+                    std::function<void()> during = {})
+        : ScenarioObject(scene), calls(calls), during(std::move(during)) {}
+    void draw(bool picking) override {
+        calls->emplace_back(getScenarioObjectID(), picking);
+        if (during)
+            during();
+        ScenarioObject::draw(picking);
+    }
+
+  private:
+    std::vector<std::pair<QString, bool>>* calls;
+    std::function<void()> during;
+};
+
+const Rgb kClear = rgb(0.7, 0.7, 0.9);
+
+// 128 x 128 pixels, 45 degrees vertical field of view, the wand out of sight.
+class FrameDrawing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(window.makeCurrent());
+        scene.initializeScene();
+        window.setPerspective(45, 0.1, 1000);
+        scene.set(scene.wandPosition, {1000, 0, 0});
+    }
+    Rgb centre() { return Frame(window).at(64, 64); }
+
+    GLWindow window{128, 128};
+    DrawingScene scene;
+};
+
+} // namespace
+
+TEST_F(FrameDrawing, InitializeSceneSetsTheContextsState) {
+    // Start from the opposite of every setting.
+    glShadeModel(GL_FLAT);
+    for (GLenum cap : {GL_LIGHTING, GL_LIGHT0, GL_COLOR_MATERIAL, GL_BLEND, GL_NORMALIZE,
+                       GL_DEPTH_TEST, GL_CULL_FACE, GL_MULTISAMPLE})
+        glDisable(cap);
+    glColorMaterial(GL_FRONT, GL_AMBIENT);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glLineWidth(1);
+    glLoadIdentity();
+
+    scene.initializeScene();
+
+    GLint value = 0;
+    glGetIntegerv(GL_SHADE_MODEL, &value);
+    EXPECT_EQ(value, GL_SMOOTH);
+    for (GLenum cap : {GL_LIGHTING, GL_LIGHT0, GL_COLOR_MATERIAL, GL_BLEND, GL_NORMALIZE,
+                       GL_DEPTH_TEST, GL_CULL_FACE, GL_MULTISAMPLE})
+        EXPECT_TRUE(glIsEnabled(cap)) << "capability 0x" << std::hex << cap;
+
+    auto light = [](GLenum parameter) {
+        std::array<float, 4> v{};
+        glGetLightfv(GL_LIGHT0, parameter, v.data());
+        return v;
+    };
+    EXPECT_EQ(light(GL_POSITION), (std::array<float, 4>{1, 1, 1, 0}));
+    EXPECT_EQ(light(GL_AMBIENT), (std::array<float, 4>{0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_EQ(light(GL_DIFFUSE), (std::array<float, 4>{1, 1, 1, 1}));
+    EXPECT_EQ(light(GL_SPECULAR), (std::array<float, 4>{0.2f, 0.2f, 0.2f, 1}));
+
+    glGetIntegerv(GL_COLOR_MATERIAL_FACE, &value);
+    EXPECT_EQ(value, GL_FRONT_AND_BACK);
+    glGetIntegerv(GL_COLOR_MATERIAL_PARAMETER, &value);
+    EXPECT_EQ(value, GL_DIFFUSE);
+    glGetIntegerv(GL_BLEND_SRC, &value);
+    EXPECT_EQ(value, GL_SRC_ALPHA);
+    glGetIntegerv(GL_BLEND_DST, &value);
+    EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
+    glGetIntegerv(GL_CULL_FACE_MODE, &value);
+    EXPECT_EQ(value, GL_BACK);
+    glGetIntegerv(GL_FRONT_FACE, &value);
+    EXPECT_EQ(value, GL_CCW);
+    GLfloat width = 0;
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    EXPECT_EQ(width, 2.0f);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The frame clears colour and depth and replaces whatever the model-view matrix held.
+TEST_F(FrameDrawing, FrameStartsFromTheBackgroundWhateverCameBefore) {
+    clearTo(1, 0, 0);
+    glClearDepth(0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glTranslatef(100, 100, 100);
+    glDisable(GL_LIGHTING);
+    scene.add("a", {0, 0, -10});
+    scene.drawScene();
+
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    const Frame frame(window);
+    for (auto corner : {std::array<int, 2>{0, 0}, {127, 0}, {0, 127}, {127, 127}, {64, 5}})
+        EXPECT_TRUE(near(frame.at(corner[0], corner[1]), kClear, 1))
+            << describe(frame.at(corner[0], corner[1]));
+    const Rgb middle = frame.at(64, 64);
+    EXPECT_FALSE(near(middle, kClear, 8)) << describe(middle);
+    EXPECT_FALSE(near(middle, rgb(1, 0, 0), 8)) << describe(middle);
+}
+
+TEST_F(FrameDrawing, EmptySceneIsAllBackground) {
+    scene.drawScene();
+    const Coverage result = checkCoverage(
+        Frame(window), {-1, -1, 129, 129}, 0, [](const Rgb& p) { return near(p, kClear, 1); },
+        [](const Rgb&) { return true; });
+    EXPECT_EQ(result.insideChecked, 128 * 128);
+    EXPECT_EQ(result.insideWrong, 0);
+}
+
+// The view transform: rotations by -viewDirection about x, y and z in that order, then the
+// translation by -viewPosition. The object ahead shows at the centre; the decoy lies where
+// a wrong order or sign would put the view, and must not.
+struct ViewCase {
+    const char* name;
+    std::array<float, 3> position, direction, ahead, decoy;
+};
+void PrintTo(const ViewCase& c, std::ostream* out) {
+    *out << c.name;
+}
+class ViewTransform : public FrameDrawing, public ::testing::WithParamInterface<ViewCase> {};
+
+TEST_P(ViewTransform, ObjectStraightAheadShowsAtTheCentre) {
+    const ViewCase c = GetParam();
+    scene.set(scene.viewPosition, c.position);
+    scene.set(scene.viewDirection, c.direction);
+    scene.add("ahead", c.ahead);
+    scene.drawScene();
+    EXPECT_FALSE(near(centre(), kClear, 8)) << c.name << ": " << describe(centre());
+
+    scene.clearObjects();
+    scene.add("decoy", c.decoy);
+    scene.drawScene();
+    EXPECT_TRUE(near(centre(), kClear, 1)) << c.name << ": " << describe(centre());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, ViewTransform,
+    ::testing::Values(
+        ViewCase{"none", {0, 0, 0}, {0, 0, 0}, {0, 0, -10}, {0, 0, 10}},
+        ViewCase{"heading 90", {0, 0, 0}, {0, 90, 0}, {-10, 0, 0}, {10, 0, 0}},
+        ViewCase{"pitch 90", {0, 0, 0}, {90, 0, 0}, {0, 10, 0}, {0, -10, 0}},
+        ViewCase{"pitch then heading", {0, 0, 0}, {90, 90, 0}, {0, 10, 0}, {-10, 0, 0}},
+        ViewCase{"heading then roll", {0, 0, 0}, {0, 90, 90}, {0, -10, 0}, {-10, 0, 0}},
+        ViewCase{"moved", {5, -3, 2}, {0, 0, 0}, {5, -3, -8}, {-5, 3, -12}},
+        ViewCase{"moved and turned", {5, 0, 0}, {0, 90, 0}, {-5, 0, 0}, {-10, 0, -5}}));
+
+// Light 0 is set at (0, 7000, 3000) under the view transform: it stands in the scene.
+TEST_F(FrameDrawing, LightStandsAtItsScenePointUnderTheView) {
+    scene.set(scene.viewPosition, {10, 0, 0});
+    scene.set(scene.viewDirection, {0, 90, 0});
+    scene.add("a", {-5, 0, 0})->setDisplayState(ScenarioObject::HIGHLIGHT);
+    scene.drawScene();
+    std::array<float, 4> eye{};
+    glGetLightfv(GL_LIGHT0, GL_POSITION, eye.data());
+    // (0, 7000, 3000) - (10, 0, 0), turned by -90 degrees about y: (x, y, z) -> (-z, y, x).
+    const std::array<float, 4> expected{-3000, 7000, -10, 1};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(eye[i], expected[i], 0.05) << "component " << i;
+}
+
+TEST_F(FrameDrawing, ObjectsAreDrawnInKeyOrderAndNotForPicking) {
+    std::vector<std::pair<QString, bool>> calls;
+    for (const char* key : {"b", "a", "c", "B"}) {
+        auto* object = new RecordingObject(&scene, &calls);
+        object->setScenarioObjectID(key);
+        scene.scenarioObjectList.insert(key, object);
+    }
+    scene.drawScene();
+    const std::vector<std::pair<QString, bool>> expected{
+        {"B", false}, {"a", false}, {"b", false}, {"c", false}};
+    EXPECT_EQ(calls, expected);
+}
+
+TEST_F(FrameDrawing, FrameHoldsTheReadLockThroughout) {
+    std::vector<std::pair<QString, bool>> calls;
+    std::vector<bool> writable, readable;
+    auto probe = [&] {
+        const bool w = scene.lock.tryLockForWrite();
+        if (w)
+            scene.lock.unlock();
+        writable.push_back(w);
+        const bool r = scene.lock.tryLockForRead();
+        if (r)
+            scene.lock.unlock();
+        readable.push_back(r);
+    };
+    auto* object = new RecordingObject(&scene, &calls, probe);
+    object->setScenarioObjectID("a");
+    scene.scenarioObjectList.insert("a", object);
+    scene.wandMode = Scene::SELECT_COMMAND;
+    scene.onDrawCommand = probe;
+    scene.drawScene();
+    EXPECT_EQ(writable, (std::vector<bool>{false, false}));
+    EXPECT_EQ(readable, (std::vector<bool>{true, true}));
+    ASSERT_TRUE(scene.lock.tryLockForWrite()) << "the frame kept the lock";
+    scene.lock.unlock();
+}
+
+// The wand ray: a box 0.03 across and 50 long from the wand along its -z axis, in eye
+// coordinates. Pointed along the eye's +x axis from just in front of the viewer, it shows as a
+// horizontal band through the middle rows.
+namespace {
+void pointWandAcross(DrawingScene& scene) {
+    scene.set(scene.wandPosition, {0, 0, -0.5f});
+    scene.set(scene.wandDirection, {0, 90, 0});
+}
+std::vector<bool> bandMask(const Frame& frame) {
+    std::vector<bool> mask;
+    for (int y = 40; y < 88; ++y)
+        for (int x = 70; x < 128; x += 3)
+            mask.push_back(!near(frame.at(x, y), kClear, 8));
+    return mask;
+}
+} // namespace
+
+TEST_F(FrameDrawing, WandRayIsAThinBoxInTheCurrentColour) {
+    pointWandAcross(scene);
+    glColor3f(1, 0, 0);
+    scene.drawScene();
+    const Frame frame(window);
+    const Rgb onRay = frame.at(100, 64);
+    EXPECT_GT(onRay.r, onRay.g + 40) << describe(onRay);
+    EXPECT_NEAR(onRay.g, onRay.b, 2) << describe(onRay);
+    // Half-thickness 0.015 at distance 0.5: about 4.6 pixels either side of row 64.
+    EXPECT_TRUE(near(frame.at(100, 72), kClear, 1)) << describe(frame.at(100, 72));
+    EXPECT_TRUE(near(frame.at(100, 56), kClear, 1)) << describe(frame.at(100, 56));
+    EXPECT_FALSE(near(frame.at(100, 61), kClear, 8));
+    EXPECT_FALSE(near(frame.at(100, 67), kClear, 8));
+    // It starts at the wand, straight ahead of the viewer: nothing to the left of the centre.
+    EXPECT_TRUE(near(frame.at(56, 64), kClear, 1)) << describe(frame.at(56, 64));
+}
+
+TEST_F(FrameDrawing, WandRayStaysOnScreenWhenTheViewMoves) {
+    pointWandAcross(scene);
+    scene.drawScene();
+    const std::vector<bool> still = bandMask(Frame(window));
+    ASSERT_GT(std::count(still.begin(), still.end(), true), 20);
+
+    scene.set(scene.viewPosition, {3, 4, 5});
+    scene.set(scene.viewDirection, {10, 45, 20});
+    scene.drawScene();
+    EXPECT_EQ(bandMask(Frame(window)), still);
+}
+
+struct MenuCase {
+    Scene::WAND_MODE mode;
+    size_t calls;
+};
+void PrintTo(const MenuCase& c, std::ostream* out) {
+    *out << (c.mode == Scene::SELECT_COMMAND ? "SELECT_COMMAND" : "SELECT_OBJECT");
+}
+class MenuDrawing : public FrameDrawing, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(MenuDrawing, MenuDrawnAfterTheWandInEyeCoordinatesOnlyWhenOpen) {
+    pointWandAcross(scene);
+    scene.set(scene.viewPosition, {1, 2, 3});
+    scene.set(scene.viewDirection, {0, 30, 0});
+    scene.wandMode = GetParam().mode;
+    std::array<float, 16> matrix{};
+    Rgb rayAtMenuTime{};
+    scene.onDrawCommand = [&] {
+        glGetFloatv(GL_MODELVIEW_MATRIX, matrix.data());
+        rayAtMenuTime = Frame(window).at(100, 64);
+    };
+    scene.drawScene();
+    ASSERT_EQ(scene.menuCalls.size(), GetParam().calls);
+    if (GetParam().calls == 1) {
+        EXPECT_FALSE(scene.menuCalls[0]) << "drawn for selection";
+        EXPECT_EQ(matrix, (std::array<float, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+        EXPECT_FALSE(near(rayAtMenuTime, kClear, 8)) << "the wand ray was not drawn yet";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MenuDrawing,
+                         ::testing::Values(MenuCase{Scene::SELECT_OBJECT, 0},
+                                           MenuCase{Scene::SELECT_COMMAND, 1}));
+
+TEST_F(FrameDrawing, TerrainEntryWithoutALoadedTerrainStillDrawsTheFrame) {
+    scene.scenarioInfoList.insert("terrain", "missing.dem");
+    scene.add("a", {0, 0, -10});
+    scene.drawScene();
+    EXPECT_FALSE(near(centre(), kClear, 8));
+    EXPECT_TRUE(near(Frame(window).at(2, 2), kClear, 1));
+}
+
+// Several rendering threads, each with its own context, draw frames of the same scene at
+// once: each sees the objects and the wand ray, the first GLUT drawing included.
+TEST(FrameDrawingThreads, ContextsDrawTheSameSceneAtOnce) {
+    DrawingScene scene;
+    scene.add("a", {0, 0, -10});
+    pointWandAcross(scene);
+    const int threads = 4;
+    std::vector<std::unique_ptr<GLWindow>> windows;
+    std::vector<GLWindow*> raw;
+    for (int i = 0; i < threads; ++i) {
+        windows.push_back(std::make_unique<GLWindow>(128, 128));
+        raw.push_back(windows.back().get());
+    }
+    std::vector<Rgb> object(threads), ray(threads), empty(threads);
+    drawInThreads(raw, [&](int i) {
+        scene.initializeScene();
+        raw[i]->setPerspective(45, 0.1, 1000);
+        for (int frame = 0; frame < 3; ++frame) {
+            scene.drawScene();
+            const Frame read(*raw[i]);
+            object[i] = read.at(64, 74);
+            ray[i] = read.at(110, 64);
+            empty[i] = read.at(5, 120);
+        }
+    });
+    for (int i = 0; i < threads; ++i) {
+        EXPECT_FALSE(near(object[i], kClear, 8)) << "thread " << i << ": " << describe(object[i]);
+        EXPECT_FALSE(near(ray[i], kClear, 8)) << "thread " << i << ": " << describe(ray[i]);
+        EXPECT_TRUE(near(empty[i], kClear, 1)) << "thread " << i << ": " << describe(empty[i]);
+    }
+}
