@@ -183,6 +183,17 @@ TEST(ScenarioReader, ReadingTheSameFileAgainMakesAndDestroysNothing) {
     EXPECT_EQ(a->getXTranslation(), 1.0f) << "the file's values replace the motion";
 }
 
+TEST(ScenarioReader, ANewObjectNamedTwiceDoesNotStandInForAnEarlierOne) {
+    ReadingScene scene;
+    ASSERT_TRUE(readDocument(scene, "<scenario><object object_id=\"a\"/>"
+                                    "<object object_id=\"b\"/></scenario>"));
+    QPointer<ScenarioObject> a = scene.objects().value("a");
+    ASSERT_TRUE(readDocument(scene, "<scenario><object object_id=\"b\"/><object object_id=\"x\"/>"
+                                    "<object object_id=\"x\"/></scenario>"));
+    EXPECT_TRUE(a.isNull());
+    EXPECT_EQ(idsOf(scene), "b,x");
+}
+
 TEST(ScenarioReader, AnEmptyScenarioRemovesEveryObjectAndKeepsTheInfo) {
     ReadingScene scene;
     ASSERT_TRUE(readDocument(scene, "<scenario><title>T</title><object object_id=\"a\"/>"
@@ -332,7 +343,18 @@ INSTANTIATE_TEST_SUITE_P(
             VectorCase{
                 "DecimalsExponentsSignsSpaces", " 1.5 :-2e1:+0.25", true, {1.5f, -20, 0.25f}},
             VectorCase{"NegativeAndZeroScale", "-1:0:-0.5", true, {-1, 0, -0.5f}},
-            VectorCase{"HexIsNoNumber", "0x10:1:1", true, {0, 1, 1}})),
+            VectorCase{"HexIsNoNumber", "0x10:1:1", true, {0, 1, 1}},
+            VectorCase{"PointsAtEitherEnd", ".5:-.25:5.", true, {0.5f, -0.25f, 5}},
+            VectorCase{"FifteenDigits",
+                       "0.1:123456789012345:-0.00000000000001",
+                       true,
+                       {float(0.1), float(123456789012345.0), float(-1e-14)}},
+            VectorCase{"SixteenDigitsAndExponents",
+                       "1234567890123456:0.3333333333333333:7e-3",
+                       true,
+                       {float(1234567890123456.0), float(0.3333333333333333), float(7e-3)}},
+            VectorCase{"SignsAndPointsAlone", "-:.:+", true, {0, 0, 0}},
+            VectorCase{"TwoPoints", "1.2.3:4:5", true, {0, 4, 5}})),
     [](const auto& info) {
         return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
     });
@@ -375,8 +397,9 @@ TEST_P(ScenarioFailures, ResultMessagePositionAndWhatIsKept) {
     EXPECT_EQ(scene.errorString().toStdString(), c.error);
     EXPECT_EQ(idsOf(scene).toStdString(), c.ids);
     EXPECT_EQ(infoOf(scene).toStdString(), c.info);
-    if (scene.objects().contains("z"))
+    if (scene.objects().contains("z")) {
         EXPECT_EQ(scene.objects().value("z"), z.data()) << "a kept object is the same object";
+    }
     for (ScenarioObject* object : scene.objects())
         EXPECT_EQ(object->parent(), &scene);
 }
@@ -575,7 +598,9 @@ TEST_P(BundledExample, ThePluginReadsItsDefinitionAndScenarioCleanly) {
     }
     QDir::setCurrent(previous);
     ASSERT_TRUE(ok) << qPrintable(loaded.scene->errorString());
-    EXPECT_EQ(errors, "");
+    // The terrain reports its grid on standard error; no error may be among the lines.
+    EXPECT_EQ(errors.find("ERROR"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Error"), std::string::npos) << errors;
 
     // Scene commands, factors, information, and "forward" for every type.
     EXPECT_TRUE(lines.contains("Command: name = Start simulation, type = 0"));
@@ -644,6 +669,7 @@ TEST_P(BundledExample, TheHostReadsItWithoutAnError) {
                  "--size", "64x48", "--output", out.filePath("frame.png")});
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_FALSE(run.err.contains("ERROR")) << qPrintable(run.err);
+    EXPECT_FALSE(run.err.contains("Error")) << qPrintable(run.err);
     EXPECT_FALSE(run.err.contains("cannot read scenario")) << qPrintable(run.err);
 }
 

@@ -2,9 +2,12 @@
 #include "scene.h"
 
 #include <QFile>
-#include <cmath>
+#include <QVector>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "logging.h"
 #include "precondition.h"
@@ -13,20 +16,87 @@
 
 namespace {
 
+// The common plain form [-]digits[.digits] with at most 15 digits in all: both the digits and
+// the power of ten are exact doubles, so one division gives the correctly rounded value that
+// the general conversion gives too. Anything else is left to the general conversion.
+bool plainDecimal(const QStringRef& text, double* value) {
+    const QChar* c = text.constData();
+    const QChar* const end = c + text.size();
+    const bool negative = c != end && *c == QLatin1Char('-');
+    if (negative)
+        ++c;
+    double mantissa = 0;
+    int digits = 0, decimals = 0;
+    bool point = false;
+    for (; c != end; ++c) {
+        const ushort u = c->unicode();
+        if (u >= '0' && u <= '9') {
+            if (++digits > 15)
+                return false;
+            mantissa = mantissa * 10 + (u - '0');
+            decimals += point ? 1 : 0;
+        } else if (u == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || (point && decimals == 0))
+        return false;
+    static const double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double magnitude = mantissa / powers[decimals];
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // One part of a vector text: a decimal number with a point whatever the locale, narrowed to
 // float; anything that is not a number gives 0. Values beyond float's range become infinite
 // explicitly instead of through an out-of-range conversion.
-float toVectorPart(const QString& text) {
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok)
-        return 0.0f;
+float toVectorPart(const QStringRef& text) {
+    double value = 0;
+    if (!plainDecimal(text, &value)) {
+        bool ok = false;
+        value = text.toDouble(&ok);
+        if (!ok)
+            return 0.0f;
+    }
     const double largest = std::numeric_limits<float>::max();
     if (value > largest)
         return std::numeric_limits<float>::infinity();
     if (value < -largest)
         return -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
+}
+
+const QString& objectIdKey() {
+    static const QString key = QStringLiteral("object_id");
+    return key;
+}
+
+// The field name as a text; the names that nearly every object carries share one text, so that
+// a large scenario does not allocate a key for each of them.
+QString fieldName(const QStringRef& name) {
+    static const QString common[] = {QStringLiteral("translation"), QStringLiteral("scale"),
+                                     QStringLiteral("velocity")};
+    for (const QString& known : common)
+        if (name == known)
+            return known;
+    return name.toString();
+}
+
+// Splits a vector text at ":" when it has exactly three parts, empty parts included.
+bool splitThree(const QString& text, QStringRef* parts) {
+    const int first = text.indexOf(QLatin1Char(':'));
+    if (first < 0)
+        return false;
+    const int second = text.indexOf(QLatin1Char(':'), first + 1);
+    if (second < 0 || text.indexOf(QLatin1Char(':'), second + 1) >= 0)
+        return false;
+    parts[0] = text.leftRef(first);
+    parts[1] = text.midRef(first + 1, second - first - 1);
+    parts[2] = text.midRef(second + 1);
+    return true;
 }
 
 } // namespace
@@ -90,12 +160,19 @@ void Scene::readScenario() {
     SCENE_REQUIRE("scene", "readScenario",
                   xml_reader.isStartElement() && xml_reader.name() == "scenario");
 
-    // The objects that this reading has not named yet.
-    QMap<QString, ScenarioObject*> remove_scenario_object_list = scenarioObjectList;
+    // The objects that were there before, and those of them that this reading names; the rest
+    // are removed at the end. Sorted lists of pointers cost no allocation per object, unlike a
+    // copy of the map.
+    std::vector<ScenarioObject*> existing;
+    existing.reserve(std::size_t(scenarioObjectList.size()));
+    for (ScenarioObject* object : qAsConst(scenarioObjectList))
+        existing.push_back(object);
+    std::sort(existing.begin(), existing.end(), std::less<ScenarioObject*>());
+    std::vector<ScenarioObject*> named;
+    named.reserve(existing.size());
 
     while (xml_reader.readNextStartElement()) {
-        const QString name = xml_reader.name().toString();
-        if (name == QLatin1String("object")) {
+        if (xml_reader.name() == QLatin1String("object")) {
             const QXmlStreamAttributes attributes = xml_reader.attributes();
             const QString scenario_object_id =
                 attributes.value(QLatin1String("object_id")).toString();
@@ -103,9 +180,10 @@ void Scene::readScenario() {
                 attributes.value(QLatin1String("object_type")).toString();
             SCENE_DEBUG() << "object " << scenario_object_id << ": " << object_type_name;
 
-            scenarioObject = scenarioObjectList.value(scenario_object_id, nullptr);
-            if (scenarioObject) {
-                remove_scenario_object_list.remove(scenario_object_id);
+            auto position = scenarioObjectList.find(scenario_object_id);
+            if (position != scenarioObjectList.end()) {
+                scenarioObject = position.value();
+                named.push_back(scenarioObject);
             } else {
                 scenarioObject = createSceneObject(object_type_name);
                 scenarioObject->setScenarioObjectID(scenario_object_id);
@@ -113,10 +191,10 @@ void Scene::readScenario() {
                     sceneDefinition.getScenarioObjectTypeList()->value(object_type_name, nullptr));
                 scenarioObjectList.insert(scenario_object_id, scenarioObject);
             }
-            scenarioObject->getFieldValueList()->insert(QStringLiteral("object_id"),
-                                                        scenario_object_id);
+            scenarioObject->getFieldValueList()->insert(objectIdKey(), scenario_object_id);
             readScenarioObject();
         } else {
+            const QString name = xml_reader.name().toString();
             const QString text = xml_reader.readElementText();
             // A text broken off by a child element is not kept.
             if (!xml_reader.hasError())
@@ -124,11 +202,32 @@ void Scene::readScenario() {
         }
     }
 
+    std::sort(named.begin(), named.end(), std::less<ScenarioObject*>());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    // Named again may also be an object made earlier in this reading; only earlier ones count.
+    const std::less<ScenarioObject*> before;
+    std::size_t namedAgain = 0;
+    for (auto e = existing.cbegin(), n = named.cbegin();
+         e != existing.cend() && n != named.cend();) {
+        if (before(*e, *n)) {
+            ++e;
+        } else if (before(*n, *e)) {
+            ++n;
+        } else {
+            ++namedAgain, ++e, ++n;
+        }
+    }
+    if (namedAgain == existing.size())
+        return; // nothing to remove
     bool selectionDropped = false;
-    for (auto it = remove_scenario_object_list.constBegin();
-         it != remove_scenario_object_list.constEnd(); ++it) {
+    for (auto it = scenarioObjectList.begin(); it != scenarioObjectList.end();) {
         ScenarioObject* object = it.value();
-        scenarioObjectList.remove(it.key());
+        if (!std::binary_search(existing.begin(), existing.end(), object, before) ||
+            std::binary_search(named.begin(), named.end(), object, before)) {
+            ++it;
+            continue;
+        }
+        it = scenarioObjectList.erase(it);
         if (object == scenarioObject)
             scenarioObject = nullptr;
         if (object == selectedScenarioObject) {
@@ -147,7 +246,7 @@ void Scene::readScenarioObject() {
                   xml_reader.isStartElement() && xml_reader.name() == "object");
     QMap<QString, QString>* fields = scenarioObject->getFieldValueList();
     while (xml_reader.readNextStartElement()) {
-        const QString name = xml_reader.name().toString();
+        const QString name = fieldName(xml_reader.name());
         const QString value_string = xml_reader.readElementText();
         // A text broken off by a child element is not kept.
         if (xml_reader.hasError())
@@ -156,8 +255,8 @@ void Scene::readScenarioObject() {
         const bool isScale = name == QLatin1String("scale");
         const bool isVelocity = name == QLatin1String("velocity");
         if (isTranslation || isScale || isVelocity) {
-            const QStringList value_string_list = value_string.split(QLatin1Char(':'));
-            if (value_string_list.size() == 3) {
+            QStringRef value_string_list[3];
+            if (splitThree(value_string, value_string_list)) {
                 const float x = toVectorPart(value_string_list[0]);
                 const float y = toVectorPart(value_string_list[1]);
                 const float z = toVectorPart(value_string_list[2]);
