@@ -1,6 +1,13 @@
 // Tests of the scene's context set-up and frame: state, background, view transform, light,
 // object order, wand ray, menu and the read lock.
 #include <GL/gl.h>
+#include <QFile>
+#include <QImage>
+#include <QMatrix4x4>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QVector3D>
 #include <array>
 #include <functional>
 #include <gtest/gtest.h>
@@ -376,4 +383,71 @@ TEST(FrameDrawingThreads, ContextsDrawTheSameSceneAtOnce) {
         EXPECT_FALSE(near(ray[i], kClear, 8)) << "thread " << i << ": " << describe(ray[i]);
         EXPECT_TRUE(near(empty[i], kClear, 1)) << "thread " << i << ": " << describe(empty[i]);
     }
+}
+
+// The host's picture of the bundled basicstage example, in the view that the main command
+// asks for: every object of the scenario shows at the point where its translation projects,
+// and the background there once the objects are taken out. The terrain is left out, so that
+// nothing but the objects can cover the background.
+TEST(BasicstageExample, HostPictureShowsEveryObjectWhereTheScenarioPutsIt) {
+    const QString example = QStringLiteral(STAGEVIEW_SOURCE_DIR "/examples/basicstage");
+    QFile source(example + "/scenario.xml");
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QString scenario = QString::fromUtf8(source.readAll());
+    QString flat = scenario;
+    flat.remove(QRegularExpression("<terrain>[^<]*</terrain>"));
+    QString empty = flat;
+    empty.remove(
+        QRegularExpression("<object .*?</object>", QRegularExpression::DotMatchesEverythingOption));
+
+    std::vector<QVector3D> places;
+    QRegularExpression translation("<translation>([^<]*)</translation>");
+    for (auto match = translation.globalMatch(flat); match.hasNext();) {
+        const QStringList xyz = match.next().captured(1).split(':');
+        ASSERT_EQ(xyz.size(), 3);
+        places.emplace_back(xyz[0].toFloat(), xyz[1].toFloat(), xyz[2].toFloat());
+    }
+    ASSERT_GE(places.size(), 10u);
+
+    QTemporaryDir dir;
+    auto render = [&](const QString& text, const QString& name) {
+        QFile out(dir.filePath(name + ".xml"));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text.toUtf8());
+        out.close();
+        QProcess host;
+        host.start(STAGEVIEW_HOST,
+                   {"--stage", "basicstage", "--stage-dir", example, "--scenario", out.fileName(),
+                    "--view", "38,25,20", "--turn", "-25,0,0", "--size", "400x300", "--frames", "2",
+                    "--output", dir.filePath(name + ".png")});
+        EXPECT_TRUE(host.waitForFinished(120000));
+        EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().constData();
+        return QImage(dir.filePath(name + ".png"));
+    };
+    const QImage withObjects = render(flat, "objects");
+    const QImage without = render(empty, "empty");
+    ASSERT_EQ(withObjects.size(), QSize(400, 300));
+    ASSERT_EQ(without.size(), QSize(400, 300));
+
+    // The frame's view: turned by 25 degrees about x (the pitch of -25 undone), moved by
+    // -(38, 25, 20); the host's projection: 45 degrees, near 0.1.
+    QMatrix4x4 view;
+    view.perspective(45, 400.0f / 300.0f, 0.1f, 20000);
+    view.rotate(25, 1, 0, 0);
+    view.translate(-38, -25, -20);
+    const Rgb background = rgb(0.7, 0.7, 0.9);
+    int shown = 0;
+    for (const QVector3D& place : places) {
+        const QVector3D ndc = view.map(place);
+        const int x = int((ndc.x() + 1) / 2 * 400), y = int((1 - ndc.y()) / 2 * 300);
+        ASSERT_TRUE(x >= 0 && x < 400 && y >= 0 && y < 300) << x << ", " << y;
+        const QRgb empty_pixel = without.pixel(x, y), object_pixel = withObjects.pixel(x, y);
+        EXPECT_TRUE(
+            near({qRed(empty_pixel), qGreen(empty_pixel), qBlue(empty_pixel)}, background, 1))
+            << x << ", " << y;
+        const Rgb at{qRed(object_pixel), qGreen(object_pixel), qBlue(object_pixel)};
+        EXPECT_FALSE(near(at, background, 8)) << "no object at " << x << ", " << y;
+        shown += near(at, background, 8) ? 0 : 1;
+    }
+    EXPECT_EQ(shown, int(places.size()));
 }
