@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
-#include <QMutexLocker>
 #include <QPluginLoader>
 #include <QThread>
 #include <QtEndian>
@@ -29,7 +28,7 @@ const int SIZE = 64;
 class ProbeStage : public EarthStage {
   public:
     QMap<void*, unsigned int> textures() {
-        QMutexLocker locker(&textureMutex);
+        std::lock_guard<std::mutex> locker(textureMutex);
         return glTextureNumMap;
     }
     QImage texture() const { return textureImage; }

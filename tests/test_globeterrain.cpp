@@ -30,7 +30,7 @@ class ProbeGlobe : public GlobeTerrain {
     int cols() const { return elevationNumCol; }
     qint16 sample(int row, int col) const { return elevationData[qint64(row) * COLS + col]; }
     static bool hasList(void* context) {
-        QMutexLocker locker(&listMutex);
+        std::lock_guard<std::mutex> locker(listMutex);
         return glListNumMap.contains(context);
     }
 };

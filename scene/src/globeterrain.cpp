@@ -3,7 +3,6 @@
 
 #include <GL/gl.h>
 #include <QFile>
-#include <QMutexLocker>
 #include <QObject>
 #include <QSysInfo>
 #include <QtEndian>
@@ -14,7 +13,7 @@
 #include "logging.h"
 
 QMap<void*, int> GlobeTerrain::glListNumMap;
-QMutex GlobeTerrain::listMutex;
+std::mutex GlobeTerrain::listMutex;
 
 namespace {
 
@@ -43,7 +42,7 @@ int GlobeTerrain::load() {
     if (!file.open(QIODevice::ReadOnly))
         return 404;
 
-    QWriteLocker locker(&bufferLock);
+    std::unique_lock<std::shared_mutex> locker(bufferLock);
     // Read the samples in bulk straight into the buffer, up to its capacity.
     const qint64 capacity = qint64(MAX_ROWS) * NUM_COLS;
     char* bytes = reinterpret_cast<char*>(elevationData);
@@ -81,7 +80,7 @@ void GlobeTerrain::draw() {
     if (!context)
         return;
     {
-        QMutexLocker locker(&listMutex);
+        std::unique_lock<std::mutex> locker(listMutex);
         const int list = glListNumMap.value(context, 0);
         if (list > 0) {
             locker.unlock();
@@ -92,7 +91,7 @@ void GlobeTerrain::draw() {
 
     // The first draw in this context. Only this context's thread builds its list, so the map
     // is only locked to look up and record; the buffer is held against a load meanwhile.
-    QReadLocker buffer(&bufferLock);
+    std::shared_lock<std::shared_mutex> buffer(bufferLock);
     if (elevationNumCol == 0)
         return;
     const GLuint list = glGenLists(1);
@@ -103,11 +102,11 @@ void GlobeTerrain::draw() {
     glEndList();
     buffer.unlock();
     {
-        QMutexLocker locker(&listMutex);
+        std::lock_guard<std::mutex> locker(listMutex);
         glListNumMap.insert(context, int(list));
     }
     glsupport::whenCurrentContextDestroyed(listWatch(), [context] {
-        QMutexLocker forget(&listMutex);
+        std::lock_guard<std::mutex> forget(listMutex);
         glListNumMap.remove(context);
     });
     glCallList(list);
@@ -152,7 +151,7 @@ void GlobeTerrain::interiorNormal(int x, int z, float* normal) const {
 }
 
 void GlobeTerrain::normalAt(int x, int z, float* normal) {
-    QReadLocker buffer(&bufferLock);
+    std::shared_lock<std::shared_mutex> buffer(bufferLock);
     // Only points with neighbours on all sides within the rows read have a normal; any
     // other point, and every point before a load, gets the upward one.
     if (elevationNumCol == 0 || x < 1 || x >= elevationNumRow || z < 1 ||

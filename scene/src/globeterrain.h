@@ -3,9 +3,9 @@
 #define GLOBETERRAIN_H
 
 #include <QMap>
-#include <QMutex>
-#include <QReadWriteLock>
 #include <QtGlobal>
+#include <mutex>
+#include <shared_mutex>
 
 class GlobeTerrain {
   public:
@@ -34,9 +34,9 @@ class GlobeTerrain {
     int elevationNumCol;
     static QMap<void*, int> glListNumMap;
     // Guards glListNumMap, shared by every globe of the process.
-    static QMutex listMutex;
+    static std::mutex listMutex;
     // Held for writing by load, for reading while a list is compiled from the buffer.
-    QReadWriteLock bufferLock;
+    std::shared_mutex bufferLock;
 };
 
 #endif

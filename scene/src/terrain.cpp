@@ -1,8 +1,6 @@
 // Terrain: construction, destruction and the grid's arrays.
 #include "terrain.h"
 
-#include <QMutexLocker>
-
 Terrain::Terrain()
     : x_res(30), z_res(30), mapRow(0), mapCol(nullptr), mapElev(nullptr), useTexture(false),
       generation(0) {}
@@ -27,7 +25,7 @@ void Terrain::replaceGrid(float xres, float zres, bool texture, int rows, int* c
     float** oldElevations;
     {
         // A list build in another thread reads the grid under the same mutex.
-        QMutexLocker locker(&listMutex);
+        std::lock_guard<std::mutex> locker(listMutex);
         oldRows = mapRow;
         oldCols = mapCol;
         oldElevations = mapElev;

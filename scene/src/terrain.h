@@ -7,9 +7,9 @@
 #define TERRAIN_H
 
 #include <QMap>
-#include <QMutex>
 #include <QObject>
 #include <QVector>
+#include <mutex>
 
 // One triangle strip of the terrain mesh: between profile and neighbour, over the samples
 // first to last inclusive (upwards when neighbour is profile + 1, downwards otherwise).
@@ -66,7 +66,7 @@ class Terrain {
     bool useTexture;
 
     // Guards gl_list_num, the grid swap and the list builds against rendering threads.
-    QMutex listMutex;
+    std::mutex listMutex;
     // Counts grid replacements; a list built from an older grid is rebuilt on its next draw.
     int generation;
     QMap<int, int> listGeneration;

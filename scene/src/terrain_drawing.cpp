@@ -2,7 +2,6 @@
 #include "terrain.h"
 
 #include <GL/gl.h>
-#include <QMutexLocker>
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -44,7 +43,7 @@ QVector<TerrainStrip> terrainStripPlan(int mapRow, const int* mapCol) {
 }
 
 void Terrain::draw(int contextID) {
-    QMutexLocker locker(&listMutex);
+    std::unique_lock<std::mutex> locker(listMutex);
     const auto found = gl_list_num.constFind(contextID);
     const bool built = found != gl_list_num.constEnd() && found.value() > 0;
     if (built && listGeneration.value(contextID) == generation) {
@@ -64,7 +63,7 @@ void Terrain::draw(int contextID) {
     if (!built) {
         gl_list_num.insert(contextID, int(list));
         glsupport::whenCurrentContextDestroyed(&contextWatch, [this, contextID] {
-            QMutexLocker forget(&listMutex);
+            std::lock_guard<std::mutex> forget(listMutex);
             gl_list_num.remove(contextID);
             listGeneration.remove(contextID);
         });

@@ -3,7 +3,6 @@
 
 #include <GL/gl.h>
 #include <QGLWidget>
-#include <QMutexLocker>
 
 #include "glsupport.h"
 #include "logging.h"
@@ -67,13 +66,13 @@ void EarthStage::initializeScene() {
     glDisable(GL_TEXTURE_2D);
 
     void* context = glsupport::currentContextKey();
-    QMutexLocker textures(&textureMutex);
+    std::lock_guard<std::mutex> textures(textureMutex);
     const bool known = glTextureNumMap.contains(context);
     glTextureNumMap.insert(context, texture);
     if (!known && context) {
         // Forget the texture with its context: a later context may get the same address.
         glsupport::whenCurrentContextDestroyed(this, [this, context] {
-            QMutexLocker forget(&textureMutex);
+            std::lock_guard<std::mutex> forget(textureMutex);
             glTextureNumMap.remove(context);
         });
     }

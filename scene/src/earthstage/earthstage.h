@@ -2,7 +2,7 @@
 #ifndef EARTHSTAGE_H
 #define EARTHSTAGE_H
 
-#include <QMutex>
+#include <mutex>
 
 #include "globeterrain.h"
 #include "scene.h"
@@ -25,7 +25,7 @@ class EarthStage : public Scene {
   protected:
     GlobeTerrain globeTerrain;
     // Guards glTextureNumMap between initialisations and the destruction of contexts.
-    QMutex textureMutex;
+    std::mutex textureMutex;
 };
 
 #endif
