@@ -5,6 +5,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -510,4 +511,18 @@ TEST_F(ObjectDrawing, TypeCompilesItsCubeOncePerContext) {
         EXPECT_EQ(compiled(debug).size(), 2 + other) << "context " << other;
         window2.doneCurrent();
     }
+}
+
+// A type made where a destroyed type lived compiles a list of its own, with its debug line.
+TEST_F(ObjectDrawing, TypeAtTheAddressOfADestroyedTypeCompilesAnew) {
+    alignas(ScenarioObjectType) unsigned char storage[sizeof(ScenarioObjectType)];
+    DebugCapture debug;
+    auto* first = new (storage) ScenarioObjectType;
+    first->draw();
+    first->~ScenarioObjectType();
+    auto* second = new (storage) ScenarioObjectType;
+    ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(storage));
+    second->draw();
+    second->~ScenarioObjectType();
+    EXPECT_EQ(debug.lines().filter("glNewList for scenarioObjectType:").size(), 2);
 }
