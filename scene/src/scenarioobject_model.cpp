@@ -66,8 +66,8 @@ class ModelFileCheck {
         return true;
     }
     // The children from position at to the parent's end, as lib3ds steps through them: by
-    // each child's own length, until the data ends. A child of length 0 would make lib3ds
-    // step in place for ever, and a known child shorter than its header fails its reading.
+    // each child's own length, until the data ends. A child shorter than its own header is
+    // refused: at length 0 lib3ds would step in place for ever.
     template <typename Visit> bool eachChild(const Chunk& parent, qint64 at, Visit visit) const {
         while (at < parent.end) {
             Chunk child;
