@@ -1,6 +1,8 @@
 // ScenarioObject: state, motion and commands.
 #include "scenarioobject.h"
 
+#include <lib3ds/file.h>
+
 #include <cstdio>
 #include <limits>
 
@@ -28,7 +30,11 @@ ScenarioObject::ScenarioObject(Scene* scene)
       boundingBox{{-0.5f, 0.5f}, {-0.5f, 0.5f}, {-0.5f, 0.5f}}, displayState(APPEAR),
       lib3dsFile(nullptr) {}
 
-ScenarioObject::~ScenarioObject() {}
+// A loaded model dies with its object; nothing else refers to it.
+ScenarioObject::~ScenarioObject() {
+    if (lib3dsFile)
+        lib3ds_file_free(lib3dsFile);
+}
 
 void ScenarioObject::setScenarioObjectID(QString scenario_object_id) {
     scenarioObjectId = scenario_object_id;
