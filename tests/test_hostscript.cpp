@@ -1,0 +1,290 @@
+// Tests of the host's scripts of timed input and command-line commands, running the host.
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "interaction_stage.h"
+
+namespace {
+
+struct HostRun {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+HostRun runHost(const QStringList& arguments) {
+    QProcess process;
+    process.start(STAGEVIEW_HOST, arguments);
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+// A stage directory with the interaction definition and one vehicle "v1", of size 1, 10 units
+// straight ahead of the viewer.
+struct HostStage {
+    StageDir dir;
+    QString scenarioPath;
+    HostStage() {
+        dir.write("scene/basicstage.scn", interaction::definition());
+        scenarioPath =
+            dir.write("scenario.xml", interaction::scenario({{"v1", "vehicle", 0, 0, -10, 1}}));
+    }
+    QString script(const QByteArray& text) { return dir.write("run.script", text); }
+    QStringList arguments(const QStringList& more) {
+        return QStringList{"--stage",    "basicstage", "--stage-dir", dir.path(),    "--scenario",
+                           scenarioPath, "--size",     "160x120",     "--shots-dir", dir.path()} +
+               more;
+    }
+    QImage image(const QString& name) { return QImage(QDir(dir.path()).filePath(name)); }
+};
+
+const QRgb background = qRgb(179, 179, 230); // the frame's clear colour (0.7, 0.7, 0.9)
+
+bool isBackground(QRgb p) {
+    return std::abs(qRed(p) - qRed(background)) <= 2 &&
+           std::abs(qGreen(p) - qGreen(background)) <= 2 &&
+           std::abs(qBlue(p) - qBlue(background)) <= 2;
+}
+
+// Width in pixels of what covers the background along the image's middle row.
+int coveredWidth(const QImage& image) {
+    int count = 0;
+    for (int x = 0; x < image.width(); ++x)
+        count += !isBackground(image.pixel(x, image.height() / 2));
+    return count;
+}
+
+struct BadLine {
+    const char* name;
+    const char* script;
+    int line;
+    const char* message;
+};
+
+void PrintTo(const BadLine& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BadScriptLine : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(BadScriptLine, IsReportedWithItsLineNumberAndTheHostFails) {
+    const BadLine& c = GetParam();
+    HostStage stage;
+    const QString path = stage.script(c.script);
+    HostRun run = runHost(stage.arguments({"--script", path}));
+    EXPECT_NE(run.exitCode, 0);
+    const QString expected = QStringLiteral("stagehost: %1:%2: ").arg(path).arg(c.line);
+    EXPECT_TRUE(run.err.contains(expected)) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(c.message)) << qPrintable(run.err);
+    EXPECT_FALSE(run.out.contains("drawing the first frame")) << "refused before running";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostScript, BadScriptLine,
+    ::testing::Values(
+        BadLine{"UnknownInstruction", "frame\n# fine\n\njump 3\n", 4, "unknown instruction"},
+        BadLine{"KeyWithoutState", "key Up\n", 1, "key needs"},
+        BadLine{"KeyWithBadName", "frame\nkey NoSuchKey down\n", 2, "key needs"},
+        BadLine{"KeyWithModifierInName", "key Ctrl+Up down\n", 1, "key needs"},
+        BadLine{"ZeroFrames", "frames 0\n", 1, "whole number"},
+        BadLine{"FractionalFrames", "frames 1.5\n", 1, "whole number"},
+        BadLine{"WandWithTwoNumbers", "wand 1 2\n", 1, "wand needs"},
+        BadLine{"WandWithText", "wand 1 two 3\n", 1, "wand needs"},
+        BadLine{"PixelWithOneNumber", "wand-pixel 5\n", 1, "wand-pixel needs"},
+        BadLine{"PngBeforeAnyFrame", "click button3\npng a.png\nframe\n", 2, "png needs a frame"},
+        BadLine{"WaitAtZeroDt", "dt 0\nwait 1\n", 2, "wait needs a positive dt"},
+        BadLine{"NegativeDt", "dt -0.1\n", 1, "dt needs"},
+        BadLine{"BadModifier", "modifiers ctrl+hyper\n", 1, "modifiers needs"},
+        BadLine{"EmptyCommand", "command\n", 1, "command needs"},
+        BadLine{"ClickWithTwoButtons", "click button1 button3\n", 1, "click needs"}),
+    [](const ::testing::TestParamInfo<BadLine>& info) { return std::string(info.param.name); });
+
+TEST(HostScript, AMissingScriptFileIsReported) {
+    HostStage stage;
+    HostRun run = runHost(stage.arguments({"--script", stage.dir.path() + "/none.script"}));
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains("cannot open script")) << qPrintable(run.err);
+}
+
+TEST(HostScript, APngThatCannotBeWrittenFailsWithItsLine) {
+    HostStage stage;
+    const QString path = stage.script("frame\npng /proc/no/such/dir/a.png\n");
+    HostRun run = runHost(stage.arguments({"--script", path}));
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("%1:2: cannot write").arg(path)))
+        << qPrintable(run.err);
+}
+
+// The road of one command, replayed: point at v1 by its pixel, select it, open its menu,
+// issue "forward", clear the selection, start the simulation from the scene menu, travel.
+TEST(HostScript, ReplaysTheRoadOfOneCommand) {
+    HostStage stage;
+    const QString path = stage.script(R"(# road of one command
+dt 0.1
+frame
+png start.png
+wand-pixel 80 60
+click button3
+frame
+png selected.png
+# the menu: anchor two units beyond a wand at (0, 0, -1); forward on top, 1.4 to 1.8 up
+wand -0.75 -0.6 -1
+click button1
+frame
+png menu.png
+wand 0 1 -3
+frame
+click button3
+frame
+wand-pixel 10 10
+click button3
+frame
+wand -0.75 -0.6 -1
+click button1
+frame
+wand 0 0.3 -3
+frame
+click button3
+frame
+wait 1
+png travelled.png
+)");
+    HostRun run = runHost(stage.arguments({"--script", path}));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains("issue command: scenario_object:forward:v1:0"))
+        << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains("issue command: scene:Start simulation::0"));
+    for (const char* name : {"start.png", "selected.png", "menu.png", "travelled.png"})
+        EXPECT_TRUE(run.out.contains(QDir(stage.dir.path()).filePath(name))) << name;
+
+    const QImage start = stage.image("start.png");
+    const QImage selected = stage.image("selected.png");
+    const QImage menu = stage.image("menu.png");
+    const QImage travelled = stage.image("travelled.png");
+    ASSERT_FALSE(start.isNull() || selected.isNull() || menu.isNull() || travelled.isNull());
+    EXPECT_EQ(start.size(), QSize(160, 120));
+
+    // Selected: a green translucent box, wider than the cube, around it.
+    EXPECT_GT(coveredWidth(selected), coveredWidth(start));
+    const QRgb rim = selected.pixel(80 - coveredWidth(selected) / 2 + 1, 60);
+    EXPECT_GT(qGreen(rim), qRed(rim) + 30) << qRed(rim) << "," << qGreen(rim);
+
+    // The menu: grey entries.
+    int grey = 0;
+    for (int y = 0; y < menu.height(); ++y)
+        for (int x = 0; x < menu.width(); ++x)
+            grey += menu.pixel(x, y) == qRgb(128, 128, 128);
+    EXPECT_GT(grey, 1000);
+
+    // One second at 10 units per second: from 10 to 20 units away, half as wide on screen.
+    const double ratio = double(coveredWidth(travelled)) / coveredWidth(start);
+    EXPECT_NEAR(ratio, 0.5, 0.12) << coveredWidth(travelled) << " / " << coveredWidth(start);
+}
+
+TEST(HostScript, CommandLineCommandsRunInOrderBeforeTheFirstFrame) {
+    HostStage stage;
+    const QString png = QDir(stage.dir.path()).filePath("out.png");
+    HostRun run = runHost(
+        stage.arguments({"--command", "scenario_object:forward:v1:0", "--command",
+                         "scene:Start simulation::0", "--command", "scenario_object:forward",
+                         "--frames", "10", "--delta-time", "0.1", "--output", png}));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains("command string has too few fields: scenario_object:forward"))
+        << qPrintable(run.err);
+    const int forward = run.err.indexOf("command_string: scenario_object:forward:v1:0");
+    const int start = run.err.indexOf("command_string: scene:Start simulation::0");
+    ASSERT_GE(forward, 0);
+    EXPECT_GT(start, forward);
+    // Ten updates of 0.1 move v1 from 10 to 20 units away (the first frame moves it too).
+    HostRun still = runHost(stage.arguments({"--frames", "1", "--output", png + ".still.png"}));
+    ASSERT_EQ(still.exitCode, 0);
+    const double ratio =
+        double(coveredWidth(QImage(png))) / coveredWidth(QImage(png + ".still.png"));
+    EXPECT_NEAR(ratio, 0.5, 0.12);
+}
+
+TEST(HostScript, ReportsTheFirstFrameAndTheFrameRate) {
+    HostStage stage;
+    const QString path = stage.script("frames 5   # a trailing comment\nquit\nframes 100000\n");
+    HostRun run = runHost(stage.arguments({"--script", path}));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const int before = run.out.indexOf("stagehost: drawing the first frame in context 1");
+    const int after = run.out.indexOf("stagehost: first frame in context 1 drawn in ");
+    ASSERT_GE(before, 0) << qPrintable(run.out);
+    EXPECT_GT(after, before);
+    // Frames after the first count in the rate; quit ends the script early.
+    EXPECT_TRUE(run.out.contains("stagehost: 4 frames in ")) << qPrintable(run.out);
+    EXPECT_TRUE(run.out.contains("frames per second")) << qPrintable(run.out);
+    EXPECT_TRUE(run.out.contains("ms per frame")) << qPrintable(run.out);
+}
+
+TEST(HostScript, KeysFlyTheViewerIn) {
+    // Up held for 0.25 s at 200 units per second flies 50 units: v1, 10 units ahead at the
+    // start, is then behind the viewer and the picture is empty.
+    HostStage stage;
+    const QString path = stage.script(
+        "dt 0.05\nframe\npng before.png\nkey Up down\nframes 5\nkey Up up\nframe\npng after.png\n");
+    HostRun run = runHost(stage.arguments({"--script", path}));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_GT(coveredWidth(stage.image("before.png")), 5);
+    EXPECT_EQ(coveredWidth(stage.image("after.png")), 0);
+}
+
+TEST(HostScript, RunsInAWindowAndQuits) {
+    HostStage stage;
+    const QString path = stage.script("frames 3\npng shown.png\nquit\n");
+    HostRun run = runHost(stage.arguments({"--window", "--script", path}));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_FALSE(stage.image("shown.png").isNull());
+}
+
+// The bundled examples' scripts replay the road of one command headless.
+struct ExampleCase {
+    const char* stage;
+    const char* object;
+};
+
+void PrintTo(const ExampleCase& c, std::ostream* os) {
+    *os << c.stage;
+}
+
+class ExampleScript : public ::testing::TestWithParam<ExampleCase> {};
+
+TEST_P(ExampleScript, ReplaysTheRoadOfOneCommand) {
+    const ExampleCase& c = GetParam();
+    const QString example = QStringLiteral(STAGEVIEW_SOURCE_DIR "/examples/%1").arg(c.stage);
+    const QString script = example + "/scripts/forward.script";
+    ASSERT_TRUE(QFileInfo::exists(script)) << qPrintable(script);
+    QTemporaryDir shots;
+    HostRun run =
+        runHost({"--stage", c.stage, "--stage-dir", example, "--scenario",
+                 example + "/scenario.xml", "--script", script, "--shots-dir", shots.path()});
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    // Selected, its menu's forward issued and carried out, then the scene menu's start.
+    const int selected =
+        run.err.indexOf("issue command: scenario_object:forward:" + QString(c.object) + ":0");
+    const int carried = run.err.indexOf("forward: unit_id = " + QString(c.object));
+    const int started = run.err.indexOf("issue command: scene:Start simulation::0");
+    ASSERT_GE(selected, 0) << qPrintable(run.err.right(3000));
+    EXPECT_GT(carried, selected);
+    EXPECT_GT(started, carried);
+    const QStringList pictures = QDir(shots.path()).entryList({"*.png"});
+    EXPECT_EQ(pictures.size(), 6) << qPrintable(pictures.join(' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(HostScript, ExampleScript,
+                         ::testing::Values(ExampleCase{"basicstage", "cs3"},
+                                           ExampleCase{"motionstage", "tp7"},
+                                           ExampleCase{"earthstage", "al6"}),
+                         [](const ::testing::TestParamInfo<ExampleCase>& info) {
+                             return std::string(info.param.stage);
+                         });
+
+} // namespace
