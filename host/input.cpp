@@ -19,8 +19,25 @@ void WandProjection::eyeForPixel(double x, double y, float eye[3]) const {
     eye[2] = float(-distance);
 }
 
-SceneInput::SceneInput(SceneInterface* scene, const WandProjection& projection)
-    : scene(scene), projection(projection) {}
+SceneInput::SceneInput(SceneInterface* scene, const WandProjection& projection,
+                       const QVector<double>& headings)
+    : scene(scene), projection(projection), wallHeadings(headings) {
+    if (wallHeadings.isEmpty())
+        wallHeadings << 0.0;
+    wallPixels.fill(projection.pixels, wallHeadings.size());
+}
+
+bool SceneInput::setWandWall(int index) {
+    if (index < 0 || index >= wallHeadings.size())
+        return false;
+    wall = index;
+    return true;
+}
+
+void SceneInput::setPixelSize(int index, const QSize& pixels) {
+    if (index >= 0 && index < wallPixels.size())
+        wallPixels[index] = pixels;
+}
 
 void SceneInput::setKey(Qt::Key key, bool down) {
     scene->setKeyState(key, down);
@@ -40,7 +57,15 @@ void SceneInput::setWandEye(float x, float y, float z) {
 
 void SceneInput::setWandPixel(double x, double y) {
     float eye[3];
+    projection.pixels = wallPixels[wall];
     projection.eyeForPixel(x, y, eye);
+    // The wall's view is the viewer's turned by its heading: turn the point back into the
+    // viewer's eye coordinates, where the scene keeps the wand.
+    const double heading = wallHeadings[wall] * 3.141592653589793 / 180.0;
+    const double c = std::cos(heading), s = std::sin(heading);
+    const double x0 = eye[0], z0 = eye[2];
+    eye[0] = float(c * x0 + s * z0);
+    eye[2] = float(-s * x0 + c * z0);
     scene->setWandPosition(eye[0], eye[1], eye[2]);
 }
 
@@ -81,8 +106,8 @@ Qt::KeyboardModifiers modifierOfKey(int key) {
 
 } // namespace
 
-WindowInput::WindowInput(QWindow* window, SceneInput* input)
-    : QObject(window), window(window), input(input) {
+WindowInput::WindowInput(QWindow* window, SceneInput* input, int wall)
+    : QObject(window), window(window), input(input), wall(wall) {
     window->installEventFilter(this);
 }
 
@@ -120,7 +145,7 @@ bool WindowInput::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (down && key == Qt::Key_Escape) {
-            window->close();
+            emit closeRequested();
             return true;
         }
         if (!enabled)
@@ -146,6 +171,7 @@ bool WindowInput::eventFilter(QObject* watched, QEvent* event) {
             return true;
         auto* mouseEvent = static_cast<QMouseEvent*>(event);
         const QPointF pixel = mouseEvent->localPos() * window->devicePixelRatio();
+        input->setWandWall(wall);
         input->setWandPixel(pixel.x(), pixel.y());
         const QString name = buttonName(mouseEvent->button());
         if (event->type() != QEvent::MouseMove && !name.isEmpty()) {
@@ -164,8 +190,12 @@ bool WindowInput::eventFilter(QObject* watched, QEvent* event) {
             releaseAll();
         return false;
     case QEvent::Resize:
-        input->setPixelSize(window->size() * window->devicePixelRatio());
+        input->setPixelSize(wall, window->size() * window->devicePixelRatio());
         return false;
+    case QEvent::Close:
+        // The session closes all walls once their rendering threads are stopped.
+        emit closeRequested();
+        return true;
     default:
         return false;
     }

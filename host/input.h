@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QSize>
 #include <QString>
+#include <QVector>
 #include <Qt>
 
 class QWindow;
@@ -25,35 +26,51 @@ struct WandProjection {
 
 class SceneInput {
   public:
-    SceneInput(SceneInterface* scene, const WandProjection& projection);
+    // headings: each wall's turn about the vertical axis in degrees (one wall, straight
+    // ahead, when empty).
+    SceneInput(SceneInterface* scene, const WandProjection& projection,
+               const QVector<double>& headings = {});
 
     void setKey(Qt::Key key, bool down);
     void setModifiers(Qt::KeyboardModifiers modifiers);
     void setButton(const QString& button, bool down);
     void setWandEye(float x, float y, float z);
+    // The wand under a pixel of the wand's wall, in the viewer's eye coordinates.
     void setWandPixel(double x, double y);
     void command(const QString& command_string);
 
-    void setPixelSize(const QSize& pixels) { projection.pixels = pixels; }
+    // The wall the wand belongs to, from 0: its pixels place the wand, and the pick pass
+    // runs in its context. False when there is no such wall.
+    bool setWandWall(int wall);
+    int wandWall() const { return wall; }
+    int walls() const { return wallHeadings.size(); }
+
+    void setPixelSize(int wall, const QSize& pixels);
 
   private:
     SceneInterface* scene;
     WandProjection projection;
+    QVector<double> wallHeadings;
+    QVector<QSize> wallPixels;
+    int wall = 0;
 };
 
 // Turns a window's key and mouse events into scene input: keys and modifiers as they are,
 // the mouse as the wand, the left button as "button3", the right as "button1" (the middle as
-// "button2"). F12 or S asks for a screenshot, Esc closes the window.
+// "button2"). The mouse in a wall's window gives the wand to that wall. F12 or S asks for a
+// screenshot; Esc and the window's close button ask to end the session, which closes every
+// wall's window at once (a window is not destroyed while its rendering thread may draw).
 class WindowInput : public QObject {
     Q_OBJECT
 
   public:
-    WindowInput(QWindow* window, SceneInput* input);
+    WindowInput(QWindow* window, SceneInput* input, int wall = 0);
     // While disabled (a script is playing) only screenshots and closing are handled.
     void setEnabled(bool enabled);
 
   signals:
     void screenshotRequested();
+    void closeRequested();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,6 +80,7 @@ class WindowInput : public QObject {
 
     QWindow* window;
     SceneInput* input;
+    int wall;
     bool enabled = true;
     QSet<int> heldKeys;
     Qt::MouseButtons heldButtons;

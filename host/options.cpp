@@ -94,9 +94,27 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                                "Distance in front of the eye at which the mouse or a pixel "
                                "position puts the wand.",
                                "distance", "2");
-    parser.addOptions({pluginOpt, pluginDirOpt, scenarioOpt, stageOpt, framesOpt, sizeOpt,
-                       outputOpt, windowOpt, viewOpt, turnOpt, fovOpt, nearOpt, farOpt, scriptOpt,
-                       shotsOpt, commandOpt, deltaOpt, wandOpt});
+    QCommandLineOption contextsOpt(
+        "contexts",
+        QStringLiteral("Number of walls, each an OpenGL context drawn by its own rendering "
+                       "thread: windows side by side, or hidden surfaces headless (1 to %1). "
+                       "PNG names get -1, -2, ... before the extension.")
+            .arg(maxContexts),
+        "count", "1");
+    QCommandLineOption shareOpt("share-lists",
+                                "Let the walls' contexts share display lists and textures.");
+    QCommandLineOption angleOpt("wall-angle",
+                                "Angle between neighbouring walls in degrees: each wall looks "
+                                "that much further right than the one on its left, around the "
+                                "middle one (default 0: every wall shows the same view).",
+                                "degrees", "0");
+    QCommandLineOption oneThreadOpt("one-thread",
+                                    "Draw every wall in turn on the main thread instead of one "
+                                    "rendering thread per wall.");
+    parser.addOptions({pluginOpt,   pluginDirOpt, scenarioOpt, stageOpt,    framesOpt, sizeOpt,
+                       outputOpt,   windowOpt,    viewOpt,     turnOpt,     fovOpt,    nearOpt,
+                       farOpt,      scriptOpt,    shotsOpt,    commandOpt,  deltaOpt,  wandOpt,
+                       contextsOpt, shareOpt,     angleOpt,    oneThreadOpt});
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -158,5 +176,17 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         *error = "--wand-distance needs a positive distance";
         return ParseResult::Error;
     }
+    options->contexts = parser.value(contextsOpt).toInt(&ok);
+    if (!ok || options->contexts < 1 || options->contexts > maxContexts) {
+        *error = QStringLiteral("--contexts needs a number of walls from 1 to %1").arg(maxContexts);
+        return ParseResult::Error;
+    }
+    if (!parseNumber(parser.value(angleOpt), &options->wallAngle) || options->wallAngle < -180 ||
+        options->wallAngle > 180) {
+        *error = "--wall-angle needs degrees from -180 to 180";
+        return ParseResult::Error;
+    }
+    options->shareLists = parser.isSet(shareOpt);
+    options->oneThread = parser.isSet(oneThreadOpt);
     return ParseResult::Run;
 }

@@ -25,7 +25,13 @@ struct HostOptions {
     double zNear = 0.1;
     double zFar = 20000.0;
     double wandDistance = 2.0;
+    int contexts = 1; // walls: one OpenGL context and one rendering thread each
+    bool shareLists = false;
+    double wallAngle = 0;   // degrees between neighbouring walls
+    bool oneThread = false; // draw every context in turn on the main thread
 };
+
+const int maxContexts = 16;
 
 enum class ParseResult { Run, ExitOk, Error };
 

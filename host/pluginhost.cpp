@@ -17,6 +17,9 @@ QStringList PluginHost::defaultPluginDirs() {
     const QString appDir = QCoreApplication::applicationDirPath();
     dirs << appDir << appDir + "/plugins" << appDir + "/../plugins"
          << appDir + "/../lib/stageview/plugins";
+#ifdef STAGEVIEW_PLUGIN_DIR_FROM_BIN
+    dirs << appDir + "/" STAGEVIEW_PLUGIN_DIR_FROM_BIN;
+#endif
     for (const QString& dir : QString(STAGEVIEW_PLUGIN_DIRS).split(':', Qt::SkipEmptyParts))
         dirs << dir;
     return dirs;

@@ -39,14 +39,19 @@ RenderView::~RenderView() {
         context.doneCurrent();
 }
 
-QSize RenderView::pixelSize() const { return size() * devicePixelRatio(); }
+QSize RenderView::pixelSize() const {
+    return size() * devicePixelRatio();
+}
 
-void RenderView::setProjection(double fovy, double zNear, double zFar) {
+void RenderView::setProjection(double fovy, double zNear, double zFar, double heading) {
     const QSize pixels = pixelSize();
     glViewport(0, 0, pixels.width(), pixels.height());
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(fovy, double(pixels.width()) / qMax(1, pixels.height()), zNear, zFar);
+    // The scene loads the identity into the model-view matrix, so the wall's own turn goes here.
+    if (heading != 0)
+        glRotated(-heading, 0, 1, 0);
     glMatrixMode(GL_MODELVIEW);
 }
 

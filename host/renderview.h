@@ -9,7 +9,7 @@
 class RenderView : public QWindow {
     Q_OBJECT
 
-public:
+  public:
     // A window of the given size; shown only when visible is true. A hidden window still
     // has its own back buffer, which the pick pass draws into and reads from.
     RenderView(const QSize& size, bool visible, QOpenGLContext* shareContext = nullptr);
@@ -21,8 +21,9 @@ public:
     void swapBuffers() { context.swapBuffers(this); }
     QOpenGLContext* glContext() { return &context; }
 
-    // Loads the host's perspective projection and leaves the model-view matrix current.
-    void setProjection(double fovy, double zNear, double zFar);
+    // Loads the host's perspective projection, turned by the wall's heading (degrees, positive
+    // to the left) about the vertical axis, and leaves the model-view matrix current.
+    void setProjection(double fovy, double zNear, double zFar, double heading = 0);
 
     // The back buffer as an image (call after drawing, before swapping).
     QImage grabBackBuffer();
@@ -30,7 +31,7 @@ public:
     // Size of the framebuffer in pixels.
     QSize pixelSize() const;
 
-private:
+  private:
     QOpenGLContext context;
 };
 

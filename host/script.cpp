@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "frameloop.h"
 #include "input.h"
 
 namespace {
@@ -57,16 +58,17 @@ bool parseModifiers(const QStringList& words, Qt::KeyboardModifiers* modifiers) 
 
 } // namespace
 
-bool Script::load(const QString& path, double deltaTime, QString* error) {
+bool Script::load(const QString& path, double deltaTime, QString* error, int walls) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot open script %1: %2").arg(path, file.errorString());
         return false;
     }
-    return parse(path, file.readAll(), deltaTime, error);
+    return parse(path, file.readAll(), deltaTime, error, walls);
 }
 
-bool Script::parse(const QString& name, const QByteArray& text, double deltaTime, QString* error) {
+bool Script::parse(const QString& name, const QByteArray& text, double deltaTime, QString* error,
+                   int walls) {
     scriptSteps.clear();
     scriptName = name;
     const QStringList lines = QString::fromUtf8(text).split('\n');
@@ -156,6 +158,14 @@ bool Script::parse(const QString& name, const QByteArray& text, double deltaTime
                 return fail("command needs a command string");
             step.kind = ScriptStep::Command;
             step.text = rest;
+        } else if (word == "wall") {
+            double number = 0;
+            if (args.size() != 1 || !parseNumber(args[0], &number) || number < 1 ||
+                number > walls || number != std::floor(number))
+                return fail(QStringLiteral("wall needs a wall number from 1 to %1 (--contexts)")
+                                .arg(walls));
+            step.kind = ScriptStep::Wall;
+            step.count = int(number) - 1;
         } else if (word == "png") {
             if (rest.isEmpty())
                 return fail("png needs a file name");
@@ -235,6 +245,9 @@ ScriptPlayer::Result ScriptPlayer::next(double* deltaTime, bool* keepImage, QStr
         case ScriptStep::Command:
             input->command(step.text);
             break;
+        case ScriptStep::Wall:
+            input->setWandWall(step.count);
+            break;
         case ScriptStep::Png:
             if (!writePng(step, error))
                 return Error;
@@ -248,19 +261,29 @@ ScriptPlayer::Result ScriptPlayer::next(double* deltaTime, bool* keepImage, QStr
     return End;
 }
 
-void ScriptPlayer::frameDrawn(const QImage& image) {
-    lastImage = image;
+void ScriptPlayer::frameDrawn(const QVector<QImage>& images) {
+    lastImages = images;
 }
 
 bool ScriptPlayer::writePng(const ScriptStep& step, QString* error) {
     const QString path = QDir(shotsDir).absoluteFilePath(step.text);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (lastImage.isNull() || !lastImage.save(path, "PNG")) {
+    if (lastImages.isEmpty()) {
         *error =
             QStringLiteral("%1:%2: cannot write %3").arg(script.name()).arg(step.line).arg(path);
         return false;
     }
-    std::printf("wrote %s\n", qPrintable(path));
+    for (int wall = 0; wall < lastImages.size(); ++wall) {
+        const QString file = wallFileName(path, wall, lastImages.size());
+        if (lastImages[wall].isNull() || !lastImages[wall].save(file, "PNG")) {
+            *error = QStringLiteral("%1:%2: cannot write %3")
+                         .arg(script.name())
+                         .arg(step.line)
+                         .arg(file);
+            return false;
+        }
+        std::printf("wrote %s\n", qPrintable(file));
+    }
     std::fflush(stdout);
     return true;
 }

@@ -21,6 +21,7 @@ struct ScriptStep {
         Wand,
         WandPixel,
         Command,
+        Wall,
         Png,
         Quit
     };
@@ -31,17 +32,19 @@ struct ScriptStep {
     bool state = false;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     double value[3] = {0, 0, 0}; // wand position (eye coordinates) or pixel x, y
-    int count = 0;               // Frames: how many
+    int count = 0;               // Frames: how many; Wall: the wall, from 0
     double deltaTime = 0;        // Frames: the time step of each
     bool keepLast = false;       // Frames: a PNG (or the end of the script) follows the last
 };
 
 class Script {
   public:
-    // Parses script text; deltaTime is the frame time step until a "dt" line sets another.
+    // Parses script text; deltaTime is the frame time step until a "dt" line sets another,
+    // walls the number of walls a "wall" line may name.
     // On failure returns false with "<name>:<line>: <what is wrong>" in *error.
-    bool parse(const QString& name, const QByteArray& text, double deltaTime, QString* error);
-    bool load(const QString& path, double deltaTime, QString* error);
+    bool parse(const QString& name, const QByteArray& text, double deltaTime, QString* error,
+               int walls = 1);
+    bool load(const QString& path, double deltaTime, QString* error, int walls = 1);
 
     const QVector<ScriptStep>& steps() const { return scriptSteps; }
     const QString& name() const { return scriptName; }
@@ -52,7 +55,7 @@ class Script {
 };
 
 // Plays a script: input lines go to the scene at once, frames are handed out one at a time,
-// PNG lines write the most recent frame.
+// PNG lines write the most recent frame (one file per wall).
 class ScriptPlayer {
   public:
     ScriptPlayer(const Script& script, SceneInput* input, const QString& shotsDir);
@@ -62,8 +65,8 @@ class ScriptPlayer {
     // its image is needed afterwards; End when no frame is left; Quit at a "quit" line (the
     // session ends, in a window too); Error with *error set.
     Result next(double* deltaTime, bool* keepImage, QString* error);
-    // The image of the frame just drawn, when next asked to keep it.
-    void frameDrawn(const QImage& image);
+    // The images of the frame just drawn, one per wall, when next asked to keep them.
+    void frameDrawn(const QVector<QImage>& images);
 
   private:
     bool writePng(const ScriptStep& step, QString* error);
@@ -73,7 +76,7 @@ class ScriptPlayer {
     QString shotsDir;
     int position = 0;
     int framesLeft = -1; // of the Frames step at position; -1 before it starts
-    QImage lastImage;
+    QVector<QImage> lastImages;
 };
 
 #endif

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
 
@@ -21,6 +22,7 @@ int fail(const QString& message) {
 }
 
 bool savePng(const QImage& image, const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     if (image.isNull() || !image.save(path, "PNG"))
         return false;
     std::printf("wrote %s\n", qPrintable(path));
@@ -28,47 +30,67 @@ bool savePng(const QImage& image, const QString& path) {
     return true;
 }
 
+void printLines(const QStringList& lines) {
+    for (const QString& line : lines)
+        std::printf("stagehost: %s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
                 const Script* script) {
     const bool wantOutput = !options.output.isEmpty();
+    QString error;
     if (script) {
         ScriptPlayer player(*script, input, options.shotsDir);
-        QString error;
         double deltaTime = 0;
         bool keepImage = false;
         ScriptPlayer::Result result;
         while ((result = player.next(&deltaTime, &keepImage, &error)) == ScriptPlayer::Frame) {
-            loop->step(deltaTime, keepImage);
+            if (!loop->step(deltaTime, keepImage, input->wandWall(), &error))
+                return fail(error);
             if (keepImage)
-                player.frameDrawn(loop->image());
+                player.frameDrawn(loop->images());
         }
         if (result == ScriptPlayer::Error)
             return fail(error);
     } else {
-        for (int frame = 0; frame < options.frames; ++frame)
-            loop->step(options.deltaTime, wantOutput && frame == options.frames - 1);
+        for (int frame = 0; frame < options.frames; ++frame) {
+            if (!loop->step(options.deltaTime, wantOutput && frame == options.frames - 1,
+                            input->wandWall(), &error))
+                return fail(error);
+        }
     }
     if (loop->stats().frames() > 0)
-        std::printf("stagehost: %s\n", qPrintable(loop->stats().summary()));
+        printLines(loop->stats().summary());
     if (wantOutput) {
-        if (!savePng(loop->image(), options.output))
-            return fail(QStringLiteral("cannot write %1").arg(options.output));
+        const QVector<QImage> images = loop->images();
+        for (int wall = 0; wall < images.size(); ++wall) {
+            const QString path = wallFileName(options.output, wall, images.size());
+            if (!savePng(images[wall], path))
+                return fail(QStringLiteral("cannot write %1").arg(path));
+        }
     }
     return 0;
 }
 
-WindowSession::WindowSession(const HostOptions& options, FrameLoop* loop, RenderView* view,
-                             SceneInput* input, const Script* script)
-    : options(options), loop(loop), view(view), input(input),
-      windowInput(new WindowInput(view, input)) {
+WindowSession::WindowSession(const HostOptions& options, FrameLoop* loop,
+                             const QVector<RenderView*>& views, SceneInput* input,
+                             const Script* script)
+    : options(options), loop(loop), views(views), input(input) {
+    for (int wall = 0; wall < views.size(); ++wall) {
+        auto* windowInput = new WindowInput(views[wall], input, wall);
+        windowInputs << windowInput;
+        connect(windowInput, &WindowInput::screenshotRequested, this,
+                [this] { wantScreenshot = true; });
+        connect(windowInput, &WindowInput::closeRequested, this, &WindowSession::finish);
+    }
     if (script) {
         player = std::make_unique<ScriptPlayer>(*script, input, options.shotsDir);
-        windowInput->setEnabled(false);
+        for (WindowInput* windowInput : qAsConst(windowInputs))
+            windowInput->setEnabled(false);
     }
-    connect(windowInput, &WindowInput::screenshotRequested, this,
-            [this] { wantScreenshot = true; });
     // About 60 frames per second at most; the frame's own work may make it fewer.
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(16);
@@ -78,8 +100,8 @@ WindowSession::WindowSession(const HostOptions& options, FrameLoop* loop, Render
 WindowSession::~WindowSession() = default;
 
 int WindowSession::run() {
-    QObject::connect(qGuiApp, &QGuiApplication::lastWindowClosed, qGuiApp, &QGuiApplication::quit);
-    input->setPixelSize(view->pixelSize());
+    for (int wall = 0; wall < views.size(); ++wall)
+        input->setPixelSize(wall, views[wall]->pixelSize());
     sinceReport.start();
     timer.start();
     qGuiApp->exec();
@@ -87,28 +109,37 @@ int WindowSession::run() {
     return status;
 }
 
+void WindowSession::finish() {
+    // Frames run on this thread's timer, so no frame is under way here; the caller stops
+    // the rendering threads before the windows go.
+    timer.stop();
+    qGuiApp->quit();
+}
+
 void WindowSession::frame() {
-    if (!view->isVisible())
-        return;
+    for (RenderView* view : qAsConst(views))
+        if (!view->isVisible())
+            return;
     double deltaTime = 0;
     bool keepImage = false;
+    QString error;
     if (player) {
-        QString error;
         const ScriptPlayer::Result result = player->next(&deltaTime, &keepImage, &error);
         if (result == ScriptPlayer::Error) {
             status = fail(error);
-            view->close();
+            finish();
             return;
         }
         if (result == ScriptPlayer::Quit) {
-            view->close();
+            finish();
             return;
         }
         if (result == ScriptPlayer::End) {
             std::printf("stagehost: script done; the window is yours\n");
             std::fflush(stdout);
             player.reset();
-            windowInput->setEnabled(true);
+            for (WindowInput* windowInput : qAsConst(windowInputs))
+                windowInput->setEnabled(true);
             sinceLastFrame.invalidate();
         }
     }
@@ -118,9 +149,13 @@ void WindowSession::frame() {
         sinceLastFrame.start();
     }
     const bool shot = wantScreenshot;
-    loop->step(deltaTime, keepImage || shot);
+    if (!loop->step(deltaTime, keepImage || shot, input->wandWall(), &error)) {
+        status = fail(error);
+        finish();
+        return;
+    }
     if (player && keepImage)
-        player->frameDrawn(loop->image());
+        player->frameDrawn(loop->images());
     if (shot) {
         wantScreenshot = false;
         screenshot();
@@ -133,13 +168,16 @@ void WindowSession::screenshot() {
     const QString name = QStringLiteral("stagehost-%1.png")
                              .arg(QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss-zzz"));
     const QString path = QDir(options.shotsDir).absoluteFilePath(name);
-    if (!savePng(loop->image(), path))
-        fail(QStringLiteral("cannot write %1").arg(path));
+    const QVector<QImage> images = loop->images();
+    for (int wall = 0; wall < images.size(); ++wall) {
+        const QString file = wallFileName(path, wall, images.size());
+        if (!savePng(images[wall], file))
+            fail(QStringLiteral("cannot write %1").arg(file));
+    }
 }
 
 void WindowSession::reportRate() {
     sinceReport.restart();
     if (loop->stats().frames() > 0)
-        std::printf("stagehost: %s\n", qPrintable(loop->stats().takePeriod()));
-    std::fflush(stdout);
+        printLines(loop->stats().takePeriod());
 }

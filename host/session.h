@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 #include <memory>
 
 #include "options.h"
@@ -18,32 +19,34 @@ class SceneInput;
 class WindowInput;
 
 // Runs a script (or a number of frames) as fast as it goes and writes the PNG of the last
-// frame if asked. Returns the process's exit status.
+// frame if asked, one per wall. Returns the process's exit status.
 int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
                 const Script* script);
 
-// Runs frames in a shown window until it is closed: a script first, at its own time steps,
-// then the window's input with the real time between frames.
+// Runs frames in shown windows, one per wall, until one is closed: a script first, at its own
+// time steps, then the windows' input with the real time between frames.
 class WindowSession : public QObject {
     Q_OBJECT
 
   public:
-    WindowSession(const HostOptions& options, FrameLoop* loop, RenderView* view, SceneInput* input,
-                  const Script* script);
+    WindowSession(const HostOptions& options, FrameLoop* loop, const QVector<RenderView*>& views,
+                  SceneInput* input, const Script* script);
     ~WindowSession() override;
-    // Returns the process's exit status once the window is closed.
+    // Returns the process's exit status once the session ends. The windows stay open until
+    // the caller has stopped the rendering threads.
     int run();
 
   private:
     void frame();
+    void finish();
     void screenshot();
     void reportRate();
 
     const HostOptions& options;
     FrameLoop* loop;
-    RenderView* view;
+    QVector<RenderView*> views;
     SceneInput* input;
-    WindowInput* windowInput;
+    QVector<WindowInput*> windowInputs;
     std::unique_ptr<ScriptPlayer> player;
     QTimer timer;
     QElapsedTimer sinceLastFrame;

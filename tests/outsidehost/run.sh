@@ -17,7 +17,18 @@ if [ "$out" != "$expected" ]; then
   echo "unexpected output: $out" >&2
   exit 1
 fi
-# The installed host finds the installed plug-ins by name from anywhere.
+# The installed host finds the installed plug-ins by name from anywhere, also once the
+# installation has moved, and runs an example given by its stage directory.
+examples=$(cd "$src/../../examples" && pwd)
+mv "$work/prefix" "$work/moved"
 cd "$work"
-"$work/prefix/bin/stagehost" --stage motionstage --frames 1 >/dev/null
+for stage in basicstage motionstage; do
+  log=$("$work/moved/bin/stagehost" --stage $stage --stage-dir "$examples/$stage" \
+    --scenario "$examples/$stage/scenario.xml" --frames 1 --output "$work/$stage.png" 2>/dev/null)
+  case "$log" in
+    *"stage plug-in $work/moved/"*"/stageview/plugins/lib$stage.so"*) ;;
+    *) echo "the moved host did not load its own $stage plug-in: $log" >&2; exit 1 ;;
+  esac
+  test -s "$work/$stage.png"
+done
 echo "outside host loaded: $(echo $out)"
