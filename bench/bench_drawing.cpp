@@ -17,7 +17,7 @@ namespace {
 
 // A scene holding count objects on a grid in front of the viewer.
 class GridScene : public Scene {
-public:
+  public:
     explicit GridScene(int count) {
         const int side = 1 + int(std::sqrt(double(count)));
         for (int i = 0; i < count; ++i) {
@@ -33,7 +33,9 @@ public:
     }
 };
 
-int objects(int count) { return figures::shortMode() ? count / 100 : count; }
+int objects(int count) {
+    return figures::shortMode() ? count / 100 : count;
+}
 
 void BM_Frame(benchmark::State& state) {
     GLWindow window(640, 480);
@@ -135,7 +137,8 @@ BENCHMARK(BM_RenderThreads)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecon
 
 static const int registered =
     figures::add({"pick pass / frame, 1,000 objects", "BM_PickPass/1000", "BM_Frame/1000", 1.0}) +
-    figures::add({"pick pass / frame, 10,000 objects", "BM_PickPass/10000", "BM_Frame/10000", 1.0}) +
+    figures::add(
+        {"pick pass / frame, 10,000 objects", "BM_PickPass/10000", "BM_Frame/10000", 1.0}) +
     figures::add({"frame, 10,000 / 1,000 objects", "BM_Frame/10000", "BM_Frame/1000", 0}) +
     figures::add({"2 rendering threads: fps together / one thread", "BM_RenderThreads/2/real_time",
                   "BM_RenderThreads/1/real_time", 0, 2}) +

@@ -13,7 +13,9 @@
 
 namespace {
 
-int scenarioCount() { return figures::shortMode() ? 1000 : 100000; }
+int scenarioCount() {
+    return figures::shortMode() ? 1000 : 100000;
+}
 
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
@@ -35,7 +37,8 @@ void plainPass(const QByteArray& bytes, benchmark::State& state) {
             ++depth;
             if (reader.name() == QLatin1String("object")) {
                 const QXmlStreamAttributes attributes = reader.attributes();
-                sum += attributes.value("object_id").size() + attributes.value("object_type").size();
+                sum +=
+                    attributes.value("object_id").size() + attributes.value("object_type").size();
             } else if (depth > 1 && reader.name() != QLatin1String("scenario_object_type") &&
                        reader.name() != QLatin1String("property") &&
                        reader.name() != QLatin1String("command") &&
@@ -56,7 +59,7 @@ void discardMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 // Switches the scene's debug output on, into a handler that drops it, for one benchmark.
 class DebugOutputOn {
-public:
+  public:
     DebugOutputOn() {
         previous = qInstallMessageHandler(discardMessages);
         QLoggingCategory::setFilterRules("stageview.*.debug=true");
@@ -66,7 +69,7 @@ public:
         qInstallMessageHandler(previous);
     }
 
-private:
+  private:
     QtMessageHandler previous;
 };
 
@@ -114,12 +117,22 @@ void scenarioReread(benchmark::State& state, bool debug) {
         readInto(scene, path, state);
 }
 
-void BM_ScenarioFirstRead(benchmark::State& state) { scenarioFirstRead(state, false); }
-void BM_ScenarioFirstReadDebug(benchmark::State& state) { scenarioFirstRead(state, true); }
-void BM_ScenarioReread(benchmark::State& state) { scenarioReread(state, false); }
-void BM_ScenarioRereadDebug(benchmark::State& state) { scenarioReread(state, true); }
+void BM_ScenarioFirstRead(benchmark::State& state) {
+    scenarioFirstRead(state, false);
+}
+void BM_ScenarioFirstReadDebug(benchmark::State& state) {
+    scenarioFirstRead(state, true);
+}
+void BM_ScenarioReread(benchmark::State& state) {
+    scenarioReread(state, false);
+}
+void BM_ScenarioRereadDebug(benchmark::State& state) {
+    scenarioReread(state, true);
+}
 
-int definitionTypes() { return figures::shortMode() ? 20 : 1000; }
+int definitionTypes() {
+    return figures::shortMode() ? 20 : 1000;
+}
 
 void BM_DefinitionPlainPass(benchmark::State& state) {
     const QString path = benchdata::definitionFile(definitionTypes(), 10, 5);
@@ -152,9 +165,14 @@ BENCHMARK(BM_ScenarioRereadDebug)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DefinitionPlainPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DefinitionRead)->Unit(benchmark::kMillisecond);
 
-static const int registered = figures::add(
-    {"scenario first read (debug off) / plain pass", "BM_ScenarioFirstRead", "BM_ScenarioPlainPass", 1.5}) +
-    figures::add({"scenario re-read (debug off) / plain pass", "BM_ScenarioReread", "BM_ScenarioPlainPass", 1.5}) +
-    figures::add({"scenario first read (debug on) / plain pass", "BM_ScenarioFirstReadDebug", "BM_ScenarioPlainPass", 0}) +
-    figures::add({"scenario re-read (debug on) / plain pass", "BM_ScenarioRereadDebug", "BM_ScenarioPlainPass", 0}) +
-    figures::add({"definition read / plain pass", "BM_DefinitionRead", "BM_DefinitionPlainPass", 1.5});
+static const int registered =
+    figures::add({"scenario first read (debug off) / plain pass", "BM_ScenarioFirstRead",
+                  "BM_ScenarioPlainPass", 1.5}) +
+    figures::add({"scenario re-read (debug off) / plain pass", "BM_ScenarioReread",
+                  "BM_ScenarioPlainPass", 1.5}) +
+    figures::add({"scenario first read (debug on) / plain pass", "BM_ScenarioFirstReadDebug",
+                  "BM_ScenarioPlainPass", 0}) +
+    figures::add({"scenario re-read (debug on) / plain pass", "BM_ScenarioRereadDebug",
+                  "BM_ScenarioPlainPass", 0}) +
+    figures::add(
+        {"definition read / plain pass", "BM_DefinitionRead", "BM_DefinitionPlainPass", 1.5});

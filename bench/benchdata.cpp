@@ -3,19 +3,24 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include "demwriter.h"
 
 namespace benchdata {
 
 QString stageDir() {
-    static QTemporaryDir* dir = new QTemporaryDir;
+    // Destroyed at exit, and the generated files with it (the globe tile alone is 130 MB).
+    static QTemporaryDir dir;
     static const bool entered = [] {
-        QDir().mkpath(dir->filePath("a/b/scene"));
-        return QDir::setCurrent(dir->filePath("a/b"));
+        QDir().mkpath(dir.filePath("a/b/scene"));
+        return QDir::setCurrent(dir.filePath("a/b"));
     }();
     Q_UNUSED(entered);
-    return dir->filePath("a/b");
+    return dir.filePath("a/b");
 }
 
 QString scenarioFile(int count) {
@@ -57,6 +62,32 @@ QString definitionFile(int types, int properties, int commands) {
         << "  <env_factor><name>wind</name><initial>5</initial><max>20</max><min>0</min>"
         << "</env_factor>\n</scene>\n";
     return path;
+}
+
+QString demFile(int profiles, bool lineFeeds) {
+    const QString path =
+        stageDir() + QStringLiteral("/dem-%1%2.dem").arg(profiles).arg(lineFeeds ? "-lf" : "");
+    if (QFile::exists(path))
+        return path;
+    demwriter::Options options;
+    options.profiles = profiles;
+    options.lineFeeds = lineFeeds;
+    options.amplitude = 1500;
+    return demwriter::write(options, QFile::encodeName(path).toStdString()) ? path : QString();
+}
+
+QString globeTile(int rows) {
+    const qint64 size = qint64(rows) * 10800 * 2;
+    const QString path = QDir::cleanPath(stageDir() + "/../../data/globe/elevation_map/g10g");
+    if (QFileInfo(path).size() == size)
+        return path;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString own = QStringLiteral(STAGEVIEW_SOURCE_DIR "/data/globe/elevation_map/g10g");
+    if (QFileInfo(own).size() == size && QFile::link(own, path))
+        return path;
+    const int status = QProcess::execute(QStringLiteral(STAGEVIEW_GLOBEGEN),
+                                         {"--tile", path, "--rows", QString::number(rows)});
+    return status == 0 && QFileInfo(path).size() == size ? path : QString();
 }
 
 } // namespace benchdata

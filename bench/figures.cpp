@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace figures {
 
@@ -21,44 +22,115 @@ bool shortMode() {
     return value && *value && std::string(value) != "0";
 }
 
+namespace {
+std::vector<std::function<void()>>& releases() {
+    static std::vector<std::function<void()>> list;
+    return list;
+}
+} // namespace
+
+void keepUntilRelease(std::function<void()> release) {
+    releases().push_back(std::move(release));
+}
+
+void release() {
+    for (const auto& one : releases())
+        one();
+    releases().clear();
+}
+
+// Colours only on a terminal: the table is also read from logs.
+Collector::Collector() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+
 void Collector::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
+        failed += run.error_occurred ? 1 : 0;
         if (run.run_type != Run::RT_Iteration || run.error_occurred)
             continue;
-        const std::string name = run.run_name.str();
+        // Named without the iteration and repetition settings, which the figures leave open.
+        benchmark::BenchmarkName key = run.run_name;
+        key.min_time.clear();
+        key.min_warmup_time.clear();
+        key.iterations.clear();
+        key.repetitions.clear();
+        const std::string name = key.str();
         // GetAdjustedRealTime is in the run's time unit; normalise to seconds.
         const double unit = run.time_unit == benchmark::kNanosecond    ? 1e-9
                             : run.time_unit == benchmark::kMicrosecond ? 1e-6
                             : run.time_unit == benchmark::kMillisecond ? 1e-3
                                                                        : 1.0;
-        times[name] = run.GetAdjustedRealTime() * unit;
+        const double seconds = run.GetAdjustedRealTime() * unit;
+        // Of several repetitions the fastest counts: other load on the machine only ever
+        // slows a run down.
+        const auto known = times.find(name);
+        if (known != times.end() && known->second <= seconds)
+            continue;
+        times[name] = seconds;
+        extra[name].clear();
         for (const auto& counter : run.counters)
             extra[name][counter.first] = counter.second.value;
     }
 }
 
+namespace {
+
+// The value of a counter of a finished benchmark, or false when it has none.
+bool counterOf(const Collector& collector, const std::string& run, const std::string& counter,
+               double* value) {
+    const auto found = collector.counters().find(run);
+    if (found == collector.counters().end())
+        return false;
+    const auto entry = found->second.find(counter);
+    if (entry == found->second.end())
+        return false;
+    *value = entry->second;
+    return true;
+}
+
+} // namespace
+
 int printFigures(const Collector& collector) {
     int over = 0;
-    std::printf("\n%-58s %12s %12s %8s %8s\n", "figure", "time", "baseline", "ratio", "target");
+    std::printf("\n%-58s %12s %12s %8s %8s\n", "figure", "measured", "baseline", "ratio", "target");
     for (const Figure& figure : all()) {
         auto measured = collector.seconds().find(figure.measured);
         auto baseline = collector.seconds().find(figure.baseline);
-        if (measured == collector.seconds().end() || baseline == collector.seconds().end()) {
+        const bool hasBaseline = !figure.baseline.empty();
+        if (measured == collector.seconds().end() ||
+            (hasBaseline && baseline == collector.seconds().end())) {
             std::printf("%-58s %12s\n", figure.name.c_str(), "not run");
             continue;
         }
-        const double ratio = figure.threads > 0
-                                 ? figure.threads * baseline->second / measured->second
-                                 : measured->second / baseline->second;
+        char shown[2][32];
+        double ratio = 0;
+        if (!figure.counter.empty()) {
+            double value = 0, base = 0;
+            if (!counterOf(collector, figure.measured, figure.counter, &value) ||
+                (hasBaseline &&
+                 !counterOf(collector, figure.baseline, figure.baselineCounter, &base))) {
+                std::printf("%-58s %12s\n", figure.name.c_str(), "not run");
+                continue;
+            }
+            ratio = hasBaseline ? value / base : value;
+            std::snprintf(shown[0], sizeof shown[0], "%12.1f", value);
+            if (hasBaseline)
+                std::snprintf(shown[1], sizeof shown[1], "%12.1f", base);
+            else
+                std::snprintf(shown[1], sizeof shown[1], "%12s", "-");
+        } else {
+            ratio = figure.threads > 0 ? figure.threads * baseline->second / measured->second
+                                       : measured->second / baseline->second;
+            std::snprintf(shown[0], sizeof shown[0], "%9.3f ms", measured->second * 1e3);
+            std::snprintf(shown[1], sizeof shown[1], "%9.3f ms", baseline->second * 1e3);
+        }
         const bool miss = figure.target > 0 && ratio > figure.target;
         over += miss ? 1 : 0;
         char target[32] = "report";
         if (figure.target > 0)
             std::snprintf(target, sizeof target, "<= %.2f", figure.target);
-        std::printf("%-58s %10.3f ms %10.3f ms %8.2f %8s%s\n", figure.name.c_str(),
-                    measured->second * 1e3, baseline->second * 1e3, ratio, target,
-                    miss ? "  MISSED" : "");
+        std::printf("%-58s %12s %12s %8.2f %8s%s\n", figure.name.c_str(), shown[0], shown[1], ratio,
+                    target, miss ? "  MISSED" : "");
     }
     return over;
 }

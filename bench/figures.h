@@ -3,6 +3,7 @@
 #define FIGURES_H
 
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,13 +11,17 @@
 namespace figures {
 
 struct Figure {
-    std::string name;      // what the line reports
-    std::string measured;  // benchmark name of the figure
-    std::string baseline;  // benchmark name of its baseline
-    double target;         // highest acceptable ratio; 0 when the figure is only reported
+    std::string name;     // what the line reports
+    std::string measured; // benchmark name of the figure
+    std::string baseline; // benchmark name of its baseline
+    double target;        // highest acceptable ratio; 0 when the figure is only reported
     // For throughput figures: ratio = threads x baseline time / measured time, that is the
     // frames per second of all threads together against one thread.
     int threads = 0;
+    // For figures of a counter in place of the time: the measured benchmark's counter, divided
+    // by the baseline's baselineCounter when a baseline is named, else taken as it is.
+    std::string counter = {};
+    std::string baselineCounter = {};
 };
 
 // Figures are registered by the benchmark files next to their benchmarks.
@@ -26,15 +31,24 @@ int add(Figure figure);
 // True when the suite runs in its short mode (CI): small inputs, few iterations.
 bool shortMode();
 
-// Keeps the real time per iteration (in seconds) of every finished benchmark and prints
-// the usual console table as well.
+// What benchmarks keep between runs (such as an OpenGL context) must go before the
+// application does: main calls release() after the last benchmark.
+void keepUntilRelease(std::function<void()> release);
+void release();
+
+// Keeps the real time per iteration (in seconds) of every finished benchmark, the fastest of
+// its repetitions, with that run's counters, and prints the usual console table as well.
 class Collector : public benchmark::ConsoleReporter {
-public:
+  public:
+    Collector();
     void ReportRuns(const std::vector<Run>& runs) override;
     const std::map<std::string, double>& seconds() const { return times; }
     const std::map<std::string, std::map<std::string, double>>& counters() const { return extra; }
+    // Runs that ended with an error (a benchmark that could not do its work).
+    int errors() const { return failed; }
 
-private:
+  private:
+    int failed = 0;
     std::map<std::string, double> times;
     std::map<std::string, std::map<std::string, double>> extra;
 };

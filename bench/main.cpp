@@ -1,6 +1,7 @@
 // Entry of the benchmark suite: runs every benchmark, then prints the figure table.
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <cstdio>
 #include <cstring>
 
 #include "figures.h"
@@ -12,8 +13,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     figures::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
+    figures::release();
     const int missed = figures::printFigures(collector);
     benchmark::Shutdown();
+    if (collector.errors() > 0) {
+        std::fprintf(stderr, "%d benchmark runs failed\n", collector.errors());
+        return 1;
+    }
     // In short mode the suite only has to run; timings on tiny inputs mean nothing.
     return figures::shortMode() ? 0 : (missed > 0 ? 2 : 0);
 }

@@ -1,4 +1,5 @@
-// Shared set-up of the fuzz targets: a Qt application and a private stage directory.
+// Shared set-up of the fuzz targets: a Qt application, a private stage directory, and an
+// OpenGL context for the targets that draw what they read.
 #ifndef FUZZSUPPORT_H
 #define FUZZSUPPORT_H
 
@@ -9,15 +10,21 @@
 
 namespace fuzzsupport {
 
-// Creates the core application (once) and a temporary stage directory that becomes the
-// working directory; fixture files named by seeds are written there. Returns its path.
-QString setUp();
+// Creates the application (once; a GUI one when gui is set, which needs an X display) and a
+// temporary stage directory that becomes the working directory; fixture files named by seeds
+// are written there. Returns its path.
+QString setUp(bool gui = false);
 
 // Writes a file below the stage directory, making its folders.
 void writeFile(const QString& relativePath, const QByteArray& content);
 
 // Silences the scene's debug output so runs measure the readers, not the log.
 void silenceDebugOutput();
+
+// Makes an OpenGL context current on an offscreen surface; every calls-th call replaces it
+// with a new one, so that the display lists the drawing keeps for the life of a context do
+// not pile up over a run. Needs setUp(true).
+void currentContext(int calls = 200);
 
 inline QByteArray bytes(const uint8_t* data, size_t size) {
     return QByteArray(reinterpret_cast<const char*>(data), int(size));

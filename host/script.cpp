@@ -71,7 +71,9 @@ bool Script::parse(const QString& name, const QByteArray& text, double deltaTime
                    int walls) {
     scriptSteps.clear();
     scriptName = name;
-    const QStringList lines = QString::fromUtf8(text).split('\n');
+    // The whole file: a NUL byte does not end the text, so what follows it is read (and
+    // refused, where it is no instruction) instead of silently dropped.
+    const QStringList lines = QString::fromUtf8(text.constData(), text.size()).split('\n');
     bool framed = false; // a frame comes before the current line
     for (int index = 0; index < lines.size(); ++index) {
         const int lineNumber = index + 1;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "glwindow.h"
+#include "threads.h"
 
 namespace drawing {
 
@@ -190,9 +191,9 @@ inline void drawInThreads(const std::vector<GLWindow*>& windows,
         window->context()->moveToThread(threads.back().get());
     }
     for (auto& thread : threads)
-        thread->start();
+        startThread(thread.get());
     for (auto& thread : threads)
-        thread->wait();
+        joinThread(thread.get());
 }
 
 } // namespace drawing

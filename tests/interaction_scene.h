@@ -28,12 +28,12 @@ class InteractionScene : public Scene {
     using Scene::wandMode;
     using Scene::wandPosition;
 
-    // Adds a scene command to the definition (the definition does not own it; neither do we
-    // release it: definitions keep their commands for the life of the process).
+    // Adds a scene command to the definition, which releases it with the scene.
     Command* addSceneCommand(const QString& name, Command::TYPE type = Command::NO_PARAMETER) {
         Command* command = new Command;
         command->setName(name);
         command->setType(type);
+        sceneDefinition.adoptCommand(command);
         sceneDefinition.getCommandVector()->append(command);
         return command;
     }
@@ -60,13 +60,16 @@ class RecordingObject : public ScenarioObject {
     QStringList* log;
 };
 
-// A type with the given commands, for objects whose menu is tested.
-inline ScenarioObjectType* makeType(const char* name,
+// A type with the given commands, for objects whose menu is tested; the scene's definition
+// releases it with the scene.
+inline ScenarioObjectType* makeType(InteractionScene& scene, const char* name,
                                     const QVector<std::pair<QString, Command::TYPE>>& commands) {
     ScenarioObjectType* type = new ScenarioObjectType;
+    scene.sceneDefinition.adoptScenarioObjectType(type);
     type->setName(name);
     for (const auto& entry : commands) {
         Command* command = new Command;
+        scene.sceneDefinition.adoptCommand(command);
         command->setName(entry.first);
         command->setType(entry.second);
         type->getCommandVector()->append(command);

@@ -277,6 +277,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A model that replaces another releases it: drawing a model every frame, which loads the file
 // anew each time, keeps the heap where it was.
 TEST_F(Model, ReplacedModelsAreReleased) {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's allocator keeps no malloc statistics; its leak check covers this.
+    GTEST_SKIP() << "no malloc statistics under AddressSanitizer";
+#endif
     const QByteArray file = boxModel();
     const size_t empty = mallinfo2().uordblks;
     Lib3dsFile* one = lib3ds_file_load(file.constData());

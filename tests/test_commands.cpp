@@ -268,9 +268,10 @@ struct MenuFixture {
     MenuFixture() {
         scene.addSceneCommand("Start simulation");
         scene.addSceneCommand("Stop simulation");
-        unit->setScenarioObjectType(makeType("tank", {{"forward", Command::NO_PARAMETER},
-                                                      {"goto", Command::SELECT_LOCATION},
-                                                      {"attack", Command::SELECT_TARGET}}));
+        unit->setScenarioObjectType(makeType(scene, "tank",
+                                             {{"forward", Command::NO_PARAMETER},
+                                              {"goto", Command::SELECT_LOCATION},
+                                              {"attack", Command::SELECT_TARGET}}));
     }
     // Opens the menu, points at entry index and releases "button3" in one update.
     void choose(int index) {
@@ -369,7 +370,7 @@ TEST(MenuChoice, NoReleaseChangesNothing) {
 TEST(MenuChoice, NamesAndIdsAreNotReadAsPlaceholders) {
     // Each field is put in once: a "%3" in the name is not replaced by the id.
     MenuFixture f;
-    f.unit->setScenarioObjectType(makeType("odd", {{"fire%3", Command::NO_PARAMETER}}));
+    f.unit->setScenarioObjectType(makeType(f.scene, "odd", {{"fire%3", Command::NO_PARAMETER}}));
     f.unit->setScenarioObjectID("u%4");
     f.scene.scenarioObjectList.clear();
     f.scene.scenarioObjectList.insert("u%4", f.unit);

@@ -10,7 +10,9 @@
 #include "command.h"
 #include "environmentfactor.h"
 #include "fixtures.h"
+#include "scenarioobject.h"
 #include "scenarioobjecttype.h"
+#include "scene.h"
 #include "scenedefinition.h"
 #include "scenedefinitionreader.h"
 #include "sceneinterface.h"
@@ -680,3 +682,98 @@ TEST_P(StageDefinition, ASecondCallReadsTheFileAgainIntoTheSameDefinition) {
 INSTANTIATE_TEST_SUITE_P(AllStages, StageDefinition,
                          ::testing::Values("basicstage", "motionstage", "earthstage"),
                          [](const auto& info) { return std::string(info.param); });
+
+// The definition releases what its readers made when it is destroyed, and nothing else; its
+// scene destroys its objects first, since they refer to the types.
+namespace {
+
+class TypeReadingObject : public ScenarioObject {
+  public:
+    TypeReadingObject(Scene* scene, std::string* seen) : ScenarioObject(scene), seen(seen) {}
+    // An object class may look at its type to the end (a released type would be a read of
+    // freed memory, which AddressSanitizer reports).
+    ~TypeReadingObject() override {
+        *seen = scenarioObjectType ? scenarioObjectType->getName() : "no type";
+    }
+
+  private:
+    std::string* seen;
+};
+
+class TypeReadingScene : public Scene {
+  public:
+    explicit TypeReadingScene(std::string* seen) : seen(seen) {}
+    ScenarioObject* createSceneObject(QString) override {
+        return new TypeReadingObject(this, seen);
+    }
+
+  private:
+    std::string* seen;
+};
+
+} // namespace
+
+TEST(DefinitionOwnership, TheScenesObjectsGoBeforeTheTypesOfItsDefinition) {
+    StageDir dir;
+    dir.write("scene/basicstage.scn",
+              "<scene><scenario_object_type><name>ship</name></scenario_object_type></scene>");
+    std::string seen;
+    {
+        DebugCapture quiet;
+        TypeReadingScene scene(&seen);
+        scene.readSceneDefinition();
+        QByteArray xml("<scenario><object object_id=\"a\" object_type=\"ship\"/></scenario>");
+        QBuffer buffer(&xml);
+        buffer.open(QIODevice::ReadOnly);
+        ASSERT_TRUE(scene.readScene(&buffer));
+    }
+    EXPECT_EQ(seen, "ship");
+}
+
+TEST(DefinitionOwnership, ObjectsOnlyPutIntoTheCollectionsStayTheirMakers) {
+    Command command;
+    command.setName("Start simulation");
+    ScenarioObjectType type;
+    type.setName("ship");
+    EnvironmentFactor factor;
+    factor.setName("wind");
+    {
+        SceneDefinition definition;
+        definition.getCommandVector()->append(&command);
+        definition.getScenarioObjectTypeList()->insert("ship", &type);
+        definition.getEnvironmentFactorList()->insert("wind", &factor);
+        type.getCommandVector()->append(&command);
+    }
+    EXPECT_EQ(command.getName(), "Start simulation");
+    EXPECT_STREQ(type.getName(), "ship");
+    EXPECT_STREQ(factor.getName(), "wind");
+}
+
+TEST(DefinitionOwnership, ReplacedAndClearedObjectsStayValidWhileTheDefinitionLives) {
+    SceneDefinition definition;
+    SceneDefinitionReader first(&definition);
+    QByteArray one("<scene><scenario_object_type><name>ship</name><command><name>forward</name>"
+                   "</command></scenario_object_type><command><name>Start simulation</name>"
+                   "</command></scene>");
+    QBuffer buffer(&one);
+    buffer.open(QIODevice::ReadOnly);
+    DebugCapture quiet;
+    ASSERT_TRUE(first.read(&buffer));
+    ScenarioObjectType* ship = definition.getScenarioObjectTypeList()->value("ship");
+    ASSERT_NE(ship, nullptr);
+    Command* forward = ship->getCommandVector()->value(0);
+    Command* start = definition.getCommandVector()->value(0);
+    ASSERT_TRUE(forward && start);
+
+    // A second ship replaces the first in the map; the clear drops the scene commands.
+    SceneDefinitionReader second(&definition);
+    QByteArray two("<scene><scenario_object_type><name>ship</name></scenario_object_type></scene>");
+    QBuffer again(&two);
+    again.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(second.read(&again));
+    definition.clearCommandVector();
+    EXPECT_NE(definition.getScenarioObjectTypeList()->value("ship"), ship);
+    EXPECT_STREQ(ship->getName(), "ship");
+    EXPECT_EQ(forward->getName(), "forward");
+    EXPECT_EQ(start->getName(), "Start simulation");
+}

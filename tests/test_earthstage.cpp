@@ -18,6 +18,7 @@
 #include "glwindow.h"
 #include "sceneinterface.h"
 #include "scenelock.h"
+#include "threads.h"
 
 namespace {
 
@@ -307,11 +308,11 @@ TEST(EarthStageLocking, InitializationWaitsForAFrameInProgress) {
     {
         // A frame in another context holds the read lock meanwhile.
         SceneReadLocker frame(&scene.sceneLock());
-        thread->start();
+        startThread(thread);
         QThread::msleep(300);
         EXPECT_FALSE(done) << "initialised while a frame was drawn";
     }
-    thread->wait();
+    joinThread(thread);
     delete thread;
     EXPECT_TRUE(done);
 }

@@ -17,6 +17,7 @@
 #include "globeterrain.h"
 #include "glsupport.h"
 #include "glwindow.h"
+#include "threads.h"
 
 namespace {
 
@@ -302,12 +303,12 @@ TEST(GlobeContexts, FirstDrawsInSeveralThreadsAtOnce) {
             windows[k].context()->moveToThread(QCoreApplication::instance()->thread());
         });
         windows[k].context()->moveToThread(threads[k]);
-        threads[k]->start();
+        startThread(threads[k]);
     }
     ready.acquire(3);
     go.release(3);
     for (QThread* thread : threads) {
-        thread->wait();
+        joinThread(thread);
         delete thread;
     }
     for (size_t count : counts)

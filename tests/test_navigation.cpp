@@ -314,7 +314,7 @@ TEST(Latching, ZeroTimeStillHandlesReleases) {
 TEST(Latching, BothReleasesInObjectModeSelectThenOpenWithTheNewSelectionsCommands) {
     InteractionScene scene;
     auto* object = new RecordingObject(&scene, "a");
-    object->setScenarioObjectType(makeType("vehicle", {{"forward", Command::NO_PARAMETER}}));
+    object->setScenarioObjectType(makeType(scene, "vehicle", {{"forward", Command::NO_PARAMETER}}));
     scene.pointedScenarioObject = object;
     for (const char* name : {"button1", "button3"}) {
         scene.setButtonState(name, true);

@@ -183,6 +183,74 @@ TEST(ScenarioReader, ReadingTheSameFileAgainMakesAndDestroysNothing) {
     EXPECT_EQ(a->getXTranslation(), 1.0f) << "the file's values replace the motion";
 }
 
+struct OrderCase {
+    const char* name;
+    QStringList first;  // identifiers of the first file, in file order
+    QStringList second; // of the file read next
+};
+
+class ScenarioOrders : public ::testing::TestWithParam<OrderCase> {};
+
+// Whatever the order in which a file names its objects (rising, falling, numbered past 9,
+// repeated, around objects the scene already holds), each identifier names one object, and
+// the next reading finds it again.
+TEST_P(ScenarioOrders, EachIdentifierNamesOneObjectFoundAgainNextTime) {
+    auto document = [](const QStringList& ids) {
+        QByteArray text = "<scenario>";
+        for (int k = 0; k < ids.size(); ++k)
+            text += QStringLiteral("<object object_id=\"%1\"><translation>%2:0:0</translation>"
+                                   "</object>")
+                        .arg(ids[k])
+                        .arg(k)
+                        .toUtf8();
+        return text + "</scenario>";
+    };
+    // The distinct identifiers in key order, and the position of each one's last element.
+    auto expected = [](const QStringList& ids) {
+        QMap<QString, int> last;
+        for (int k = 0; k < ids.size(); ++k)
+            last[ids[k]] = k;
+        return last;
+    };
+    ProbeScene scene;
+    QMap<QString, ScenarioObject*> before;
+    for (const QStringList& ids : {GetParam().first, GetParam().second}) {
+        const int made = scene.made;
+        ASSERT_TRUE(readDocument(scene, document(ids)));
+        const QMap<QString, int> last = expected(ids);
+        ASSERT_EQ(scene.objects().keys(), last.keys());
+        int fresh = 0;
+        for (auto it = last.constBegin(); it != last.constEnd(); ++it) {
+            ScenarioObject* object = scene.objects().value(it.key());
+            EXPECT_EQ(object->getScenarioObjectID(), it.key());
+            EXPECT_EQ(object->getXTranslation(), float(it.value())) << qPrintable(it.key());
+            if (before.contains(it.key()))
+                EXPECT_EQ(object, before.value(it.key()))
+                    << "found again: " << qPrintable(it.key());
+            else
+                ++fresh;
+        }
+        EXPECT_EQ(scene.made - made, fresh);
+        EXPECT_EQ(scene.children().size(), last.size()) << "the rest are destroyed";
+        before = scene.objects();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ScenarioOrders,
+    ::testing::Values(
+        OrderCase{"Rising", {"a", "b", "c", "d"}, {"b", "c", "d", "e"}},
+        OrderCase{"Falling", {"d", "c", "b", "a"}, {"e", "d", "c"}},
+        OrderCase{"NumberedPastNine",
+                  {"o0", "o1", "o2", "o3", "o4", "o5", "o6", "o7", "o8", "o9", "o10", "o11", "o12",
+                   "o20", "o100"},
+                  {"o12", "o5", "o10", "o0", "o13", "o99"}},
+        OrderCase{"Repeated", {"a", "a", "b", "a", "c", "b"}, {"c", "a", "a", "c"}},
+        OrderCase{"EmptyAmongOthers", {"", "z", "a", "", "m"}, {"m", "", "b"}},
+        OrderCase{"AroundHeldObjects", {"b", "d", "f"}, {"a", "b", "c", "d", "e", "f", "g"}},
+        OrderCase{"PrefixesOfEachOther", {"ab", "a", "abc", "b", "aa"}, {"a", "ab", "abc", "aaa"}}),
+    [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+
 TEST(ScenarioReader, ANewObjectNamedTwiceDoesNotStandInForAnEarlierOne) {
     ReadingScene scene;
     ASSERT_TRUE(readDocument(scene, "<scenario><object object_id=\"a\"/>"

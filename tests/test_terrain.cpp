@@ -1,6 +1,7 @@
 // Tests of the height-map terrain without OpenGL: DEM reading, the strip plan and the queries.
 #include <QImage>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "capture.h"
@@ -106,6 +107,48 @@ INSTANTIATE_TEST_SUITE_P(
                       RealCase{"1.500000D+00", 1.5f}, RealCase{"2.5D-1", 0.25f},
                       RealCase{"30.", 30}, RealCase{"  10", 10}, RealCase{"3.0D+", 3},
                       RealCase{"7.5x", 7.5f}, RealCase{"garbage", 0}, RealCase{"", 0}));
+
+struct SampleTextCase {
+    const char* text; // six characters
+    float expected;
+};
+
+class TerrainSampleText : public ::testing::TestWithParam<SampleTextCase> {};
+
+// A sample is the number in its six columns: leading blanks skipped, an optional sign, digits
+// up to the first character that cannot continue it, 0 without digits. Tried in a profile's
+// first record, in its last field (offset 1014) and in a further record.
+TEST_P(TerrainSampleText, ReadsTheNumberInItsColumns) {
+    // Profile 0 takes two records after the header; profile 1 begins at 3 * 1024. Its sample
+    // j < 146 stands at 144 + 6 j of that record, sample 150 at 24 in the next one.
+    const DemFixture dem = numbered(4, 200);
+    const int samples[] = {5, 145, 150};
+    const int offsets[] = {3 * 1024 + 144 + 6 * 5, 3 * 1024 + 1014, 4 * 1024 + 24};
+    for (int k = 0; k < 3; ++k) {
+        QByteArray bytes = dem.bytes();
+        ASSERT_EQ(std::strlen(GetParam().text), 6u);
+        bytes.replace(offsets[k], 6, GetParam().text);
+        Terrain terrain;
+        ASSERT_EQ(loadBytes(terrain, bytes), 0);
+        EXPECT_EQ(at(terrain, 1, samples[k]), GetParam().expected) << "sample " << samples[k];
+        // Its neighbours in the profile are read as written.
+        EXPECT_EQ(at(terrain, 1, samples[k] - 1), float(100 + samples[k] - 1));
+        EXPECT_EQ(at(terrain, 1, samples[k] + 1), float(100 + samples[k] + 1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TerrainSampleText,
+    ::testing::Values(SampleTextCase{"   123", 123}, SampleTextCase{"  -450", -450},
+                      SampleTextCase{"999999", 999999}, SampleTextCase{"-99999", -99999},
+                      SampleTextCase{"     0", 0}, SampleTextCase{"  0042", 42},
+                      SampleTextCase{"      ", 0}, SampleTextCase{"     -", 0},
+                      SampleTextCase{"   +12", 12}, SampleTextCase{"12    ", 12},
+                      SampleTextCase{" 12 34", 12}, SampleTextCase{"  -45 ", -45},
+                      SampleTextCase{"\t    7", 7}, SampleTextCase{"  -  5", 0},
+                      SampleTextCase{"   1.5", 1}, SampleTextCase{"    --", 0},
+                      SampleTextCase{"abcdef", 0}, SampleTextCase{" 5-3  ", 5},
+                      SampleTextCase{"   \xb9\xb9\xb9", 0}));
 
 TEST(TerrainLoad, GarbageProfileCountReadsNoProfile) {
     DemFixture dem = DemFixture::flat(3, 3, 7);

@@ -17,6 +17,7 @@
 #include "glsupport.h"
 #include "glwindow.h"
 #include "terrain.h"
+#include "threads.h"
 
 namespace {
 
@@ -395,12 +396,12 @@ TEST(TerrainContexts, ConcurrentFirstDrawsOfOneIdentifierBuildOneList) {
                 w.context()->moveToThread(QCoreApplication::instance()->thread());
             });
             windows[k]->context()->moveToThread(threads[k]);
-            threads[k]->start();
+            startThread(threads[k]);
         }
         ready.acquire(2);
         go.release(2);
         for (QThread* thread : threads) {
-            thread->wait();
+            joinThread(thread);
             delete thread;
         }
         EXPECT_TRUE(drawn[0]);

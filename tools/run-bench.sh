@@ -9,5 +9,11 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSTAGEVIEW_BUILD_BENCHM
   -DSTAGEVIEW_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target stageview_bench
 args=()
-[ -n "${STAGEVIEW_BENCH_SHORT:-}" ] && args+=(--benchmark_min_time=0.01)
+if [ "${STAGEVIEW_BENCH_SHORT:-0}" != 0 ]; then
+  args+=(--benchmark_min_time=0.01)
+else
+  # Other work on the machine only ever slows a run down: three repetitions, interleaved with
+  # the other benchmarks, of which the fastest counts.
+  args+=(--benchmark_repetitions=3 --benchmark_enable_random_interleaving=true)
+fi
 "$root/tools/with-display.sh" "$build/bench/stageview_bench" --benchmark_color=false "${args[@]}" "$@"

@@ -1,31 +1,63 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (clang, ASan, UBSan) and runs each for a while; fails on any
-# crash, leak, timeout or sanitizer report. Usage: run-fuzz.sh [seconds per target] [targets...]
+# Builds the fuzz targets (clang, ASan, UBSan) and runs them side by side for a while; fails
+# on any crash, leak, timeout or sanitizer report. The DEM and globe targets draw in an
+# OpenGL context, so the runs go under tools/with-display.sh.
+# Usage: run-fuzz.sh [seconds per target] [targets...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-240}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(definition scenario dem globe command)
+if [ -z "${DISPLAY:-}" ]; then
+  exec "$root/tools/with-display.sh" "$0" "$seconds" "${targets[@]}"
+fi
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSTAGEVIEW_BUILD_FUZZERS=ON -DSTAGEVIEW_SANITIZE=address,undefined -DSTAGEVIEW_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+sup=$root/tools/sanitizers
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+export LSAN_OPTIONS=suppressions=$sup/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export QT_QPA_PLATFORM=offscreen
-status=0
-for t in "${targets[@]}"; do
-  corpus="$build/corpus/$t"
+# One rasteriser thread fewer per core and target: five targets run at once.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
+# The longest input each target tries: a DEM needs several 1024-character records to reach
+# a mesh, a globe tile four rows of 10 800 samples.
+max_len() {
+  case $1 in
+    dem) echo 24576 ;;
+    globe) echo 90000 ;;
+    *) echo 8192 ;;
+  esac
+}
+
+run_one() {
+  local t=$1 corpus="$build/corpus/$1"
   mkdir -p "$corpus" "$build/artifacts/$t"
   cp -n "$root/fuzz/seeds/$t/"* "$corpus/" 2>/dev/null || true
   case $t in
     definition) find "$root/examples" -name '*.scn' -exec cp -n {} "$corpus/" \; ;;
-    scenario) find "$root/examples" -name '*.xml' -path '*scenario*' -exec cp -n {} "$corpus/" \; ;;
+    scenario) find "$root/examples" -name 'scenario*.xml' -exec cp -n {} "$corpus/" \; ;;
   esac
+  # Regression inputs of found crashes keep being tried.
+  find "$root/tests/data/fuzz" -path "*/$t/*" -type f -exec cp -n {} "$corpus/" \; 2>/dev/null || true
+  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+    -max_len="$(max_len "$t")" -close_fd_mask=3 -print_final_stats=1 \
+    -artifact_prefix="$build/artifacts/$t/" "$corpus" </dev/null >"$build/fuzz_$t.log" 2>&1
+}
+
+pids=()
+for t in "${targets[@]}"; do
   echo "== fuzz_$t for ${seconds}s"
-  if ! "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
-      -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" "$corpus" 2>"$build/fuzz_$t.log"; then
+  run_one "$t" &
+  pids+=($!)
+done
+status=0
+for k in "${!targets[@]}"; do
+  t=${targets[$k]}
+  if ! wait "${pids[$k]}"; then
     echo "fuzz_$t FAILED; see $build/fuzz_$t.log and $build/artifacts/$t/"
     tail -40 "$build/fuzz_$t.log"
     status=1

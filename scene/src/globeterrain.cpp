@@ -4,8 +4,8 @@
 #include <GL/gl.h>
 #include <QFile>
 #include <QObject>
-#include <QSysInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -43,24 +43,24 @@ int GlobeTerrain::load() {
         return 404;
 
     std::unique_lock<std::shared_mutex> locker(bufferLock);
-    // Read the samples in bulk straight into the buffer, up to its capacity.
+    // Read the samples in bulk straight into the buffer, up to its capacity, in blocks small
+    // enough to stay in the cache while their ocean samples become 0: one walk over the
+    // buffer instead of a read followed by a second pass.
     const qint64 capacity = qint64(MAX_ROWS) * NUM_COLS;
+    const qint64 block = qint64(256) * 1024;
     char* bytes = reinterpret_cast<char*>(elevationData);
     qint64 read = 0;
+    qint64 samples = 0;
     while (read < capacity * 2) {
-        const qint64 got = file.read(bytes + read, capacity * 2 - read);
+        const qint64 got = file.read(bytes + read, std::min(block, capacity * 2 - read));
         if (got <= 0)
             break;
         read += got;
-    }
-    qint64 samples = read / 2;
-    if (QSysInfo::ByteOrder == QSysInfo::BigEndian) {
-        for (qint64 k = 0; k < samples; ++k)
-            elevationData[k] = qFromLittleEndian(elevationData[k]);
-    }
-    for (qint64 k = 0; k < samples; ++k) {
-        if (elevationData[k] == OCEAN)
-            elevationData[k] = 0;
+        for (qint64 k = samples; k < read / 2; ++k) {
+            const qint16 value = qFromLittleEndian(elevationData[k]);
+            elevationData[k] = value == OCEAN ? qint16(0) : value;
+        }
+        samples = read / 2;
     }
     // An odd final byte still counts as one value, read as 0, as a data stream gives it.
     if (read % 2 == 1 && samples < capacity)
@@ -115,24 +115,25 @@ void GlobeTerrain::draw() {
 void GlobeTerrain::compileMesh() const {
     const int skip = 1;
     // Each strip goes into the list as one vertex array of float normals and positions,
-    // 24 bytes a vertex, in the order of the vertex pairs: row i + skip, then row i.
-    std::vector<float> strip;
+    // 24 bytes a vertex, in the order of the vertex pairs: row i + skip, then row i. The
+    // array is written in place, strip after strip, and handed to OpenGL once.
+    const int pairs = std::max(0, (elevationNumCol - 2 + skip - 1) / skip);
+    std::vector<float> strip(std::size_t(pairs) * 12);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    for (int i = 1; i < elevationNumRow - 1; i += skip) {
-        strip.clear();
+    glInterleavedArrays(GL_N3F_V3F, 0, strip.data());
+    for (int i = 1; i < elevationNumRow - 1 && pairs > 0; i += skip) {
+        float* out = strip.data();
         for (int j = 1; j < elevationNumCol - 1; j += skip) {
             for (int row : {i + skip, i}) {
-                float normal[3];
-                interiorNormal(row, j, normal);
+                interiorNormal(row, j, out);
                 const double e = elevationData[qint64(row) * elevationNumCol + j];
-                strip.insert(strip.end(), {normal[0], normal[1], normal[2], float(j),
-                                           float(e / 1000), float(-row)});
+                out[3] = float(j);
+                out[4] = float(e / 1000);
+                out[5] = float(-row);
+                out += 6;
             }
         }
-        if (strip.empty())
-            continue;
-        glInterleavedArrays(GL_N3F_V3F, 0, strip.data());
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(strip.size() / 6));
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(pairs * 2));
     }
     glPopClientAttrib();
 }

@@ -4,7 +4,6 @@
 #include <GL/freeglut.h>
 #include <QGLContext>
 #include <QHash>
-#include <QMutex>
 #include <QOpenGLContext>
 #include <atomic>
 #include <mutex>
@@ -63,7 +62,8 @@ void bitmapCharacter(void* font, int character) {
 void* currentContextKey() { return const_cast<QGLContext*>(QGLContext::currentContext()); }
 
 namespace {
-QMutex numbersMutex;
+// A standard mutex, so that ThreadSanitizer follows it.
+std::mutex numbersMutex;
 QHash<QOpenGLContext*, int> contextNumbers;
 int lastNumber = 0;
 } // namespace
@@ -72,7 +72,7 @@ int currentContextNumber() {
     QOpenGLContext* context = QOpenGLContext::currentContext();
     if (!context)
         return 0;
-    QMutexLocker locker(&numbersMutex);
+    std::unique_lock<std::mutex> locker(numbersMutex);
     auto found = contextNumbers.constFind(context);
     if (found != contextNumbers.constEnd())
         return found.value();
@@ -80,7 +80,7 @@ int currentContextNumber() {
     contextNumbers.insert(context, number);
     locker.unlock();
     whenCurrentContextDestroyed(nullptr, [context] {
-        QMutexLocker relock(&numbersMutex);
+        std::lock_guard<std::mutex> relock(numbersMutex);
         contextNumbers.remove(context);
     });
     return number;

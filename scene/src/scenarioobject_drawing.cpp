@@ -2,8 +2,8 @@
 #include "scenarioobject.h"
 
 #include <GL/gl.h>
-#include <QMutex>
 #include <cmath>
+#include <mutex>
 
 #include "glsupport.h"
 
@@ -12,8 +12,9 @@ QMap<void*, int> ScenarioObject::glListNumMap;
 namespace {
 
 // Guards glListNumMap: the rendering threads of several contexts may look up and insert
-// their first cube lists at the same moment.
-QMutex glListNumMapMutex;
+// their first cube lists at the same moment. A standard mutex, so that ThreadSanitizer
+// follows it.
+std::mutex glListNumMapMutex;
 
 const GLfloat highlight_color[4] = {1, 1, 0, 0.5f};
 const GLfloat select_color[4] = {0, 1, 0, 0.5f};
@@ -81,7 +82,7 @@ void ScenarioObject::drawSolidCube() {
     void* key = glsupport::currentContextKey();
     int number;
     {
-        QMutexLocker locker(&glListNumMapMutex);
+        std::lock_guard<std::mutex> locker(glListNumMapMutex);
         number = glListNumMap.value(key, 0);
     }
     if (number <= 0) {
@@ -93,12 +94,12 @@ void ScenarioObject::drawSolidCube() {
         glsupport::unitCubeFaces();
         glEndList();
         {
-            QMutexLocker locker(&glListNumMapMutex);
+            std::lock_guard<std::mutex> locker(glListNumMapMutex);
             glListNumMap.insert(key, number);
         }
         // A new context may later be created at the same address; it must build its own.
         glsupport::whenCurrentContextDestroyed(nullptr, [key] {
-            QMutexLocker locker(&glListNumMapMutex);
+            std::lock_guard<std::mutex> locker(glListNumMapMutex);
             glListNumMap.remove(key);
         });
     }

@@ -4,7 +4,6 @@
 #include <GL/gl.h>
 #include <QByteArray>
 #include <QFile>
-#include <QMutex>
 #include <QString>
 #include <algorithm>
 #include <cstdio>
@@ -15,13 +14,15 @@
 #include <lib3ds/io.h>
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
+#include <mutex>
 #include <vector>
 
 namespace {
 
 // Loading replaces and releases an object's model, and frames of several contexts may draw
-// the same object at once: loading, replacing and drawing a model are serialised.
-QMutex modelMutex;
+// the same object at once: loading, replacing and drawing a model are serialised. A standard
+// mutex, so that ThreadSanitizer follows it.
+std::mutex modelMutex;
 
 // The chunks of a 3DS file on the way to its meshes, walked the way lib3ds reads them. While
 // reading, lib3ds computes each face's normal from the points its indices name and marks the
@@ -240,7 +241,7 @@ void replaceModel(Lib3dsFile*& current, Lib3dsFile* loaded) {
 
 void ScenarioObject::initialize3dsModel(char* model_filename) {
     Lib3dsFile* loaded = loadModel(model_filename);
-    QMutexLocker locker(&modelMutex);
+    std::lock_guard<std::mutex> locker(modelMutex);
     replaceModel(lib3dsFile, loaded);
 
     Lib3dsVector bmin, bmax;
@@ -261,7 +262,7 @@ void ScenarioObject::initialize3dsModel(char* model_filename) {
 
 void ScenarioObject::render3dsModel(char* model_filename) {
     Lib3dsFile* loaded = loadModel(model_filename);
-    QMutexLocker locker(&modelMutex);
+    std::lock_guard<std::mutex> locker(modelMutex);
     replaceModel(lib3dsFile, loaded);
 
     // The model's z axis becomes the scene's vertical.

@@ -3,8 +3,8 @@
 
 #include <GL/gl.h>
 #include <QHash>
-#include <QMutex>
 #include <QPair>
+#include <mutex>
 
 #include "glsupport.h"
 #include "logging.h"
@@ -12,9 +12,10 @@
 namespace {
 
 // A display list exists only in the context (or group of sharing contexts) that compiled
-// it, so a type keeps one list per context. Guarded: rendering threads draw at once.
+// it, so a type keeps one list per context. Guarded by a standard mutex (which
+// ThreadSanitizer follows): rendering threads draw at once.
 using TypeListKey = QPair<void*, const ScenarioObjectType*>;
-QMutex typeListsMutex;
+std::mutex typeListsMutex;
 QHash<TypeListKey, int> typeLists;
 
 } // namespace
@@ -23,7 +24,7 @@ void ScenarioObjectType::draw() {
     const TypeListKey key(glsupport::currentContextKey(), this);
     int number;
     {
-        QMutexLocker locker(&typeListsMutex);
+        std::lock_guard<std::mutex> locker(typeListsMutex);
         if (glListNum < 0) {
             // This type has compiled nothing yet: entries under its address were left by
             // a type destroyed there before.
@@ -45,13 +46,13 @@ void ScenarioObjectType::draw() {
         glsupport::unitCubeFaces();
         glEndList();
         {
-            QMutexLocker locker(&typeListsMutex);
+            std::lock_guard<std::mutex> locker(typeListsMutex);
             typeLists.insert(key, number);
             if (glListNum < 0)
                 glListNum = number;
         }
         glsupport::whenCurrentContextDestroyed(nullptr, [key] {
-            QMutexLocker locker(&typeListsMutex);
+            std::lock_guard<std::mutex> locker(typeListsMutex);
             typeLists.remove(key);
         });
     }

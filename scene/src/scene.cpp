@@ -12,7 +12,15 @@ Scene::Scene()
     SCENE_DEBUG() << "Scene::Scene()";
 }
 
-Scene::~Scene() = default;
+// The objects go first: they refer to the definition's types, which the definition releases
+// as it is destroyed after this body.
+Scene::~Scene() {
+    scenarioObjectList.clear();
+    pointedScenarioObject = nullptr;
+    selectedScenarioObject = nullptr;
+    scenarioObject = nullptr;
+    qDeleteAll(findChildren<ScenarioObject*>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 QString Scene::getName() { return QStringLiteral("basicstage"); }
 

@@ -16,6 +16,7 @@
 #include <QReadWriteLock>
 #include <QString>
 #include <QXmlStreamReader>
+#include <mutex>
 
 #include "sceneinterface.h"
 #include "scenedefinition.h"
@@ -69,6 +70,9 @@ public:
     void updateCommandPosition();
     void updateCommand();
 
+    // Copies the view and the wand for a frame or a pick pass, under inputMutex.
+    void copyViewAndWand(float view_position[3], float view_direction[3], float wand_position[3]);
+
 signals:
     void sceneSelectionChanged();
 
@@ -99,6 +103,10 @@ protected:
     QPointer<ScenarioObject> selectedScenarioObject;
     bool simulationMode;
     QReadWriteLock lock;
+    // Guards viewPosition, viewDirection and wandPosition between the input operations, which
+    // the host calls on the update thread without the scene lock, and the frames and pick
+    // passes that read them meanwhile on rendering threads.
+    std::mutex inputMutex;
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -74,28 +75,51 @@ const QString& objectIdKey() {
     return key;
 }
 
-// The field name as a text; the names that nearly every object carries share one text, so that
-// a large scenario does not allocate a key for each of them.
-QString fieldName(const QStringRef& name) {
-    static const QString common[] = {QStringLiteral("translation"), QStringLiteral("scale"),
-                                     QStringLiteral("velocity")};
-    for (const QString& known : common)
-        if (name == known)
-            return known;
-    return name.toString();
+// The vector elements, first in the names that fieldName knows.
+enum VectorField { TRANSLATION = 0, SCALE = 1, VELOCITY = 2, NO_VECTOR = 3 };
+
+// The field name as a text, and which vector it names. Names that object after object carry
+// share one text, so that a large scenario does not allocate a key for each field of each
+// object; the names are kept per thread, as scenes may be read in several.
+QString fieldName(const QStringRef& name, VectorField* vector) {
+    thread_local QVector<QString> known = {QStringLiteral("translation"), QStringLiteral("scale"),
+                                           QStringLiteral("velocity")};
+    const int kept = 32;
+    for (int k = 0; k < known.size(); ++k) {
+        // Length and first character first: most names differ there.
+        const QString& candidate = known.at(k);
+        if (name.size() == candidate.size() && !name.isEmpty() && name.at(0) == candidate.at(0) &&
+            name == candidate) {
+            *vector = k < NO_VECTOR ? VectorField(k) : NO_VECTOR;
+            return candidate;
+        }
+    }
+    *vector = NO_VECTOR;
+    const QString made = name.toString();
+    if (known.size() < kept)
+        known.append(made);
+    return made;
 }
 
-// Splits a vector text at ":" when it has exactly three parts, empty parts included.
+// Splits a vector text at ":" when it has exactly three parts, empty parts included, in one
+// walk over the text.
 bool splitThree(const QString& text, QStringRef* parts) {
-    const int first = text.indexOf(QLatin1Char(':'));
-    if (first < 0)
+    const QChar* const begin = text.constData();
+    const QChar* const end = begin + text.size();
+    int colons[2];
+    int found = 0;
+    for (const QChar* c = begin; c != end; ++c) {
+        if (*c == QLatin1Char(':')) {
+            if (found == 2)
+                return false;
+            colons[found++] = int(c - begin);
+        }
+    }
+    if (found != 2)
         return false;
-    const int second = text.indexOf(QLatin1Char(':'), first + 1);
-    if (second < 0 || text.indexOf(QLatin1Char(':'), second + 1) >= 0)
-        return false;
-    parts[0] = text.leftRef(first);
-    parts[1] = text.midRef(first + 1, second - first - 1);
-    parts[2] = text.midRef(second + 1);
+    parts[0] = QStringRef(&text, 0, colons[0]);
+    parts[1] = QStringRef(&text, colons[0] + 1, colons[1] - colons[0] - 1);
+    parts[2] = QStringRef(&text, colons[1] + 1, text.size() - colons[1] - 1);
     return true;
 }
 
@@ -171,26 +195,51 @@ void Scene::readScenario() {
     std::vector<ScenarioObject*> named;
     named.reserve(existing.size());
 
+    // Files tend to name their objects in an order of their own, often numbered, so the place
+    // right after the object named before is tried first: most lookups then take two
+    // comparisons instead of a search. The place holds while only this loop changes the map.
+    using Place = QMap<QString, ScenarioObject*>::iterator;
+    scenarioObjectList.detach();
+    Place previous = scenarioObjectList.end();
+    int listed = scenarioObjectList.size();
+    auto placeOf = [&](const QString& id) {
+        if (previous != scenarioObjectList.end() && scenarioObjectList.size() == listed &&
+            scenarioObjectList.isDetached() && previous.key() < id) {
+            const Place next = std::next(previous);
+            if (next == scenarioObjectList.end() || !(next.key() < id))
+                return next;
+        }
+        return scenarioObjectList.lowerBound(id);
+    };
+
     while (xml_reader.readNextStartElement()) {
         if (xml_reader.name() == QLatin1String("object")) {
             const QXmlStreamAttributes attributes = xml_reader.attributes();
             const QString scenario_object_id =
                 attributes.value(QLatin1String("object_id")).toString();
-            const QString object_type_name =
-                attributes.value(QLatin1String("object_type")).toString();
+            const QStringRef object_type_name = attributes.value(QLatin1String("object_type"));
             SCENE_DEBUG() << "object " << scenario_object_id << ": " << object_type_name;
 
-            auto position = scenarioObjectList.find(scenario_object_id);
-            if (position != scenarioObjectList.end()) {
+            // One search at most: the place found is where a new object goes.
+            Place position = placeOf(scenario_object_id);
+            if (position != scenarioObjectList.end() && position.key() == scenario_object_id) {
                 scenarioObject = position.value();
                 named.push_back(scenarioObject);
             } else {
-                scenarioObject = createSceneObject(object_type_name);
+                const QString type_name = object_type_name.toString();
+                scenarioObject = createSceneObject(type_name);
                 scenarioObject->setScenarioObjectID(scenario_object_id);
                 scenarioObject->setScenarioObjectType(
-                    sceneDefinition.getScenarioObjectTypeList()->value(object_type_name, nullptr));
-                scenarioObjectList.insert(scenario_object_id, scenarioObject);
+                    sceneDefinition.getScenarioObjectTypeList()->value(type_name, nullptr));
+                // The place holds unless the factory changed the map meanwhile.
+                if (scenarioObjectList.size() == listed && scenarioObjectList.isDetached())
+                    position =
+                        scenarioObjectList.insert(position, scenario_object_id, scenarioObject);
+                else
+                    position = scenarioObjectList.insert(scenario_object_id, scenarioObject);
+                listed = scenarioObjectList.size();
             }
+            previous = position;
             scenarioObject->getFieldValueList()->insert(objectIdKey(), scenario_object_id);
             readScenarioObject();
         } else {
@@ -246,23 +295,21 @@ void Scene::readScenarioObject() {
                   xml_reader.isStartElement() && xml_reader.name() == "object");
     QMap<QString, QString>* fields = scenarioObject->getFieldValueList();
     while (xml_reader.readNextStartElement()) {
-        const QString name = fieldName(xml_reader.name());
+        VectorField vector;
+        const QString name = fieldName(xml_reader.name(), &vector);
         const QString value_string = xml_reader.readElementText();
         // A text broken off by a child element is not kept.
         if (xml_reader.hasError())
             return;
-        const bool isTranslation = name == QLatin1String("translation");
-        const bool isScale = name == QLatin1String("scale");
-        const bool isVelocity = name == QLatin1String("velocity");
-        if (isTranslation || isScale || isVelocity) {
+        if (vector != NO_VECTOR) {
             QStringRef value_string_list[3];
             if (splitThree(value_string, value_string_list)) {
                 const float x = toVectorPart(value_string_list[0]);
                 const float y = toVectorPart(value_string_list[1]);
                 const float z = toVectorPart(value_string_list[2]);
-                if (isTranslation)
+                if (vector == TRANSLATION)
                     scenarioObject->setTranslation(x, y, z);
-                else if (isScale)
+                else if (vector == SCALE)
                     scenarioObject->setScale(x, y, z);
                 else
                     scenarioObject->setVelocity(x, y, z);

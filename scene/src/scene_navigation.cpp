@@ -34,6 +34,7 @@ void Scene::setButtonState(QString button, bool state) {
 }
 
 void Scene::setWandPosition(float x, float y, float z) {
+    std::lock_guard<std::mutex> guard(inputMutex);
     wandPosition[0] = x;
     wandPosition[1] = y;
     wandPosition[2] = z;
@@ -78,6 +79,7 @@ void Scene::updateScene(double delta_time) {
     }
 
     if (keyState.value(Qt::Key_R, false)) {
+        std::lock_guard<std::mutex> guard(inputMutex);
         for (int i = 0; i < 3; ++i) {
             viewPosition[i] = 0;
             viewDirection[i] = 0;
@@ -110,6 +112,7 @@ void Scene::updateScene(double delta_time) {
 }
 
 void Scene::moveViewPosition(float x, float y, float z) {
+    std::lock_guard<std::mutex> guard(inputMutex);
     // The horizontal step is turned by the heading alone: pitch and roll never tilt it.
     const float r = float(-viewDirection[1] * 3.141592653589793 / 180);
     viewPosition[0] =
@@ -120,7 +123,18 @@ void Scene::moveViewPosition(float x, float y, float z) {
 }
 
 void Scene::rotateViewDirection(float x, float y, float z) {
+    std::lock_guard<std::mutex> guard(inputMutex);
     viewDirection[0] += x;
     viewDirection[1] += y;
     viewDirection[2] += z;
+}
+
+void Scene::copyViewAndWand(float view_position[3], float view_direction[3],
+                            float wand_position[3]) {
+    std::lock_guard<std::mutex> guard(inputMutex);
+    for (int i = 0; i < 3; ++i) {
+        view_position[i] = viewPosition[i];
+        view_direction[i] = viewDirection[i];
+        wand_position[i] = wandPosition[i];
+    }
 }

@@ -47,6 +47,8 @@ bool projectIntoViewport(const float eye[3], int* x, int* y) {
 
 void Scene::updatePointedScenarioObject() {
     SceneWriteLocker locker(&lock);
+    float view_position[3], view_direction[3], wand_position[3];
+    copyViewAndWand(view_position, view_direction, wand_position);
 
     glDrawBuffer(GL_BACK);
 
@@ -71,10 +73,10 @@ void Scene::updatePointedScenarioObject() {
 
     glLoadIdentity();
     glPushMatrix();
-    glRotatef(-viewDirection[0], 1, 0, 0);
-    glRotatef(-viewDirection[1], 0, 1, 0);
-    glRotatef(-viewDirection[2], 0, 0, 1);
-    glTranslatef(-viewPosition[0], -viewPosition[1], -viewPosition[2]);
+    glRotatef(-view_direction[0], 1, 0, 0);
+    glRotatef(-view_direction[1], 0, 1, 0);
+    glRotatef(-view_direction[2], 0, 0, 1);
+    glTranslatef(-view_position[0], -view_position[1], -view_position[2]);
 
     if (wandMode != SELECT_COMMAND) {
         unsigned int color_id = 1;
@@ -93,7 +95,7 @@ void Scene::updatePointedScenarioObject() {
 
     unsigned int color_id = 0;
     int x = 0, y = 0;
-    if (projectIntoViewport(wandPosition, &x, &y)) {
+    if (projectIntoViewport(wand_position, &x, &y)) {
         GLubyte pixel[4] = {0, 0, 0, 0};
         glReadBuffer(GL_BACK);
         glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, pixel);

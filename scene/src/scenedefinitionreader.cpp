@@ -19,7 +19,7 @@ const char* const moduleName = "scenedefinitionreader";
 SceneDefinitionReader::SceneDefinitionReader(SceneDefinition* scene_definition)
     : sceneDefinition(scene_definition) {}
 
-// The objects read belong to the definition after the hand-over; nothing is released here.
+// Every object read is adopted by the definition as it is made; nothing is released here.
 SceneDefinitionReader::~SceneDefinitionReader() {}
 
 bool SceneDefinitionReader::read(QIODevice* device) {
@@ -129,6 +129,7 @@ void SceneDefinitionReader::readScenarioObjectType() {
     SCENE_REQUIRE(moduleName, "readScenarioObjectType",
                   xml_reader.isStartElement() && xml_reader.name() == "scenario_object_type");
     ScenarioObjectType* type = new ScenarioObjectType;
+    sceneDefinition->adoptScenarioObjectType(type);
     scenarioObjectTypeVector.append(type);
     while (xml_reader.readNextStartElement()) {
         if (xml_reader.name() == QLatin1String("name")) {
@@ -182,6 +183,7 @@ void SceneDefinitionReader::readCommand() {
     ScenarioObjectType* type = scenarioObjectTypeVector.last();
     type->addCmd();
     Command* command = new Command;
+    sceneDefinition->adoptCommand(command);
     type->getCommandVector()->append(command);
     while (xml_reader.readNextStartElement()) {
         const bool isName = xml_reader.name() == QLatin1String("name");
@@ -209,6 +211,7 @@ void SceneDefinitionReader::readSceneCommand() {
     SCENE_REQUIRE(moduleName, "readSceneCommand",
                   xml_reader.isStartElement() && xml_reader.name() == "command");
     Command* command = new Command;
+    sceneDefinition->adoptCommand(command);
     commandVector.append(command);
     while (xml_reader.readNextStartElement()) {
         const bool isName = xml_reader.name() == QLatin1String("name");
@@ -232,6 +235,7 @@ void SceneDefinitionReader::readEnvironmentFactor() {
     SCENE_REQUIRE(moduleName, "readEnvironmentFactor",
                   xml_reader.isStartElement() && xml_reader.name() == "env_factor");
     EnvironmentFactor* factor = new EnvironmentFactor;
+    sceneDefinition->adoptEnvironmentFactor(factor);
     environmentFactorVector.append(factor);
     while (xml_reader.readNextStartElement()) {
         const QStringRef name = xml_reader.name();

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -45,6 +46,84 @@ int fieldInt(const char* text, int width) {
     while (k < width && isDigit(text[k]))
         value = value * 10 + (text[k++] - '0');
     return negative ? -value : value;
+}
+
+// Reads a sample field of six characters. Nearly always it holds blanks, an optional minus
+// and digits up to its end; such a field is read two characters at a time from a table of
+// every pair. Any other text goes the general way of fieldInt, with the same result.
+class SampleReader {
+  public:
+    SampleReader() {
+        for (int a = 0; a < 256; ++a) {
+            for (int b = 0; b < 256; ++b) {
+                Pair pair = {0, OTHER};
+                if (a == ' ' && b == ' ')
+                    pair = {0, BLANKS};
+                else if (a == ' ' && isDigit(char(b)))
+                    pair = {std::int8_t(b - '0'), BLANK_DIGIT};
+                else if (isDigit(char(a)) && isDigit(char(b)))
+                    pair = {std::int8_t((a - '0') * 10 + b - '0'), DIGITS};
+                else if (a == ' ' && b == '-')
+                    pair = {0, BLANK_MINUS};
+                else if (a == '-' && isDigit(char(b)))
+                    pair = {std::int8_t(b - '0'), MINUS_DIGIT};
+                const char text[2] = {char(a), char(b)};
+                std::uint16_t key;
+                std::memcpy(&key, text, sizeof key);
+                pairs[key] = pair;
+            }
+        }
+        // Which sequences of three pairs are blanks, an optional minus and digits to the end.
+        for (int shape = 0; shape < KINDS * KINDS * KINDS; ++shape) {
+            const int kinds[3] = {shape / (KINDS * KINDS), shape / KINDS % KINDS, shape % KINDS};
+            enum { LEADING, SIGNED, NUMBER } state = LEADING;
+            bool negative = false, plain = true;
+            for (int kind : kinds) {
+                if (kind == DIGITS && state != LEADING) {
+                    state = NUMBER;
+                } else if (kind == DIGITS || kind == BLANK_DIGIT) {
+                    plain = plain && state == LEADING;
+                    state = NUMBER;
+                } else if (kind == BLANKS) {
+                    plain = plain && state == LEADING;
+                } else if (kind == BLANK_MINUS || kind == MINUS_DIGIT) {
+                    plain = plain && state == LEADING;
+                    negative = true;
+                    state = kind == BLANK_MINUS ? SIGNED : NUMBER;
+                } else {
+                    plain = false;
+                }
+            }
+            shapes[shape] = !plain || state == SIGNED ? GENERAL : negative ? NEGATIVE : POSITIVE;
+        }
+    }
+
+    int read(const char* text) const {
+        std::uint16_t keys[3];
+        std::memcpy(keys, text, sizeof keys);
+        const Pair p0 = pairs[keys[0]], p1 = pairs[keys[1]], p2 = pairs[keys[2]];
+        const int shape = shapes[(p0.kind * KINDS + p1.kind) * KINDS + p2.kind];
+        if (shape == GENERAL)
+            return fieldInt(text, FIELD);
+        const int value = p0.value * 10000 + p1.value * 100 + p2.value;
+        return shape == NEGATIVE ? -value : value;
+    }
+
+  private:
+    enum Kind : std::uint8_t { BLANKS, BLANK_DIGIT, DIGITS, BLANK_MINUS, MINUS_DIGIT, OTHER };
+    enum Shape : std::uint8_t { GENERAL, POSITIVE, NEGATIVE };
+    static const int KINDS = 6;
+    struct Pair {
+        std::int8_t value;
+        Kind kind;
+    };
+    Pair pairs[65536];
+    Shape shapes[KINDS * KINDS * KINDS];
+};
+
+const SampleReader& sampleReader() {
+    static const SampleReader reader;
+    return reader;
 }
 
 // Text to double over a fixed field, by the same rules. The exponent may be written with E
@@ -131,6 +210,8 @@ int Terrain::load(const char* fname) {
         std::fprintf(stderr, "Error %s: File not found\n", fname);
         return 404;
     }
+    // Records are still taken 1024 characters at a time, from fewer and larger reads.
+    std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 16);
     DemFile dem(file.get());
     char record[RECORD_LENGTH];
     if (dem.readHeader(record) < RECORD_LENGTH) {
@@ -157,6 +238,7 @@ int Terrain::load(const char* fname) {
     const int capacity = int(std::min<long>(rows, recordsLeft));
     int* cols = capacity > 0 ? new int[capacity] : nullptr;
     float** elevations = capacity > 0 ? new float*[capacity] : nullptr;
+    const SampleReader& samples = sampleReader();
     int complete = 0;
     bool endsEarly = false;
     for (int i = 0; i < rows; ++i) {
@@ -180,15 +262,18 @@ int Terrain::load(const char* fname) {
         float* values = new float[count];
         int pos = FIRST_SAMPLE;
         int j = 0;
-        for (; j < count; ++j) {
+        while (j < count) {
             if (pos > LAST_FIELD_START) {
                 length = dem.readRecord(record);
                 pos = 0;
             }
-            if (pos + FIELD > length)
+            // The fields of this record that the file holds, up to the profile's end.
+            const int fields =
+                std::min({count - j, (LAST_FIELD_START - pos) / FIELD + 1, (length - pos) / FIELD});
+            if (fields <= 0)
                 break;
-            values[j] = float(fieldInt(record + pos, FIELD)) * elev_unit;
-            pos += FIELD;
+            for (const int end = j + fields; j < end; ++j, pos += FIELD)
+                values[j] = float(samples.read(record + pos)) * elev_unit;
         }
         if (j < count) {
             delete[] values;

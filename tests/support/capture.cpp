@@ -1,28 +1,29 @@
 // Capturing Qt's debug stream and the standard streams in tests.
 #include "capture.h"
 
-#include <QMutex>
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <unistd.h>
 
 namespace {
-QMutex captureMutex;
+// A standard mutex, so that ThreadSanitizer follows it: rendering threads may log too.
+std::mutex captureMutex;
 QStringList captured;
 QtMessageHandler previous = nullptr;
 
 void collect(QtMsgType, const QMessageLogContext&, const QString& message) {
-    QMutexLocker locker(&captureMutex);
+    std::lock_guard<std::mutex> locker(captureMutex);
     captured << message;
 }
 } // namespace
 
 DebugCapture::DebugCapture() {
-    QMutexLocker locker(&captureMutex);
+    std::lock_guard<std::mutex> locker(captureMutex);
     captured.clear();
     previous = qInstallMessageHandler(collect);
 }
@@ -30,7 +31,7 @@ DebugCapture::DebugCapture() {
 DebugCapture::~DebugCapture() { qInstallMessageHandler(previous); }
 
 QStringList DebugCapture::lines() const {
-    QMutexLocker locker(&captureMutex);
+    std::lock_guard<std::mutex> locker(captureMutex);
     return captured;
 }
 

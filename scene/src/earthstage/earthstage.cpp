@@ -80,6 +80,8 @@ void EarthStage::initializeScene() {
 
 void EarthStage::drawScene() {
     SceneReadLocker locker(&lock);
+    float view_position[3], view_direction[3], wand_position[3];
+    copyViewAndWand(view_position, view_direction, wand_position);
 
     glEnable(GL_LIGHTING);
     glClearColor(0.7f, 0.7f, 0.9f, 0.0f);
@@ -88,10 +90,10 @@ void EarthStage::drawScene() {
 
     glLoadIdentity();
     glPushMatrix();
-    glRotatef(-viewDirection[0], 1, 0, 0);
-    glRotatef(-viewDirection[1], 0, 1, 0);
-    glRotatef(-viewDirection[2], 0, 0, 1);
-    glTranslatef(-viewPosition[0], -viewPosition[1], -viewPosition[2]);
+    glRotatef(-view_direction[0], 1, 0, 0);
+    glRotatef(-view_direction[1], 0, 1, 0);
+    glRotatef(-view_direction[2], 0, 0, 1);
+    glTranslatef(-view_position[0], -view_position[1], -view_position[2]);
 
     const GLfloat light_position[] = {0, 7000, 3000, 1};
     glLightfv(GL_LIGHT0, GL_POSITION, light_position);
@@ -106,7 +108,7 @@ void EarthStage::drawScene() {
 
     // Eye coordinates: the wand ray, a long thin box along the wand's -z axis.
     glPushMatrix();
-    glTranslatef(wandPosition[0], wandPosition[1], wandPosition[2]);
+    glTranslatef(wand_position[0], wand_position[1], wand_position[2]);
     glRotatef(-wandDirection[0], 1, 0, 0);
     glRotatef(-wandDirection[1], 0, 1, 0);
     glRotatef(-wandDirection[2], 0, 0, 1);

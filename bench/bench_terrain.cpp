@@ -1,0 +1,299 @@
+// Benchmarks of loading DEM files and the globe tile, and of the globe's display list.
+#include <GL/gl.h>
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <malloc.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "benchdata.h"
+#include "figures.h"
+#include "globeterrain.h"
+#include "glwindow.h"
+#include "scene.h"
+#include "terrain.h"
+
+namespace {
+
+// Resident and peak resident memory of the process, in kB, from /proc/self/status. The
+// resident size is read after the heap's free pages are handed back, so that it counts what
+// is kept, not what was freed.
+long statusKB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    const std::string prefix = std::string(field) + ":";
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return std::stol(line.substr(prefix.size()));
+    }
+    return 0;
+}
+long residentKB() {
+    return statusKB("VmRSS");
+}
+long peakKB() {
+    return statusKB("VmHWM");
+}
+
+// Starts a new peak: the kernel sets the peak back to the present resident size.
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Sends standard error to /dev/null while it lives: the loader prints two lines per load.
+class QuietStderr {
+  public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved = dup(2);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+    }
+
+  private:
+    int saved;
+};
+
+int demProfiles() {
+    return figures::shortMode() ? 61 : 1201;
+}
+
+// Baseline: the whole file read at once into memory that is already there.
+void BM_DemReadBytes(benchmark::State& state) {
+    const QString path = benchdata::demFile(demProfiles(), state.range(0) != 0);
+    const QByteArray name = QFile::encodeName(path);
+    std::vector<char> bytes(std::size_t(QFileInfo(path).size()));
+    for (auto _ : state) {
+        FILE* file = std::fopen(name.constData(), "rb");
+        const std::size_t got = file ? std::fread(bytes.data(), 1, bytes.size(), file) : 0;
+        if (file)
+            std::fclose(file);
+        if (got != bytes.size() || bytes.empty())
+            state.SkipWithError("cannot read the DEM file");
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+
+void BM_DemLoad(benchmark::State& state) {
+    const QByteArray name =
+        QFile::encodeName(benchdata::demFile(demProfiles(), state.range(0) != 0));
+    Terrain terrain;
+    QuietStderr quiet;
+    for (auto _ : state) {
+        if (terrain.load(name.constData()) != 0)
+            state.SkipWithError("DEM load failed");
+    }
+}
+
+int globeRows() {
+    return figures::shortMode() ? 12 : GlobeTerrain::MAX_ROWS;
+}
+
+// The globe, with the mesh's vertex data built into a plain array for the baseline.
+class BenchGlobe : public GlobeTerrain {
+  public:
+    qint64 meshVertices() const {
+        return qint64(std::max(0, elevationNumRow - 2)) * std::max(0, elevationNumCol - 2) * 2;
+    }
+
+    // The normals and positions of every vertex of the mesh, in the list's order.
+    void buildArray(float* out) const {
+        for (int i = 1; i < elevationNumRow - 1; ++i) {
+            for (int j = 1; j < elevationNumCol - 1; ++j) {
+                for (int row : {i + 1, i}) {
+                    interiorNormal(row, j, out);
+                    out[3] = float(j);
+                    out[4] = float(elevationData[qint64(row) * elevationNumCol + j] / 1000.0);
+                    out[5] = float(-row);
+                    out += 6;
+                }
+            }
+        }
+    }
+};
+
+// One globe for all the globe benchmarks, loaded once: its buffer alone is 130 MB.
+BenchGlobe* loadedGlobe() {
+    static BenchGlobe* globe = [] {
+        if (benchdata::globeTile(globeRows()).isEmpty())
+            return static_cast<BenchGlobe*>(nullptr);
+        auto* made = new BenchGlobe;
+        made->load();
+        return made;
+    }();
+    return globe;
+}
+
+void BM_GlobeReadBytes(benchmark::State& state) {
+    const QString path = benchdata::globeTile(globeRows());
+    std::vector<char> bytes(std::size_t(QFileInfo(path).size()));
+    for (auto _ : state) {
+        QFile file(path);
+        if (bytes.empty() || !file.open(QIODevice::ReadOnly) ||
+            file.read(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+            state.SkipWithError("cannot read the globe tile");
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+
+void BM_GlobeLoad(benchmark::State& state) {
+    BenchGlobe* globe = loadedGlobe(); // its buffer has been filled once already
+    if (!globe)
+        state.SkipWithError("no globe tile");
+    for (auto _ : state) {
+        if (globe && globe->load() != 0)
+            state.SkipWithError("globe load failed");
+    }
+}
+
+// A window whose context looks down on the whole tile, lit as the scene lights its frames.
+std::unique_ptr<GLWindow> globeWindow() {
+    auto window = std::make_unique<GLWindow>(640, 480);
+    window->makeCurrent();
+    Scene lighting;
+    lighting.initializeScene();
+    window->setPerspective(45, 1, 20000);
+    glRotatef(90, 1, 0, 0);
+    glTranslatef(-GlobeTerrain::NUM_COLS / 2.0f, -7000, globeRows() / 2.0f);
+    // The context's own first frame (its shaders and buffers) is not the globe's.
+    glBegin(GL_TRIANGLES);
+    glNormal3f(0, 1, 0);
+    glVertex3f(0, 0, 0);
+    glVertex3f(1, 0, 0);
+    glVertex3f(0, 0, -1);
+    glEnd();
+    glFinish();
+    return window;
+}
+
+void setMemoryCounters(benchmark::State& state, long before, qint64 vertices, const char* kept) {
+    const long resident = residentKB() - before;
+    state.counters[kept] = double(resident) / 1024;
+    state.counters["peak_MB"] = double(peakKB() - before) / 1024;
+    state.counters["bytes_per_vertex"] = vertices > 0 ? resident * 1024.0 / double(vertices) : 0;
+}
+
+// Baseline of the list: the same vertex and normal data built into a plain array.
+void BM_GlobeArray(benchmark::State& state) {
+    BenchGlobe* globe = loadedGlobe();
+    if (!globe) {
+        state.SkipWithError("no globe tile");
+        return;
+    }
+    const qint64 vertices = globe->meshVertices();
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetPeak();
+        const long before = residentKB();
+        state.ResumeTiming();
+        std::unique_ptr<float[]> array(new float[std::size_t(vertices) * 6]);
+        globe->buildArray(array.get());
+        benchmark::DoNotOptimize(array.get());
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        setMemoryCounters(state, before, vertices, "array_MB");
+        array.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The context whose list the compile benchmark built last, replayed by the replay benchmark;
+// released after the last benchmark.
+std::unique_ptr<GLWindow>& compiledWindow() {
+    static std::unique_ptr<GLWindow> window;
+    static const bool released = [] {
+        figures::keepUntilRelease([] { window.reset(); });
+        return true;
+    }();
+    Q_UNUSED(released);
+    return window;
+}
+
+// The first frame in a new context: the whole globe compiled into its list, then called.
+void BM_GlobeCompile(benchmark::State& state) {
+    BenchGlobe* globe = loadedGlobe();
+    if (!globe) {
+        state.SkipWithError("no globe tile");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        compiledWindow().reset(); // its list goes with its context
+        std::unique_ptr<GLWindow> window = globeWindow();
+        glFinish();
+        resetPeak();
+        const long before = residentKB();
+        state.ResumeTiming();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        globe->draw();
+        glFinish();
+        state.PauseTiming();
+        setMemoryCounters(state, before, globe->meshVertices(), "list_MB");
+        compiledWindow() = std::move(window);
+        state.ResumeTiming();
+    }
+}
+
+// A later frame: the list replayed with one call.
+void BM_GlobeReplay(benchmark::State& state) {
+    BenchGlobe* globe = loadedGlobe();
+    if (!globe) {
+        state.SkipWithError("no globe tile");
+        return;
+    }
+    if (!compiledWindow()) {
+        compiledWindow() = globeWindow();
+        globe->draw();
+    }
+    compiledWindow()->makeCurrent();
+    glFinish();
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        globe->draw();
+        glFinish();
+    }
+}
+
+// The list benchmarks take tens of seconds an iteration on the full tile: one is enough.
+void onceOnFullTile(benchmark::internal::Benchmark* b) {
+    if (!figures::shortMode())
+        b->Iterations(1)->Repetitions(1);
+}
+
+} // namespace
+
+BENCHMARK(BM_DemReadBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlobeReadBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlobeLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlobeArray)->Apply(onceOnFullTile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlobeCompile)->Apply(onceOnFullTile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlobeReplay)->Unit(benchmark::kMillisecond);
+
+static const int registered =
+    figures::add({"DEM 1,201 x 1,201 load / read bytes", "BM_DemLoad/0", "BM_DemReadBytes/0", 3}) +
+    figures::add({"DEM 1,201 x 1,201 with line feeds load / read bytes", "BM_DemLoad/1",
+                  "BM_DemReadBytes/1", 3}) +
+    figures::add({"globe tile load / plain read", "BM_GlobeLoad", "BM_GlobeReadBytes", 1.5}) +
+    figures::add(
+        {"globe list compile (first frame) / plain array", "BM_GlobeCompile", "BM_GlobeArray", 0}) +
+    figures::add(
+        {"globe list replay (later frame) / plain array", "BM_GlobeReplay", "BM_GlobeArray", 0}) +
+    figures::add({"globe list: MB resident / plain array", "BM_GlobeCompile", "BM_GlobeArray", 0, 0,
+                  "list_MB", "array_MB"}) +
+    figures::add({"globe list compile: peak MB / plain array", "BM_GlobeCompile", "BM_GlobeArray",
+                  0, 0, "peak_MB", "peak_MB"}) +
+    figures::add(
+        {"globe list: bytes per vertex", "BM_GlobeCompile", "", 24, 0, "bytes_per_vertex"});

@@ -1,0 +1,617 @@
+// Bad inputs given to the host: scenario, definition, height-map and globe files, command
+// strings and scripts that are missing, empty, truncated, binary, oversized, cyclic, deeply
+// nested, of very long names or of a wrong encoding; each row of docs/bad-input.md.
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "demfixture.h"
+#include "fixtures.h"
+
+namespace {
+
+// The stage directory lies two levels down, so that the globe tile, which the scene looks up
+// at ../../data/globe/elevation_map/g10g, lands inside the temporary directory too.
+const char* const STAGE = "a/b/";
+const char* const GLOBE = "data/globe/elevation_map/g10g";
+
+const char* definition() {
+    return "<scene><scenario_object_type><name>ship</name><command><name>forward</name>"
+           "<type>0</type></command></scenario_object_type><command><name>Start simulation"
+           "</name><type>0</type></command></scene>";
+}
+
+QByteArray scenarioWithTerrain(const QByteArray& terrain) {
+    return "<scenario><object object_id=\"s1\" object_type=\"ship\"><translation>0:0:-10"
+           "</translation></object><terrain>" +
+           terrain + "</terrain></scenario>";
+}
+
+QByteArray repeated(const QByteArray& part, int times) {
+    QByteArray out;
+    out.reserve(part.size() * times);
+    for (int k = 0; k < times; ++k)
+        out += part;
+    return out;
+}
+
+// Little-endian UTF-16 with its byte order mark.
+QByteArray utf16(const QString& text) {
+    QByteArray bytes("\xff\xfe", 2);
+    for (const QChar c : text) {
+        bytes += char(c.unicode() & 0xff);
+        bytes += char(c.unicode() >> 8);
+    }
+    return bytes;
+}
+
+QByteArray binary() {
+    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
+    for (int k = 0; k < 1024; ++k)
+        bytes += char((k * 37 + 11) & 0xff);
+    return bytes;
+}
+
+// A DEM whose header announces profiles of the given grid, cut to length bytes (-1: whole).
+QByteArray dem(int profiles, int samples, int length = -1, const QByteArray& count = {}) {
+    DemFixture fixture = DemFixture::flat(profiles, samples, 5);
+    fixture.profileCount = count;
+    QByteArray bytes = fixture.bytes();
+    return length < 0 ? bytes : bytes.left(length);
+}
+
+struct Stage {
+    StageDir dir;
+    void write(const QString& path, const QByteArray& content) { dir.write(path, content); }
+    void file(const QString& name, const QByteArray& content) { dir.write(STAGE + name, content); }
+    void makeDirectory(const QString& path) { QDir(dir.path()).mkpath(path); }
+    QString stageDir() const { return dir.path() + "/" + STAGE; }
+};
+
+struct BadInput {
+    const char* name;
+    const char* stage; // plug-in
+    std::function<void(Stage&)> make;
+    QStringList arguments; // after the stage options; relative paths are below the stage dir
+    int exitCode;
+    QStringList shown;  // each appears in what the host prints
+    QStringList absent; // none of them appears
+};
+
+void PrintTo(const BadInput& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Every input below carries the definition of one type "ship", unless it is about the
+// definition itself.
+void withDefinition(Stage& s) {
+    s.file("scene/basicstage.scn", definition());
+}
+
+std::function<void(Stage&)> scenario(const QByteArray& content) {
+    return [content](Stage& s) {
+        withDefinition(s);
+        s.file("scenario.xml", content);
+    };
+}
+
+std::function<void(Stage&)> definitionFile(const QByteArray& content) {
+    return [content](Stage& s) { s.file("scene/basicstage.scn", content); };
+}
+
+std::function<void(Stage&)> heightMap(const QByteArray& content) {
+    return [content](Stage& s) {
+        withDefinition(s);
+        s.file("scenario.xml", scenarioWithTerrain("map.dem"));
+        s.file("map.dem", content);
+    };
+}
+
+std::function<void(Stage&)> globe(const QByteArray& content) {
+    return [content](Stage& s) { s.write(GLOBE, content); };
+}
+
+std::function<void(Stage&)> script(const QByteArray& content) {
+    return [content](Stage& s) {
+        withDefinition(s);
+        s.file("run.script", content);
+    };
+}
+
+const QStringList SCENARIO = {"--scenario", "scenario.xml"};
+const QStringList SCRIPT = {"--script", "run.script"};
+const char* const CANNOT_READ_DEFINITION = "ERROR: cannot read scene definition file";
+const char* const CANNOT_OPEN_DEFINITION = "ERROR: cannot open scene definition file";
+
+// A chain of scenario documents, each naming the next, that ends at a definition document.
+void chain(Stage& s, int length) {
+    for (int k = 0; k < length; ++k)
+        s.file(QStringLiteral("scene/c%1.xml").arg(k),
+               QStringLiteral("<scenario><scene>scene/c%1.xml</scene></scenario>")
+                   .arg(k + 1)
+                   .toUtf8());
+    s.file(QStringLiteral("scene/c%1.xml").arg(length), definition());
+    s.file("scene/basicstage.scn", "<scenario><scene>scene/c0.xml</scene></scenario>");
+}
+
+class HostBadInput : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(HostBadInput, GivesItsExitStatusAndMessage) {
+    const BadInput& c = GetParam();
+    Stage stage;
+    stage.makeDirectory(STAGE);
+    if (c.make)
+        c.make(stage);
+
+    QStringList arguments{"--stage", c.stage, "--size", "64x48"};
+    if (!c.arguments.contains("--stage-dir"))
+        arguments << "--stage-dir" << stage.stageDir();
+    QProcess host;
+    host.setWorkingDirectory(stage.stageDir());
+    host.start(STAGEVIEW_HOST, arguments + c.arguments);
+    ASSERT_TRUE(host.waitForFinished(240000)) << "the host did not finish";
+    const QString output = QString::fromLocal8Bit(host.readAllStandardOutput()) +
+                           QString::fromLocal8Bit(host.readAllStandardError());
+    const std::string shown = output.left(4000).toStdString();
+    ASSERT_EQ(host.exitStatus(), QProcess::NormalExit) << shown;
+    EXPECT_EQ(host.exitCode(), c.exitCode) << shown;
+    for (const QString& text : c.shown)
+        EXPECT_TRUE(output.contains(text)) << "missing \"" << text.toStdString() << "\" in\n"
+                                           << shown;
+    // Under the sanitizer builds the host is instrumented as well.
+    for (const QString& text : c.absent + QStringList{"Sanitizer", "runtime error:"})
+        EXPECT_FALSE(output.contains(text)) << "\"" << text.left(80).toStdString() << "\" in\n"
+                                            << shown;
+}
+
+const BadInput cases[] = {
+    // Scenario documents.
+    {"ScenarioMissing",
+     "basicstage",
+     withDefinition,
+     SCENARIO,
+     1,
+     {"stagehost: cannot open scenario"},
+     {}},
+    {"ScenarioEmpty",
+     "basicstage",
+     scenario(""),
+     SCENARIO,
+     1,
+     {"cannot read scenario", "Premature end of document.\nLine 1, column 0"},
+     {}},
+    {"ScenarioTruncated",
+     "basicstage",
+     scenario("<scenario><object object_id=\"a\" object_type=\"ship\"><translation>1:2"),
+     SCENARIO,
+     1,
+     {"Premature end of document.\nLine 1, column 67"},
+     {}},
+    {"ScenarioBinary",
+     "basicstage",
+     scenario(binary()),
+     SCENARIO,
+     1,
+     {"Encountered incorrectly encoded content."},
+     {}},
+    {"ScenarioLatin1BytesInUtf8",
+     "basicstage",
+     scenario(
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><scenario><object object_id=\"\xe9t\xe9\"/>"
+         "</scenario>"),
+     SCENARIO,
+     1,
+     {"Encountered incorrectly encoded content.\nLine 1, column 38"},
+     {}},
+    {"ScenarioUnknownEncoding",
+     "basicstage",
+     scenario("<?xml version=\"1.0\" encoding=\"klingon\"?><scenario/>"),
+     SCENARIO,
+     1,
+     {"Encoding klingon is unsupported"},
+     {}},
+    {"ScenarioUtf16WithByteOrderMark",
+     "basicstage",
+     scenario(utf16("<scenario><object object_id=\"\u00e9\" object_type=\"ship\"/>"
+                    "</scenario>")),
+     SCENARIO,
+     0,
+     {},
+     {"cannot read scenario"}},
+    {"ScenarioWrongRoot",
+     "basicstage",
+     scenario("<scene/>"),
+     SCENARIO,
+     1,
+     {"The file is not an Scenario file.\nLine 1, column 8"},
+     {}},
+    {"ScenarioDeeplyNestedInfo",
+     "basicstage",
+     scenario("<scenario><info>" + repeated("<a>", 100000) + repeated("</a>", 100000) +
+              "</info></scenario>"),
+     SCENARIO,
+     1,
+     {"Expected character data.\nLine 1, column 19"},
+     {}},
+    {"ScenarioDeeplyNestedField",
+     "basicstage",
+     scenario("<scenario><object object_id=\"a\"><translation>" + repeated("<x>", 100000) +
+              repeated("</x>", 100000) + "</translation></object></scenario>"),
+     SCENARIO,
+     1,
+     {"Expected character data."},
+     {}},
+    {"ScenarioVeryLongIdentifierAndType",
+     "basicstage",
+     scenario("<scenario><object object_id=\"" + QByteArray(1000000, 'i') + "\" object_type=\"" +
+              QByteArray(100000, 't') + "\"><translation>1:2:3</translation></object></scenario>"),
+     SCENARIO,
+     0,
+     {},
+     {"cannot read scenario"}},
+    {"ScenarioVeryLongElementName",
+     "basicstage",
+     scenario("<scenario><object object_id=\"a\"><" + QByteArray(50000, 'f') + ">v</" +
+              QByteArray(50000, 'f') + "></object></scenario>"),
+     SCENARIO,
+     1,
+     {"cannot read scenario", "exceeds implementation limits (4KiB characters)"},
+     {}},
+    {"ScenarioOversizedText",
+     "basicstage",
+     scenario("<scenario><object object_id=\"a\"><note>" + QByteArray(8 << 20, 'n') +
+              "</note><translation>1:2:3</translation></object></scenario>"),
+     SCENARIO,
+     0,
+     {},
+     {"cannot read scenario"}},
+    {"ScenarioManyObjects",
+     "basicstage",
+     scenario("<scenario>" +
+              [] {
+                  QByteArray objects;
+                  for (int k = 0; k < 20000; ++k)
+                      objects += "<object object_id=\"o" + QByteArray::number(k) +
+                                 "\" object_type=\"ship\"><translation>" +
+                                 QByteArray::number(k % 100) + ":0:-" +
+                                 QByteArray::number(50 + k / 100) + "</translation></object>";
+                  return objects;
+              }() +
+              "</scenario>"),
+     SCENARIO,
+     0,
+     {},
+     {"cannot read scenario"}},
+    {"ScenarioNamingItselfAsHeightMap",
+     "basicstage",
+     scenario(scenarioWithTerrain("scenario.xml")),
+     SCENARIO,
+     0,
+     {"Error scenario.xml: file ends in its header"},
+     {}},
+
+    // Scene definition files: the scene reports and goes on without the definition.
+    {"DefinitionMissing", "basicstage", nullptr, {}, 0, {CANNOT_OPEN_DEFINITION}, {}},
+    {"DefinitionIsADirectory",
+     "basicstage",
+     [](Stage& s) { s.makeDirectory(QString(STAGE) + "scene/basicstage.scn"); },
+     {},
+     0,
+     {CANNOT_OPEN_DEFINITION},
+     {}},
+    {"DefinitionEmpty", "basicstage", definitionFile(""), {}, 0, {CANNOT_READ_DEFINITION}, {}},
+    {"DefinitionTruncated",
+     "basicstage",
+     definitionFile(QByteArray(definition()).left(60)),
+     {},
+     0,
+     {CANNOT_READ_DEFINITION},
+     {}},
+    {"DefinitionBinary",
+     "basicstage",
+     definitionFile(binary()),
+     {},
+     0,
+     {CANNOT_READ_DEFINITION},
+     {}},
+    {"DefinitionLatin1BytesInUtf8",
+     "basicstage",
+     definitionFile("<?xml version=\"1.0\" encoding=\"UTF-8\"?><scene><scenario_object_type>"
+                    "<name>b\xe2t</name></scenario_object_type></scene>"),
+     {},
+     0,
+     {CANNOT_READ_DEFINITION},
+     {}},
+    {"DefinitionNamingItself",
+     "basicstage",
+     definitionFile("<scenario><scene>scene/basicstage.scn</scene></scenario>"),
+     {},
+     0,
+     {CANNOT_READ_DEFINITION},
+     {}},
+    {"DefinitionCycleOfTwo",
+     "basicstage",
+     [](Stage& s) {
+         s.file("scene/basicstage.scn", "<scenario><scene>scene/other.xml</scene></scenario>");
+         s.file("scene/other.xml", "<scenario><scene>scene/basicstage.scn</scene></scenario>");
+     },
+     {},
+     0,
+     {CANNOT_READ_DEFINITION},
+     {}},
+    {"DefinitionChainTwoHundredDeep",
+     "basicstage",
+     [](Stage& s) { chain(s, 200); },
+     {},
+     0,
+     {"scenarioObjectType:ship"},
+     {"ERROR:"}},
+    {"DefinitionDeeplyNestedUnknownElements",
+     "basicstage",
+     definitionFile("<scene><scenario_object_type><name>ship</name>" + repeated("<extra>", 50000) +
+                    repeated("</extra>", 50000) + "</scenario_object_type></scene>"),
+     {},
+     0,
+     {"scenarioObjectType:ship"},
+     {"ERROR:"}},
+    {"DefinitionVeryLongTypeName",
+     "basicstage",
+     definitionFile("<scene><scenario_object_type><name>" + QByteArray(10000, 'x') +
+                    "</name></scenario_object_type></scene>"),
+     {},
+     0,
+     {"scenarioObjectType:" + QString(31, 'x') + "\n"},
+     {QString(32, 'x'), "ERROR:"}},
+    {"DefinitionManyTypes",
+     "basicstage",
+     definitionFile("<scene>" +
+                    [] {
+                        QByteArray types;
+                        for (int k = 0; k < 5000; ++k)
+                            types += "<scenario_object_type><name>t" + QByteArray::number(k) +
+                                     "</name><command><name>forward</name><type>0</type>"
+                                     "</command></scenario_object_type>";
+                        return types;
+                    }() +
+                    "</scene>"),
+     {},
+     0,
+     {"scenarioObjectType:t4999"},
+     {"ERROR:"}},
+
+    // Height-map files named by the scenario: reported, and the scene draws without them.
+    {"HeightMapMissing",
+     "basicstage",
+     [](Stage& s) {
+         withDefinition(s);
+         s.file("scenario.xml", scenarioWithTerrain("missing.dem"));
+     },
+     SCENARIO,
+     0,
+     {"Error missing.dem: File not found"},
+     {}},
+    {"HeightMapEmpty",
+     "basicstage",
+     heightMap(""),
+     SCENARIO,
+     0,
+     {"Error map.dem: file ends in its header"},
+     {}},
+    {"HeightMapTruncated",
+     "basicstage",
+     heightMap(dem(5, 40, 1024 * 3 + 300)),
+     SCENARIO,
+     0,
+     {"Error map.dem: file ends in profile 3 of 5"},
+     {}},
+    {"HeightMapBinary",
+     "basicstage",
+     heightMap(repeated(QByteArray(1, '\xff'), 5000)),
+     SCENARIO,
+     0,
+     {"mapRow = 0"},
+     {}},
+    {"HeightMapOversizedProfileCount",
+     "basicstage",
+     heightMap(dem(2, 10, -1, "999999")),
+     SCENARIO,
+     0,
+     {"Error map.dem: file ends in profile 3 of 999999"},
+     {}},
+    {"HeightMapNegativeProfileCount",
+     "basicstage",
+     heightMap(dem(2, 10, -1, "-5")),
+     SCENARIO,
+     0,
+     {"Error map.dem: profile count -5 is out of range"},
+     {}},
+    {"HeightMapOversizedSampleCount",
+     "basicstage",
+     heightMap([] {
+         DemFixture fixture = DemFixture::flat(3, 10, 5);
+         fixture.sampleCounts = {"999999"};
+         return fixture.bytes();
+     }()),
+     SCENARIO,
+     0,
+     {"Error map.dem: file ends in profile 1 of 3"},
+     {}},
+    {"HeightMapIsADirectory",
+     "basicstage",
+     [](Stage& s) {
+         withDefinition(s);
+         s.file("scenario.xml", scenarioWithTerrain("maps"));
+         s.makeDirectory(QString(STAGE) + "maps");
+     },
+     SCENARIO,
+     0,
+     {"Error maps: file ends in its header"},
+     {}},
+    {"HeightMapVeryLongName",
+     "basicstage",
+     [](Stage& s) {
+         withDefinition(s);
+         s.file("scenario.xml", scenarioWithTerrain(QByteArray(5000, 'n')));
+     },
+     SCENARIO,
+     0,
+     {": File not found"},
+     {}},
+
+    // Globe tiles: nothing is printed, and the globe draws what complete rows there are.
+    {"GlobeMissing", "earthstage", nullptr, {}, 0, {}, {"g10g"}},
+    {"GlobeEmpty", "earthstage", globe(""), {}, 0, {}, {"g10g"}},
+    {"GlobeTruncatedRowAndOddByte",
+     "earthstage",
+     globe(QByteArray(10800 * 2 * 3 / 2 + 1, '\x01')),
+     {},
+     0,
+     {},
+     {"g10g"}},
+    {"GlobeBinary",
+     "earthstage",
+     globe(repeated(binary(), 4 * 10800 * 2 / 1032 + 1)),
+     {},
+     0,
+     {},
+     {"g10g"}},
+    {"GlobeIsADirectory",
+     "earthstage",
+     [](Stage& s) { s.makeDirectory(GLOBE); },
+     {},
+     0,
+     {},
+     {"g10g"}},
+
+    // Command strings, from the command line and from scripts.
+    {"CommandEmpty",
+     "basicstage",
+     withDefinition,
+     {"--command", ""},
+     0,
+     {"command string has too few fields: \n"},
+     {}},
+    {"CommandModeOnly",
+     "basicstage",
+     withDefinition,
+     {"--command", "scene"},
+     0,
+     {"command string has too few fields: scene\n"},
+     {}},
+    {"CommandObjectWithoutIdentifier",
+     "basicstage",
+     withDefinition,
+     {"--command", "scenario_object:forward"},
+     0,
+     {"command string has too few fields: scenario_object:forward\n"},
+     {}},
+    {"CommandUnknownObject",
+     "basicstage",
+     withDefinition,
+     {"--command", "scenario_object:forward:nobody:0"},
+     0,
+     {"unit cannot be found..."},
+     {}},
+    {"CommandOfAMegabyte",
+     "basicstage",
+     script("command scenario_object:" + QByteArray(1 << 20, 'c') + ":nobody\nframe\n"),
+     SCRIPT,
+     0,
+     {"unit cannot be found..."},
+     {}},
+    {"CommandOfAHundredThousandFields",
+     "basicstage",
+     script("command scene:Start simulation" + QByteArray(100000, ':') + "\nframe\n"),
+     SCRIPT,
+     0,
+     {},
+     {"too few fields", "run.script:"}},
+    {"CommandInLatin1",
+     "basicstage",
+     script("command scenario_object:forward:\xe9t\xe9\nframe\n"),
+     SCRIPT,
+     0,
+     {"unit cannot be found..."},
+     {}},
+
+    // Scripts: a bad line stops the host before anything is loaded.
+    {"ScriptMissing",
+     "basicstage",
+     withDefinition,
+     SCRIPT,
+     1,
+     {"stagehost: cannot open script"},
+     {}},
+    {"ScriptEmpty", "basicstage", script(""), SCRIPT, 0, {}, {"run.script:"}},
+    {"ScriptTruncatedLine",
+     "basicstage",
+     script("frame\nwand 1 2"),
+     SCRIPT,
+     1,
+     {"run.script:2: wand needs X Y Z in eye coordinates"},
+     {}},
+    {"ScriptBinary",
+     "basicstage",
+     script(binary()),
+     SCRIPT,
+     1,
+     {"run.script:1: unknown instruction"},
+     {}},
+    {"ScriptNulByte",
+     "basicstage",
+     script(QByteArray("frame\n\0frame\n", 13)),
+     SCRIPT,
+     1,
+     {"run.script:2: unknown instruction"},
+     {}},
+    {"ScriptOversizedFrameCount",
+     "basicstage",
+     script("frames 999999999\n"),
+     SCRIPT,
+     1,
+     {"run.script:1: frames needs a whole number of frames from 1 to 10000000"},
+     {}},
+    {"ScriptOversizedWait",
+     "basicstage",
+     script("dt 0.01\nwait 1e300\n"),
+     SCRIPT,
+     1,
+     {"run.script:2: wait is longer than 10000000 frames"},
+     {}},
+    {"ScriptVeryLongWord",
+     "basicstage",
+     script(QByteArray(1 << 20, 'x') + "\n"),
+     SCRIPT,
+     1,
+     {"run.script:1: unknown instruction \"xxxx"},
+     {}},
+    {"ScriptInUtf16",
+     "basicstage",
+     script(QByteArray("\xff\xfe"
+                       "f\0r\0a\0m\0e\0\n\0",
+                       14)),
+     SCRIPT,
+     1,
+     {"run.script:1: unknown instruction"},
+     {}},
+
+    // Host options.
+    {"StageDirectoryMissing",
+     "basicstage",
+     nullptr,
+     {"--stage-dir", "/nonexistent/stage"},
+     1,
+     {"stagehost: cannot enter stage directory /nonexistent/stage"},
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, HostBadInput, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<BadInput>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
