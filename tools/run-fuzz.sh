@@ -18,7 +18,8 @@ CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWi
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 sup=$root/tools/sanitizers
-export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+# Dynamic TLS tracking misreads this glibc's thread vectors (see run-sanitizers.sh).
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$sup/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # One rasteriser thread fewer per core and target: five targets run at once.

@@ -14,7 +14,7 @@ sup=$root/tools/sanitizers
 cores=$(nproc)
 status=0
 # llvmpipe starts a rasteriser thread per core in every context; with many test processes at
-# once that oversubscribes the machine and makes LeakSanitizer's stop-the-world fragile.
+# once that oversubscribes the machine.
 export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 
 # Mesa's driver is loaded by the GLX library and unloaded again at exit, before LeakSanitizer
@@ -23,8 +23,9 @@ export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 dri_driver() {
   local dir
   for dir in /usr/lib/x86_64-linux-gnu/dri /usr/lib64/dri /usr/lib/dri; do
-    [ -f "$dir/swrast_dri.so" ] && { echo "$dir/swrast_dri.so"; return; }
+    [ -f "$dir/swrast_dri.so" ] && { echo "$dir/swrast_dri.so"; return 0; }
   done
+  return 0
 }
 
 run_asan() {
@@ -37,11 +38,15 @@ run_asan() {
   local driver
   driver=$(dri_driver)
   [ -n "$driver" ] && preload="$preload:$driver"
+  # The runtime's tracking of dynamic TLS (__tls_get_addr) misreads this glibc's thread
+  # vectors: the leak check at exit then scans a bogus range and dies ("Tracer caught signal
+  # 11"), most often in a host with several rendering threads; without it nothing is missed
+  # here (the whole suite reports no leak either way when it does not crash).
   # The packaging test builds an outside host with the plain compiler, which would run with
   # the ASan runtime preloaded; it is left to the plain suite.
   (cd "$build" &&
     LD_PRELOAD="$preload" \
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 \
     LSAN_OPTIONS=suppressions=$sup/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure -j"$cores" --timeout 600 -E '^Packaging\.')
