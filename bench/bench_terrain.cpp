@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -167,14 +168,23 @@ std::unique_ptr<GLWindow> globeWindow() {
     window->setPerspective(45, 1, 20000);
     glRotatef(90, 1, 0, 0);
     glTranslatef(-GlobeTerrain::NUM_COLS / 2.0f, -7000, globeRows() / 2.0f);
-    // The context's own first frame (its shaders and buffers) is not the globe's.
-    glBegin(GL_TRIANGLES);
-    glNormal3f(0, 1, 0);
-    glVertex3f(0, 0, 0);
-    glVertex3f(1, 0, 0);
-    glVertex3f(0, 0, -1);
-    glEnd();
+    // The context's own first list and frame (its shaders and the renderer's buffers for a
+    // large frame) are not the globe's: a list of strips fed as the globe's is, large enough
+    // to fill those buffers, called and dropped.
+    std::vector<float> strip;
+    for (int k = 0; k < 600000; ++k)
+        strip.insert(strip.end(), {0, 1, 0, float(k / 2), 0, -float(k % 2)});
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glInterleavedArrays(GL_N3F_V3F, 0, strip.data());
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(strip.size() / 6));
+    glPopClientAttrib();
+    glEndList();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glCallList(list);
     glFinish();
+    glDeleteLists(list, 1);
     return window;
 }
 
@@ -185,7 +195,13 @@ void setMemoryCounters(benchmark::State& state, long before, qint64 vertices, co
     state.counters["bytes_per_vertex"] = vertices > 0 ? resident * 1024.0 / double(vertices) : 0;
 }
 
-// Baseline of the list: the same vertex and normal data built into a plain array.
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// Baseline of the list: the same vertex and normal data built into a plain array. Its time is
+// also kept as a counter, for the replay's figure.
 void BM_GlobeArray(benchmark::State& state) {
     BenchGlobe* globe = loadedGlobe();
     if (!globe) {
@@ -197,31 +213,23 @@ void BM_GlobeArray(benchmark::State& state) {
         state.PauseTiming();
         resetPeak();
         const long before = residentKB();
+        const auto start = std::chrono::steady_clock::now();
         state.ResumeTiming();
         std::unique_ptr<float[]> array(new float[std::size_t(vertices) * 6]);
         globe->buildArray(array.get());
         benchmark::DoNotOptimize(array.get());
         benchmark::ClobberMemory();
         state.PauseTiming();
+        state.counters["build_ms"] = millisecondsSince(start);
         setMemoryCounters(state, before, vertices, "array_MB");
         array.reset();
         state.ResumeTiming();
     }
 }
 
-// The context whose list the compile benchmark built last, replayed by the replay benchmark;
-// released after the last benchmark.
-std::unique_ptr<GLWindow>& compiledWindow() {
-    static std::unique_ptr<GLWindow> window;
-    static const bool released = [] {
-        figures::keepUntilRelease([] { window.reset(); });
-        return true;
-    }();
-    Q_UNUSED(released);
-    return window;
-}
-
 // The first frame in a new context: the whole globe compiled into its list, then called.
+// A later frame, the list replayed with one call, is timed after it as a counter: in the
+// same run, so that no list of an earlier context lingers in the memory measured.
 void BM_GlobeCompile(benchmark::State& state) {
     BenchGlobe* globe = loadedGlobe();
     if (!globe) {
@@ -230,9 +238,7 @@ void BM_GlobeCompile(benchmark::State& state) {
     }
     for (auto _ : state) {
         state.PauseTiming();
-        compiledWindow().reset(); // its list goes with its context
         std::unique_ptr<GLWindow> window = globeWindow();
-        glFinish();
         resetPeak();
         const long before = residentKB();
         state.ResumeTiming();
@@ -241,28 +247,13 @@ void BM_GlobeCompile(benchmark::State& state) {
         glFinish();
         state.PauseTiming();
         setMemoryCounters(state, before, globe->meshVertices(), "list_MB");
-        compiledWindow() = std::move(window);
-        state.ResumeTiming();
-    }
-}
-
-// A later frame: the list replayed with one call.
-void BM_GlobeReplay(benchmark::State& state) {
-    BenchGlobe* globe = loadedGlobe();
-    if (!globe) {
-        state.SkipWithError("no globe tile");
-        return;
-    }
-    if (!compiledWindow()) {
-        compiledWindow() = globeWindow();
-        globe->draw();
-    }
-    compiledWindow()->makeCurrent();
-    glFinish();
-    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         globe->draw();
         glFinish();
+        state.counters["replay_ms"] = millisecondsSince(start);
+        window.reset(); // the list goes with its context
+        state.ResumeTiming();
     }
 }
 
@@ -280,7 +271,6 @@ BENCHMARK(BM_GlobeReadBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobeLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobeArray)->Apply(onceOnFullTile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobeCompile)->Apply(onceOnFullTile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GlobeReplay)->Unit(benchmark::kMillisecond);
 
 static const int registered =
     figures::add({"DEM 1,201 x 1,201 load / read bytes", "BM_DemLoad/0", "BM_DemReadBytes/0", 3}) +
@@ -289,8 +279,8 @@ static const int registered =
     figures::add({"globe tile load / plain read", "BM_GlobeLoad", "BM_GlobeReadBytes", 1.5}) +
     figures::add(
         {"globe list compile (first frame) / plain array", "BM_GlobeCompile", "BM_GlobeArray", 0}) +
-    figures::add(
-        {"globe list replay (later frame) / plain array", "BM_GlobeReplay", "BM_GlobeArray", 0}) +
+    figures::add({"globe list replay (later frame), ms / plain array", "BM_GlobeCompile",
+                  "BM_GlobeArray", 0, 0, "replay_ms", "build_ms"}) +
     figures::add({"globe list: MB resident / plain array", "BM_GlobeCompile", "BM_GlobeArray", 0, 0,
                   "list_MB", "array_MB"}) +
     figures::add({"globe list compile: peak MB / plain array", "BM_GlobeCompile", "BM_GlobeArray",

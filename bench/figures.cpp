@@ -22,23 +22,6 @@ bool shortMode() {
     return value && *value && std::string(value) != "0";
 }
 
-namespace {
-std::vector<std::function<void()>>& releases() {
-    static std::vector<std::function<void()>> list;
-    return list;
-}
-} // namespace
-
-void keepUntilRelease(std::function<void()> release) {
-    releases().push_back(std::move(release));
-}
-
-void release() {
-    for (const auto& one : releases())
-        one();
-    releases().clear();
-}
-
 // Colours only on a terminal: the table is also read from logs.
 Collector::Collector() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
 

@@ -3,7 +3,6 @@
 #define FIGURES_H
 
 #include <benchmark/benchmark.h>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,11 +29,6 @@ int add(Figure figure);
 
 // True when the suite runs in its short mode (CI): small inputs, few iterations.
 bool shortMode();
-
-// What benchmarks keep between runs (such as an OpenGL context) must go before the
-// application does: main calls release() after the last benchmark.
-void keepUntilRelease(std::function<void()> release);
-void release();
 
 // Keeps the real time per iteration (in seconds) of every finished benchmark, the fastest of
 // its repetitions, with that run's counters, and prints the usual console table as well.

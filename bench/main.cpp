@@ -13,7 +13,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     figures::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    figures::release();
     const int missed = figures::printFigures(collector);
     benchmark::Shutdown();
     if (collector.errors() > 0) {
