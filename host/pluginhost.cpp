@@ -53,7 +53,8 @@ SceneInterface* PluginHost::load(const QString& fileName) {
     }
     QObject* root = pluginLoader.instance();
     if (!root) {
-        error = QStringLiteral("cannot load plug-in %1: %2").arg(fileName, pluginLoader.errorString());
+        error =
+            QStringLiteral("cannot load plug-in %1: %2").arg(fileName, pluginLoader.errorString());
         return nullptr;
     }
     SceneInterface* scene = qobject_cast<SceneInterface*>(root);

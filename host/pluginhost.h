@@ -9,7 +9,7 @@
 class SceneInterface;
 
 class PluginHost {
-public:
+  public:
     // Directories searched for a plug-in given by name: next to the program, the build
     // tree's plug-in folder and the installed plug-in directory.
     static QStringList defaultPluginDirs();
@@ -23,7 +23,7 @@ public:
     QString errorString() const { return error; }
     QPluginLoader& loader() { return pluginLoader; }
 
-private:
+  private:
     QPluginLoader pluginLoader;
     QString error;
 };

@@ -3,10 +3,18 @@
 
 Command::Command() : type(NO_PARAMETER) {}
 
-void Command::setName(QString name) { this->name = name; }
+void Command::setName(QString name) {
+    this->name = name;
+}
 
-QString Command::getName() { return name; }
+QString Command::getName() {
+    return name;
+}
 
-void Command::setType(TYPE type) { this->type = type; }
+void Command::setType(TYPE type) {
+    this->type = type;
+}
 
-Command::TYPE Command::getType() { return type; }
+Command::TYPE Command::getType() {
+    return type;
+}

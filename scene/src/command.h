@@ -5,7 +5,7 @@
 #include <QString>
 
 class Command {
-public:
+  public:
     // The values are written in definition files and travel in command strings.
     enum TYPE : qint32 { NO_PARAMETER = 0, SELECT_LOCATION = 1, SELECT_TARGET = 2 };
 
@@ -16,7 +16,7 @@ public:
     void setType(TYPE type);
     TYPE getType();
 
-protected:
+  protected:
     QString name;
     TYPE type;
 };

@@ -3,7 +3,7 @@
 #define ENVIRONMENTFACTOR_H
 
 class EnvironmentFactor {
-public:
+  public:
     static const int NAME_SIZE = 32;
 
     EnvironmentFactor();
@@ -18,7 +18,7 @@ public:
     float getMin();
     float getMax();
 
-private:
+  private:
     char name[NAME_SIZE];
     float val;
     float initial;

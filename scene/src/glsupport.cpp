@@ -59,7 +59,9 @@ void bitmapCharacter(void* font, int character) {
     glutBitmapCharacter(font, character);
 }
 
-void* currentContextKey() { return const_cast<QGLContext*>(QGLContext::currentContext()); }
+void* currentContextKey() {
+    return const_cast<QGLContext*>(QGLContext::currentContext());
+}
 
 namespace {
 // A standard mutex, so that ThreadSanitizer follows it.

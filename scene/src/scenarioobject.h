@@ -17,13 +17,13 @@ class ScenarioObjectType;
 class ScenarioObject : public QObject {
     Q_OBJECT
 
-public:
+  public:
     enum DISPLAY_STATE { NONE = 0, APPEAR = 1, HIGHLIGHT = 2, SELECT = 3 };
 
     explicit ScenarioObject(Scene* scene);
     ~ScenarioObject() override;
 
-public slots:
+  public slots:
     void setScenarioObjectID(QString scenario_object_id);
     QString getScenarioObjectID();
     void setDisplayState(DISPLAY_STATE disyplay_state);
@@ -42,7 +42,7 @@ public slots:
     virtual void draw(bool picking = false);
     virtual void processCommand(QString command, QStringList parameter_list);
 
-protected:
+  protected:
     virtual void drawSceneObject();
     static void drawSolidCube();
     void initialize3dsModel(char* model_filename);

@@ -12,7 +12,9 @@ char* newNameBuffer(int size) {
 }
 } // namespace
 
-ScenarioObjectType::ScenarioObjectType() : glListNum(-1) { copyName(name, NAME_SIZE, "unnamed"); }
+ScenarioObjectType::ScenarioObjectType() : glListNum(-1) {
+    copyName(name, NAME_SIZE, "unnamed");
+}
 
 ScenarioObjectType::~ScenarioObjectType() {
     for (char* buffer : propName)
@@ -21,7 +23,9 @@ ScenarioObjectType::~ScenarioObjectType() {
         delete[] buffer;
 }
 
-void ScenarioObjectType::setName(const char* name) { copyName(this->name, NAME_SIZE, name); }
+void ScenarioObjectType::setName(const char* name) {
+    copyName(this->name, NAME_SIZE, name);
+}
 
 void ScenarioObjectType::addProperty() {
     propName.push_back(newNameBuffer(NAME_SIZE));
@@ -68,9 +72,13 @@ void ScenarioObjectType::setCmdType(int type) {
     cmdType.back() = type;
 }
 
-char* ScenarioObjectType::getName() { return name; }
+char* ScenarioObjectType::getName() {
+    return name;
+}
 
-int ScenarioObjectType::getPropSize() { return int(propName.size()); }
+int ScenarioObjectType::getPropSize() {
+    return int(propName.size());
+}
 
 char* ScenarioObjectType::getPropName(unsigned int index) {
     return index < propName.size() ? propName[index] : nullptr;
@@ -88,7 +96,9 @@ float ScenarioObjectType::getPropMin(unsigned int index) {
     return index < propMin.size() ? propMin[index] : 0;
 }
 
-int ScenarioObjectType::getCmdSize() { return int(cmdName.size()); }
+int ScenarioObjectType::getCmdSize() {
+    return int(cmdName.size());
+}
 
 char* ScenarioObjectType::getCmdName(unsigned int index) {
     SCENE_REQUIRE("scenarioobjecttype", "getCmdName", index < cmdName.size());
@@ -100,6 +110,10 @@ int ScenarioObjectType::getCmdType(unsigned int index) {
     return cmdType[index];
 }
 
-QVector<Command*>* ScenarioObjectType::getCommandVector() { return &commandVector; }
+QVector<Command*>* ScenarioObjectType::getCommandVector() {
+    return &commandVector;
+}
 
-void ScenarioObjectType::clearCommandVector() { commandVector.clear(); }
+void ScenarioObjectType::clearCommandVector() {
+    commandVector.clear();
+}

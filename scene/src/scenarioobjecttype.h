@@ -8,7 +8,7 @@
 class Command;
 
 class ScenarioObjectType {
-public:
+  public:
     static const int NAME_SIZE = 32;     // type and property names: 31 bytes and the NUL
     static const int CMD_NAME_SIZE = 64; // command names: 63 bytes and the NUL
 
@@ -42,7 +42,7 @@ public:
     // Draws the unit cube through the type's own display list.
     void draw();
 
-private:
+  private:
     char name[NAME_SIZE];
     std::vector<char*> propName;
     std::vector<float> propInit;

@@ -22,6 +22,10 @@ Scene::~Scene() {
     qDeleteAll(findChildren<ScenarioObject*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
-QString Scene::getName() { return QStringLiteral("basicstage"); }
+QString Scene::getName() {
+    return QStringLiteral("basicstage");
+}
 
-QObject* Scene::getQObject() { return this; }
+QObject* Scene::getQObject() {
+    return this;
+}

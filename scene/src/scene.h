@@ -18,8 +18,8 @@
 #include <QXmlStreamReader>
 #include <mutex>
 
-#include "sceneinterface.h"
 #include "scenedefinition.h"
+#include "sceneinterface.h"
 #include "terrain.h"
 
 class ScenarioObject;
@@ -28,7 +28,7 @@ class Scene : public QObject, public SceneInterface {
     Q_OBJECT
     Q_INTERFACES(SceneInterface)
 
-public:
+  public:
     enum WAND_MODE { SELECT_OBJECT = 0, SELECT_COMMAND = 1 };
 
     Scene();
@@ -73,10 +73,10 @@ public:
     // Copies the view and the wand for a frame or a pick pass, under inputMutex.
     void copyViewAndWand(float view_position[3], float view_direction[3], float wand_position[3]);
 
-signals:
+  signals:
     void sceneSelectionChanged();
 
-protected:
+  protected:
     SceneDefinition sceneDefinition;
     QMap<QString, QString> scenarioInfoList;
     QMap<QString, ScenarioObject*> scenarioObjectList;

@@ -27,15 +27,27 @@ void SceneDefinition::adoptEnvironmentFactor(EnvironmentFactor* factor) {
     adopt(adoptedFactors, factor);
 }
 
-QMap<QString, QString>* SceneDefinition::getSceneInfoList() { return &sceneInfoList; }
-QVector<Command*>* SceneDefinition::getCommandVector() { return &commandVector; }
+QMap<QString, QString>* SceneDefinition::getSceneInfoList() {
+    return &sceneInfoList;
+}
+QVector<Command*>* SceneDefinition::getCommandVector() {
+    return &commandVector;
+}
 QMap<QString, ScenarioObjectType*>* SceneDefinition::getScenarioObjectTypeList() {
     return &scenarioObjectTypeList;
 }
 QMap<QString, EnvironmentFactor*>* SceneDefinition::getEnvironmentFactorList() {
     return &environmentFactorList;
 }
-void SceneDefinition::clearSceneInfoList() { sceneInfoList.clear(); }
-void SceneDefinition::clearCommandVector() { commandVector.clear(); }
-void SceneDefinition::clearScenarioObjectTypeList() { scenarioObjectTypeList.clear(); }
-void SceneDefinition::clearEnvironmentFactorList() { environmentFactorList.clear(); }
+void SceneDefinition::clearSceneInfoList() {
+    sceneInfoList.clear();
+}
+void SceneDefinition::clearCommandVector() {
+    commandVector.clear();
+}
+void SceneDefinition::clearScenarioObjectTypeList() {
+    scenarioObjectTypeList.clear();
+}
+void SceneDefinition::clearEnvironmentFactorList() {
+    environmentFactorList.clear();
+}

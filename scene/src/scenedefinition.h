@@ -13,7 +13,7 @@ class EnvironmentFactor;
 class ScenarioObjectType;
 
 class SceneDefinition {
-public:
+  public:
     SceneDefinition();
     ~SceneDefinition();
     SceneDefinition(const SceneDefinition&) = delete;
@@ -37,7 +37,7 @@ public:
     void adoptScenarioObjectType(ScenarioObjectType* type);
     void adoptEnvironmentFactor(EnvironmentFactor* factor);
 
-private:
+  private:
     QMap<QString, QString> sceneInfoList;
     QVector<Command*> commandVector;
     QMap<QString, ScenarioObjectType*> scenarioObjectTypeList;

@@ -13,7 +13,7 @@ class QObject;
 class ScenarioObject;
 
 class SceneInterface {
-public:
+  public:
     virtual ~SceneInterface() {}
 
     virtual QString getName() = 0;

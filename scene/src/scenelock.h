@@ -24,7 +24,7 @@ extern "C" void AnnotateRWLockReleased(const char* file, int line, const volatil
 
 // Holds the lock for reading while alive.
 class SceneReadLocker {
-public:
+  public:
     explicit SceneReadLocker(QReadWriteLock* lock) : lock(lock) {
         lock->lockForRead();
 #ifdef SCENE_LOCK_ANNOTATIONS
@@ -40,13 +40,13 @@ public:
     SceneReadLocker(const SceneReadLocker&) = delete;
     SceneReadLocker& operator=(const SceneReadLocker&) = delete;
 
-private:
+  private:
     QReadWriteLock* lock;
 };
 
 // Holds the lock for writing while alive.
 class SceneWriteLocker {
-public:
+  public:
     explicit SceneWriteLocker(QReadWriteLock* lock) : lock(lock) {
         lock->lockForWrite();
 #ifdef SCENE_LOCK_ANNOTATIONS
@@ -62,7 +62,7 @@ public:
     SceneWriteLocker(const SceneWriteLocker&) = delete;
     SceneWriteLocker& operator=(const SceneWriteLocker&) = delete;
 
-private:
+  private:
     QReadWriteLock* lock;
 };
 

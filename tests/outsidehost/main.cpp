@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
     for (const char* name : {"basicstage", "motionstage", "earthstage"}) {
         QPluginLoader loader(QStringLiteral(PLUGIN_DIR "/lib%1.so").arg(name));
         if (loader.metaData().value("IID").toString() != QLatin1String(SceneInterface_iid)) {
-            std::fprintf(stderr, "%s: wrong interface: %s\n", name, qPrintable(loader.errorString()));
+            std::fprintf(stderr, "%s: wrong interface: %s\n", name,
+                         qPrintable(loader.errorString()));
             ++failures;
             continue;
         }

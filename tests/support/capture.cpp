@@ -28,7 +28,9 @@ DebugCapture::DebugCapture() {
     previous = qInstallMessageHandler(collect);
 }
 
-DebugCapture::~DebugCapture() { qInstallMessageHandler(previous); }
+DebugCapture::~DebugCapture() {
+    qInstallMessageHandler(previous);
+}
 
 QStringList DebugCapture::lines() const {
     std::lock_guard<std::mutex> locker(captureMutex);

@@ -8,7 +8,7 @@
 
 // Collects every Qt message while alive, and passes nothing on.
 class DebugCapture {
-public:
+  public:
     DebugCapture();
     ~DebugCapture();
     QStringList lines() const;
@@ -18,12 +18,12 @@ public:
 // Redirects a standard stream (stdout or stderr, as fd 1 or 2) into a temporary file while
 // alive; text() returns what was written so far.
 class StreamCapture {
-public:
+  public:
     explicit StreamCapture(int fd);
     ~StreamCapture();
     std::string text();
 
-private:
+  private:
     int fd;
     int saved;
     std::string path;

@@ -6,9 +6,13 @@
 
 #include "sceneinterface.h"
 
-StageDir::StageDir() : previous(QDir::currentPath()) { QDir::setCurrent(dir.path()); }
+StageDir::StageDir() : previous(QDir::currentPath()) {
+    QDir::setCurrent(dir.path());
+}
 
-StageDir::~StageDir() { QDir::setCurrent(previous); }
+StageDir::~StageDir() {
+    QDir::setCurrent(previous);
+}
 
 QString StageDir::write(const QString& relativePath, const QByteArray& content) {
     const QString full = dir.filePath(relativePath);

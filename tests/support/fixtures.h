@@ -12,14 +12,14 @@ class SceneInterface;
 
 // A temporary directory that is made the working directory while the object lives.
 class StageDir {
-public:
+  public:
     StageDir();
     ~StageDir();
     QString path() const { return dir.path(); }
     // Writes a file below the stage directory, making its folders.
     QString write(const QString& relativePath, const QByteArray& content);
 
-private:
+  private:
     QTemporaryDir dir;
     QString previous;
 };

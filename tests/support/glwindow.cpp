@@ -31,9 +31,13 @@ GLWindow::~GLWindow() {
     window.reset();
 }
 
-bool GLWindow::makeCurrent() { return ctx->makeCurrent(window.get()); }
+bool GLWindow::makeCurrent() {
+    return ctx->makeCurrent(window.get());
+}
 
-void GLWindow::doneCurrent() { ctx->doneCurrent(); }
+void GLWindow::doneCurrent() {
+    ctx->doneCurrent();
+}
 
 void GLWindow::setPerspective(double fovy, double zNear, double zFar) {
     glViewport(0, 0, w, h);

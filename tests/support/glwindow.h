@@ -9,7 +9,7 @@
 #include <memory>
 
 class GLWindow {
-public:
+  public:
     // A hidden double-buffered window; samples > 0 asks for a multisampled format.
     explicit GLWindow(int width = 64, int height = 64, QOpenGLContext* share = nullptr,
                       int samples = 0);
@@ -29,7 +29,7 @@ public:
     // The back buffer as an image, top row first.
     QImage backBuffer();
 
-private:
+  private:
     int w, h;
     std::unique_ptr<QWindow> window;
     std::unique_ptr<QOpenGLContext> ctx;

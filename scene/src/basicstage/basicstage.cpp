@@ -5,4 +5,6 @@ BasicStage::BasicStage() = default;
 
 BasicStage::~BasicStage() = default;
 
-QString BasicStage::getName() { return QStringLiteral("basicstage"); }
+QString BasicStage::getName() {
+    return QStringLiteral("basicstage");
+}

@@ -9,7 +9,7 @@ class BasicStage : public Scene {
     Q_PLUGIN_METADATA(IID SceneInterface_iid FILE "basicstage.json")
     Q_INTERFACES(SceneInterface)
 
-public:
+  public:
     BasicStage();
     ~BasicStage() override;
 

@@ -5,4 +5,6 @@ MotionStage::MotionStage() = default;
 
 MotionStage::~MotionStage() = default;
 
-QString MotionStage::getName() { return QStringLiteral("motionstage"); }
+QString MotionStage::getName() {
+    return QStringLiteral("motionstage");
+}

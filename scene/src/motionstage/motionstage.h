@@ -9,7 +9,7 @@ class MotionStage : public Scene {
     Q_PLUGIN_METADATA(IID SceneInterface_iid FILE "motionstage.json")
     Q_INTERFACES(SceneInterface)
 
-public:
+  public:
     MotionStage();
     ~MotionStage() override;
 
