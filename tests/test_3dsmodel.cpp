@@ -64,11 +64,11 @@ class ModelFile {
         lib3ds_file_insert_mesh(file, boxMesh(box));
         return *this;
     }
-    ModelFile& node(const NodeSpec& spec) {
+    ModelFile& node(const NodeSpec& wanted) {
         Lib3dsNode* node = lib3ds_node_new_object();
-        std::strncpy(node->name, spec.name.c_str(), sizeof(node->name) - 1);
-        node->node_id = Lib3dsWord(spec.id);
-        node->parent_id = spec.parent < 0 ? LIB3DS_NO_PARENT : Lib3dsWord(spec.parent);
+        std::strncpy(node->name, wanted.name.c_str(), sizeof(node->name) - 1);
+        node->node_id = Lib3dsWord(wanted.id);
+        node->parent_id = wanted.parent < 0 ? LIB3DS_NO_PARENT : Lib3dsWord(wanted.parent);
         lib3ds_file_insert_node(file, node);
         return *this;
     }

@@ -22,26 +22,8 @@ void EarthStage::initializeScene() {
     // set up at a time, and never while another draws.
     SceneWriteLocker locker(&lock);
 
-    const GLfloat light_position[] = {1, 1, 1, 0};
-    const GLfloat light_ambient[] = {0.5f, 0.5f, 0.5f, 1};
-    const GLfloat light_diffuse[] = {1, 1, 1, 1};
-    const GLfloat light_specular[] = {0.2f, 0.2f, 0.2f, 1};
-    glShadeModel(GL_SMOOTH);
-    glEnable(GL_LIGHTING);
-    glLightfv(GL_LIGHT0, GL_POSITION, light_position);
-    glLightfv(GL_LIGHT0, GL_AMBIENT, light_ambient);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, light_diffuse);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, light_specular);
-    glEnable(GL_LIGHT0);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
-    glEnable(GL_COLOR_MATERIAL);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_NORMALIZE);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_MULTISAMPLE);
-    glLineWidth(2.0f);
+    // The base scene's context settings; it takes no lock of its own.
+    Scene::initializeScene();
 
     globeTerrain.load();
 
