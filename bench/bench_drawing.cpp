@@ -10,6 +10,7 @@
 
 #include "figures.h"
 #include "glwindow.h"
+#include "paired.h"
 #include "scenarioobject.h"
 #include "scene.h"
 
@@ -52,18 +53,33 @@ void BM_Frame(benchmark::State& state) {
     window.doneCurrent();
 }
 
+// The pick pass against a frame of the same objects, in turns in one context; both wait for
+// their drawing to finish, as the pass's read-back of its pixel does.
 void BM_PickPass(benchmark::State& state) {
     GLWindow window(640, 480);
     window.makeCurrent();
     GridScene scene(objects(int(state.range(0))));
     scene.initializeScene();
     window.setPerspective(45, 0.1, 10000);
+    // The first frame and the first pass compile the cube's list and the renderer's shaders
+    // for each.
     scene.drawScene();
+    scene.updatePointedScenarioObject();
     glFinish();
-    for (auto _ : state) {
-        scene.updatePointedScenarioObject();
-        glFinish();
-    }
+    paired::run(
+        state,
+        [&] {
+            return paired::seconds([&] {
+                scene.updatePointedScenarioObject();
+                glFinish();
+            });
+        },
+        [&] {
+            return paired::seconds([&] {
+                scene.drawScene();
+                glFinish();
+            });
+        });
     window.doneCurrent();
 }
 
@@ -132,13 +148,12 @@ void BM_RenderThreads(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_Frame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PickPass)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickPass)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderThreads)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static const int registered =
-    figures::add({"pick pass / frame, 1,000 objects", "BM_PickPass/1000", "BM_Frame/1000", 1.0}) +
-    figures::add(
-        {"pick pass / frame, 10,000 objects", "BM_PickPass/10000", "BM_Frame/10000", 1.0}) +
+    figures::addPaired("pick pass / frame, 1,000 objects", "BM_PickPass/1000/manual_time", 1.0) +
+    figures::addPaired("pick pass / frame, 10,000 objects", "BM_PickPass/10000/manual_time", 1.0) +
     figures::add({"frame, 10,000 / 1,000 objects", "BM_Frame/10000", "BM_Frame/1000", 0}) +
     figures::add({"2 rendering threads: fps together / one thread", "BM_RenderThreads/2/real_time",
                   "BM_RenderThreads/1/real_time", 0, 2}) +

@@ -7,6 +7,7 @@
 
 #include "benchdata.h"
 #include "figures.h"
+#include "paired.h"
 #include "scene.h"
 #include "scenedefinition.h"
 #include "scenedefinitionreader.h"
@@ -15,12 +16,6 @@ namespace {
 
 int scenarioCount() {
     return figures::shortMode() ? 1000 : 100000;
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
 }
 
 // Reads every attribute and text that the scene's readers look at, and nothing more.
@@ -80,30 +75,32 @@ void readInto(Scene& scene, const QString& path, benchmark::State& state) {
         state.SkipWithError("readScene failed");
 }
 
-void BM_ScenarioPlainPass(benchmark::State& state) {
-    const QByteArray bytes = fileBytes(benchdata::scenarioFile(scenarioCount()));
-    for (auto _ : state) {
-        // Reading from the file as the scene does, so both sides pay for the same I/O.
-        QFile file(benchdata::scenarioFile(scenarioCount()));
+// The baseline of the scenario figures: the plain pass, reading the file as the scene does,
+// so that both sides pay for the same I/O.
+double plainScenarioPass(const QString& path, benchmark::State& state) {
+    return paired::seconds([&] {
+        QFile file(path);
         file.open(QIODevice::ReadOnly);
         plainPass(file.readAll(), state);
-    }
+    });
 }
 
+// A first read into a new scene with its definition read; making and destroying the scene is
+// not timed.
 void scenarioFirstRead(benchmark::State& state, bool debug) {
     benchdata::definitionFile(10, 2, 1);
     const QString path = benchdata::scenarioFile(scenarioCount());
     std::unique_ptr<DebugOutputOn> output(debug ? new DebugOutputOn : nullptr);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto scene = std::make_unique<Scene>();
-        scene->readSceneDefinition();
-        state.ResumeTiming();
-        readInto(*scene, path, state);
-        state.PauseTiming();
-        scene.reset();
-        state.ResumeTiming();
-    }
+    paired::run(
+        state,
+        [&] {
+            auto scene = std::make_unique<Scene>();
+            scene->readSceneDefinition();
+            const double seconds = paired::seconds([&] { readInto(*scene, path, state); });
+            scene.reset();
+            return seconds;
+        },
+        [&] { return plainScenarioPass(path, state); });
 }
 
 void scenarioReread(benchmark::State& state, bool debug) {
@@ -113,8 +110,9 @@ void scenarioReread(benchmark::State& state, bool debug) {
     scene.readSceneDefinition();
     readInto(scene, path, state);
     std::unique_ptr<DebugOutputOn> output(debug ? new DebugOutputOn : nullptr);
-    for (auto _ : state)
-        readInto(scene, path, state);
+    paired::run(
+        state, [&] { return paired::seconds([&] { readInto(scene, path, state); }); },
+        [&] { return plainScenarioPass(path, state); });
 }
 
 void BM_ScenarioFirstRead(benchmark::State& state) {
@@ -134,45 +132,53 @@ int definitionTypes() {
     return figures::shortMode() ? 20 : 1000;
 }
 
-void BM_DefinitionPlainPass(benchmark::State& state) {
-    const QString path = benchdata::definitionFile(definitionTypes(), 10, 5);
-    for (auto _ : state) {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly | QIODevice::Text);
-        plainPass(file.readAll(), state);
-    }
-}
-
 void BM_DefinitionRead(benchmark::State& state) {
     const QString path = benchdata::definitionFile(definitionTypes(), 10, 5);
-    for (auto _ : state) {
-        SceneDefinition definition;
-        QFile file(path);
-        file.open(QIODevice::ReadOnly | QIODevice::Text);
-        SceneDefinitionReader reader(&definition);
-        if (!reader.read(&file))
-            state.SkipWithError("definition read failed");
-    }
+    paired::run(
+        state,
+        [&] {
+            return paired::seconds([&] {
+                SceneDefinition definition;
+                QFile file(path);
+                file.open(QIODevice::ReadOnly | QIODevice::Text);
+                SceneDefinitionReader reader(&definition);
+                if (!reader.read(&file))
+                    state.SkipWithError("definition read failed");
+            });
+        },
+        [&] {
+            return paired::seconds([&] {
+                QFile file(path);
+                file.open(QIODevice::ReadOnly | QIODevice::Text);
+                plainPass(file.readAll(), state);
+            });
+        });
+}
+
+// A scenario pair takes seconds: a few more pairs on the full inputs steady the median.
+void morePairs(benchmark::internal::Benchmark* b) {
+    if (!figures::shortMode())
+        b->MinTime(5);
 }
 
 } // namespace
 
-BENCHMARK(BM_ScenarioPlainPass)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScenarioFirstRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScenarioReread)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScenarioFirstReadDebug)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScenarioRereadDebug)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DefinitionPlainPass)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DefinitionRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScenarioFirstRead)->Apply(morePairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScenarioReread)->Apply(morePairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScenarioFirstReadDebug)
+    ->Apply(morePairs)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScenarioRereadDebug)->Apply(morePairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DefinitionRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 static const int registered =
-    figures::add({"scenario first read (debug off) / plain pass", "BM_ScenarioFirstRead",
-                  "BM_ScenarioPlainPass", 1.5}) +
-    figures::add({"scenario re-read (debug off) / plain pass", "BM_ScenarioReread",
-                  "BM_ScenarioPlainPass", 1.5}) +
-    figures::add({"scenario first read (debug on) / plain pass", "BM_ScenarioFirstReadDebug",
-                  "BM_ScenarioPlainPass", 0}) +
-    figures::add({"scenario re-read (debug on) / plain pass", "BM_ScenarioRereadDebug",
-                  "BM_ScenarioPlainPass", 0}) +
-    figures::add(
-        {"definition read / plain pass", "BM_DefinitionRead", "BM_DefinitionPlainPass", 1.5});
+    figures::addPaired("scenario first read (debug off) / plain pass",
+                       "BM_ScenarioFirstRead/manual_time", 1.5) +
+    figures::addPaired("scenario re-read (debug off) / plain pass", "BM_ScenarioReread/manual_time",
+                       1.5) +
+    figures::addPaired("scenario first read (debug on) / plain pass",
+                       "BM_ScenarioFirstReadDebug/manual_time", 0) +
+    figures::addPaired("scenario re-read (debug on) / plain pass",
+                       "BM_ScenarioRereadDebug/manual_time", 0) +
+    figures::addPaired("definition read / plain pass", "BM_DefinitionRead/manual_time", 1.5);

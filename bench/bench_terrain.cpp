@@ -18,6 +18,7 @@
 #include "figures.h"
 #include "globeterrain.h"
 #include "glwindow.h"
+#include "paired.h"
 #include "scene.h"
 #include "terrain.h"
 
@@ -71,31 +72,33 @@ int demProfiles() {
     return figures::shortMode() ? 61 : 1201;
 }
 
-// Baseline: the whole file read at once into memory that is already there.
-void BM_DemReadBytes(benchmark::State& state) {
+// Loading a DEM file, against its baseline: the whole file read at once into memory that is
+// already there.
+void BM_DemLoad(benchmark::State& state) {
     const QString path = benchdata::demFile(demProfiles(), state.range(0) != 0);
     const QByteArray name = QFile::encodeName(path);
     std::vector<char> bytes(std::size_t(QFileInfo(path).size()));
-    for (auto _ : state) {
-        FILE* file = std::fopen(name.constData(), "rb");
-        const std::size_t got = file ? std::fread(bytes.data(), 1, bytes.size(), file) : 0;
-        if (file)
-            std::fclose(file);
-        if (got != bytes.size() || bytes.empty())
-            state.SkipWithError("cannot read the DEM file");
-        benchmark::DoNotOptimize(bytes.data());
-    }
-}
-
-void BM_DemLoad(benchmark::State& state) {
-    const QByteArray name =
-        QFile::encodeName(benchdata::demFile(demProfiles(), state.range(0) != 0));
     Terrain terrain;
     QuietStderr quiet;
-    for (auto _ : state) {
-        if (terrain.load(name.constData()) != 0)
-            state.SkipWithError("DEM load failed");
-    }
+    paired::run(
+        state,
+        [&] {
+            return paired::seconds([&] {
+                if (terrain.load(name.constData()) != 0)
+                    state.SkipWithError("DEM load failed");
+            });
+        },
+        [&] {
+            return paired::seconds([&] {
+                FILE* file = std::fopen(name.constData(), "rb");
+                const std::size_t got = file ? std::fread(bytes.data(), 1, bytes.size(), file) : 0;
+                if (file)
+                    std::fclose(file);
+                if (got != bytes.size() || bytes.empty())
+                    state.SkipWithError("cannot read the DEM file");
+                benchmark::DoNotOptimize(bytes.data());
+            });
+        });
 }
 
 int globeRows() {
@@ -137,26 +140,33 @@ BenchGlobe* loadedGlobe() {
     return globe;
 }
 
-void BM_GlobeReadBytes(benchmark::State& state) {
-    const QString path = benchdata::globeTile(globeRows());
-    std::vector<char> bytes(std::size_t(QFileInfo(path).size()));
-    for (auto _ : state) {
-        QFile file(path);
-        if (bytes.empty() || !file.open(QIODevice::ReadOnly) ||
-            file.read(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
-            state.SkipWithError("cannot read the globe tile");
-        benchmark::DoNotOptimize(bytes.data());
-    }
-}
-
+// Loading the globe tile, against one plain read of its bytes into memory that is already
+// there, as the globe's buffer is.
 void BM_GlobeLoad(benchmark::State& state) {
     BenchGlobe* globe = loadedGlobe(); // its buffer has been filled once already
-    if (!globe)
+    const QString path = benchdata::globeTile(globeRows());
+    std::vector<char> bytes(std::size_t(QFileInfo(path).size()));
+    if (!globe || bytes.empty()) {
         state.SkipWithError("no globe tile");
-    for (auto _ : state) {
-        if (globe && globe->load() != 0)
-            state.SkipWithError("globe load failed");
+        return;
     }
+    paired::run(
+        state,
+        [&] {
+            return paired::seconds([&] {
+                if (globe->load() != 0)
+                    state.SkipWithError("globe load failed");
+            });
+        },
+        [&] {
+            return paired::seconds([&] {
+                QFile file(path);
+                if (!file.open(QIODevice::ReadOnly) ||
+                    file.read(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+                    state.SkipWithError("cannot read the globe tile");
+                benchmark::DoNotOptimize(bytes.data());
+            });
+        });
 }
 
 // A window whose context looks down on the whole tile, lit as the scene lights its frames.
@@ -265,18 +275,16 @@ void onceOnFullTile(benchmark::internal::Benchmark* b) {
 
 } // namespace
 
-BENCHMARK(BM_DemReadBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DemLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GlobeReadBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GlobeLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemLoad)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlobeLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobeArray)->Apply(onceOnFullTile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobeCompile)->Apply(onceOnFullTile)->Unit(benchmark::kMillisecond);
 
 static const int registered =
-    figures::add({"DEM 1,201 x 1,201 load / read bytes", "BM_DemLoad/0", "BM_DemReadBytes/0", 3}) +
-    figures::add({"DEM 1,201 x 1,201 with line feeds load / read bytes", "BM_DemLoad/1",
-                  "BM_DemReadBytes/1", 3}) +
-    figures::add({"globe tile load / plain read", "BM_GlobeLoad", "BM_GlobeReadBytes", 1.5}) +
+    figures::addPaired("DEM 1,201 x 1,201 load / read bytes", "BM_DemLoad/0/manual_time", 3) +
+    figures::addPaired("DEM 1,201 x 1,201 with line feeds load / read bytes",
+                       "BM_DemLoad/1/manual_time", 3) +
+    figures::addPaired("globe tile load / plain read", "BM_GlobeLoad/manual_time", 1.5) +
     figures::add(
         {"globe list compile (first frame) / plain array", "BM_GlobeCompile", "BM_GlobeArray", 0}) +
     figures::add({"globe list replay (later frame), ms / plain array", "BM_GlobeCompile",

@@ -17,6 +17,13 @@ int add(Figure figure) {
     return int(all().size());
 }
 
+int addPaired(const std::string& name, const std::string& benchmark, double target) {
+    Figure figure{name, benchmark, "", target};
+    figure.counter = "ratio";
+    figure.paired = true;
+    return add(figure);
+}
+
 bool shortMode() {
     const char* value = std::getenv("STAGEVIEW_BENCH_SHORT");
     return value && *value && std::string(value) != "0";
@@ -96,11 +103,19 @@ int printFigures(const Collector& collector) {
                 continue;
             }
             ratio = hasBaseline ? value / base : value;
-            std::snprintf(shown[0], sizeof shown[0], "%12.1f", value);
-            if (hasBaseline)
-                std::snprintf(shown[1], sizeof shown[1], "%12.1f", base);
-            else
-                std::snprintf(shown[1], sizeof shown[1], "%12s", "-");
+            double measuredMs = 0, baselineMs = 0;
+            if (figure.paired &&
+                counterOf(collector, figure.measured, "measured_ms", &measuredMs) &&
+                counterOf(collector, figure.measured, "baseline_ms", &baselineMs)) {
+                std::snprintf(shown[0], sizeof shown[0], "%9.3f ms", measuredMs);
+                std::snprintf(shown[1], sizeof shown[1], "%9.3f ms", baselineMs);
+            } else {
+                std::snprintf(shown[0], sizeof shown[0], "%12.1f", value);
+                if (hasBaseline)
+                    std::snprintf(shown[1], sizeof shown[1], "%12.1f", base);
+                else
+                    std::snprintf(shown[1], sizeof shown[1], "%12s", "-");
+            }
         } else {
             ratio = figure.threads > 0 ? figure.threads * baseline->second / measured->second
                                        : measured->second / baseline->second;

@@ -21,11 +21,15 @@ struct Figure {
     // by the baseline's baselineCounter when a baseline is named, else taken as it is.
     std::string counter = {};
     std::string baselineCounter = {};
+    // For paired figures (paired.h): the ratio of the pairs, shown with both medians.
+    bool paired = false;
 };
 
 // Figures are registered by the benchmark files next to their benchmarks.
 std::vector<Figure>& all();
 int add(Figure figure);
+// A paired figure: benchmark runs the measurement and its baseline in turns.
+int addPaired(const std::string& name, const std::string& benchmark, double target);
 
 // True when the suite runs in its short mode (CI): small inputs, few iterations.
 bool shortMode();
