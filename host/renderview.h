@@ -18,7 +18,12 @@ class RenderView : public QWindow {
     bool isValid() const { return context.isValid(); }
     bool makeCurrent() { return context.makeCurrent(this); }
     void doneCurrent() { context.doneCurrent(); }
-    void swapBuffers() { context.swapBuffers(this); }
+    // A hidden (headless) surface is never shown, so there is nothing to swap to: frames are
+    // drawn into and read from its back buffer.
+    void swapBuffers() {
+        if (isExposed())
+            context.swapBuffers(this);
+    }
     QOpenGLContext* glContext() { return &context; }
 
     // Loads the host's perspective projection, turned by the wall's heading (degrees, positive
