@@ -32,6 +32,23 @@ class GridScene : public Scene {
         }
         setWandPosition(0.1f, 0.1f, -1.0f);
     }
+
+    // What the pick pass draws, unlit as the pass draws it but in one colour for all the
+    // objects, with its one pixel read back: the pass less its identifying colours.
+    void drawUnlitInOneColour() {
+        glDisable(GL_LIGHTING);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glLoadIdentity();
+        glPushMatrix();
+        glColor3ub(1, 0, 0);
+        for (ScenarioObject* object : qAsConst(scenarioObjectList))
+            object->draw(true);
+        glPopMatrix();
+        GLubyte pixel[3];
+        glReadPixels(320, 240, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, pixel);
+        glEnable(GL_LIGHTING);
+    }
 };
 
 int objects(int count) {
@@ -71,6 +88,34 @@ void BM_PickPass(benchmark::State& state) {
         [&] {
             return paired::seconds([&] {
                 scene.updatePointedScenarioObject();
+                glFinish();
+            });
+        },
+        [&] {
+            return paired::seconds([&] {
+                scene.drawScene();
+                glFinish();
+            });
+        });
+    window.doneCurrent();
+}
+
+// The pick pass's drawing in one colour against a frame, as the pass is measured: what the
+// per-object colour changes cost the driver.
+void BM_OneColourPass(benchmark::State& state) {
+    GLWindow window(640, 480);
+    window.makeCurrent();
+    GridScene scene(objects(int(state.range(0))));
+    scene.initializeScene();
+    window.setPerspective(45, 0.1, 10000);
+    scene.drawScene();
+    scene.drawUnlitInOneColour();
+    glFinish();
+    paired::run(
+        state,
+        [&] {
+            return paired::seconds([&] {
+                scene.drawUnlitInOneColour();
                 glFinish();
             });
         },
@@ -149,11 +194,16 @@ void BM_RenderThreads(benchmark::State& state) {
 
 BENCHMARK(BM_Frame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickPass)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneColourPass)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderThreads)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static const int registered =
     figures::addPaired("pick pass / frame, 1,000 objects", "BM_PickPass/1000/manual_time", 1.0) +
     figures::addPaired("pick pass / frame, 10,000 objects", "BM_PickPass/10000/manual_time", 1.0) +
+    figures::addPaired("pass in one colour / frame, 1,000 objects",
+                       "BM_OneColourPass/1000/manual_time", 0) +
+    figures::addPaired("pass in one colour / frame, 10,000 objects",
+                       "BM_OneColourPass/10000/manual_time", 0) +
     figures::add({"frame, 10,000 / 1,000 objects", "BM_Frame/10000", "BM_Frame/1000", 0}) +
     figures::add({"2 rendering threads: fps together / one thread", "BM_RenderThreads/2/real_time",
                   "BM_RenderThreads/1/real_time", 0, 2}) +

@@ -37,6 +37,7 @@ long statusKB(const char* field) {
     return 0;
 }
 long residentKB() {
+    malloc_trim(0);
     return statusKB("VmRSS");
 }
 long peakKB() {
