@@ -70,9 +70,9 @@ void BM_Frame(benchmark::State& state) {
     window.doneCurrent();
 }
 
-// The pick pass against a frame of the same objects, in turns in one context; both wait for
-// their drawing to finish, as the pass's read-back of its pixel does.
-void BM_PickPass(benchmark::State& state) {
+// pass(scene) against a frame of the same objects, in turns in one context; both wait for
+// their drawing to finish, as the pick pass's read-back of its pixel does.
+void pairedWithFrame(benchmark::State& state, void (*pass)(GridScene&)) {
     GLWindow window(640, 480);
     window.makeCurrent();
     GridScene scene(objects(int(state.range(0))));
@@ -81,13 +81,13 @@ void BM_PickPass(benchmark::State& state) {
     // The first frame and the first pass compile the cube's list and the renderer's shaders
     // for each.
     scene.drawScene();
-    scene.updatePointedScenarioObject();
+    pass(scene);
     glFinish();
     paired::run(
         state,
         [&] {
             return paired::seconds([&] {
-                scene.updatePointedScenarioObject();
+                pass(scene);
                 glFinish();
             });
         },
@@ -100,32 +100,13 @@ void BM_PickPass(benchmark::State& state) {
     window.doneCurrent();
 }
 
-// The pick pass's drawing in one colour against a frame, as the pass is measured: what the
-// per-object colour changes cost the driver.
+void BM_PickPass(benchmark::State& state) {
+    pairedWithFrame(state, [](GridScene& scene) { scene.updatePointedScenarioObject(); });
+}
+
+// The pick pass's drawing in one colour: what the per-object colour changes cost the driver.
 void BM_OneColourPass(benchmark::State& state) {
-    GLWindow window(640, 480);
-    window.makeCurrent();
-    GridScene scene(objects(int(state.range(0))));
-    scene.initializeScene();
-    window.setPerspective(45, 0.1, 10000);
-    scene.drawScene();
-    scene.drawUnlitInOneColour();
-    glFinish();
-    paired::run(
-        state,
-        [&] {
-            return paired::seconds([&] {
-                scene.drawUnlitInOneColour();
-                glFinish();
-            });
-        },
-        [&] {
-            return paired::seconds([&] {
-                scene.drawScene();
-                glFinish();
-            });
-        });
-    window.doneCurrent();
+    pairedWithFrame(state, [](GridScene& scene) { scene.drawUnlitInOneColour(); });
 }
 
 // threads rendering threads, each with its own context, draw one frame each per iteration.
