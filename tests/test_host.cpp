@@ -1,27 +1,10 @@
 // Tests of the reference host program: loading plug-ins and rendering to PNG.
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
-
-namespace {
-struct HostRun {
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-HostRun runHost(const QStringList& arguments) {
-    QProcess process;
-    process.start(STAGEVIEW_HOST, arguments);
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
-}
-} // namespace
+#include "hostrun.h"
 
 TEST(Host, RendersAPngOfTheRequestedSize) {
     QTemporaryDir dir;

@@ -2,29 +2,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
+#include "hostrun.h"
 #include "interaction_stage.h"
 
 namespace {
-
-struct HostRun {
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-HostRun runHost(const QStringList& arguments) {
-    QProcess process;
-    process.start(STAGEVIEW_HOST, arguments);
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
-}
 
 // A stage directory with the interaction definition and one vehicle "v1", of size 1, 10 units
 // straight ahead of the viewer.
@@ -44,14 +29,6 @@ struct HostStage {
     }
     QImage image(const QString& name) { return QImage(QDir(dir.path()).filePath(name)); }
 };
-
-const QRgb background = qRgb(179, 179, 230); // the frame's clear colour (0.7, 0.7, 0.9)
-
-bool isBackground(QRgb p) {
-    return std::abs(qRed(p) - qRed(background)) <= 2 &&
-           std::abs(qGreen(p) - qGreen(background)) <= 2 &&
-           std::abs(qBlue(p) - qBlue(background)) <= 2;
-}
 
 // Width in pixels of what covers the background along the image's middle row.
 int coveredWidth(const QImage& image) {

@@ -4,38 +4,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "demfixture.h"
+#include "hostrun.h"
 #include "interaction_stage.h"
 
 namespace {
-
-struct HostRun {
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-HostRun runHost(const QStringList& arguments,
-                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(STAGEVIEW_HOST, arguments);
-    // A host that hangs fails here instead of holding up the suite.
-    const bool finished = process.waitForFinished(240000);
-    if (!finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return {finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
-}
 
 // A height map of 16 by 16 samples, 30 units apart: a sea in one corner, hills elsewhere.
 QByteArray hills() {
@@ -69,14 +47,6 @@ struct Stage {
     }
     QImage image(const QString& name) const { return QImage(path(name)); }
 };
-
-const QRgb background = qRgb(179, 179, 230); // the frame's clear colour (0.7, 0.7, 0.9)
-
-bool isBackground(QRgb p) {
-    return std::abs(qRed(p) - qRed(background)) <= 2 &&
-           std::abs(qGreen(p) - qGreen(background)) <= 2 &&
-           std::abs(qBlue(p) - qBlue(background)) <= 2;
-}
 
 int coveredPixels(const QImage& image) {
     int count = 0;

@@ -6,7 +6,6 @@
 #include <QLocale>
 #include <QPluginLoader>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <array>
@@ -16,6 +15,7 @@
 #include "capture.h"
 #include "fixtures.h"
 #include "glwindow.h"
+#include "hostrun.h"
 #include "scenarioobject.h"
 #include "scenarioobjecttype.h"
 #include "scene.h"
@@ -713,21 +713,6 @@ TEST_P(BundledExample, ThePluginReadsItsDefinitionAndScenarioCleanly) {
     }
     EXPECT_GE(moving, 5);
 }
-
-namespace {
-struct HostRun {
-    int exitCode;
-    QString err;
-};
-
-HostRun runHost(const QStringList& arguments) {
-    QProcess process;
-    process.start(STAGEVIEW_HOST, arguments);
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardError())};
-}
-} // namespace
 
 TEST_P(BundledExample, TheHostReadsItWithoutAnError) {
     const QString dir = examples + "/" + GetParam();
