@@ -73,6 +73,29 @@ QString SceneDefinitionReader::readText(bool* ok) {
     return text;
 }
 
+bool SceneDefinitionReader::readChildTexts(std::initializer_list<const char*> names,
+                                           const std::function<void(int, const QString&)>& store) {
+    while (xml_reader.readNextStartElement()) {
+        const QStringRef name = xml_reader.name();
+        int which = 0;
+        for (const char* known : names) {
+            if (name == QLatin1String(known))
+                break;
+            ++which;
+        }
+        if (which == int(names.size())) {
+            xml_reader.skipCurrentElement();
+            continue;
+        }
+        bool ok = false;
+        const QString text = readText(&ok);
+        if (!ok)
+            return false;
+        store(which, text);
+    }
+    return true;
+}
+
 void SceneDefinitionReader::readSceneDefinition() {
     SCENE_REQUIRE(moduleName, "readSceneDefinition",
                   xml_reader.isStartElement() && xml_reader.name() == "scene");
@@ -152,29 +175,21 @@ void SceneDefinitionReader::readProperty() {
                   xml_reader.isStartElement() && xml_reader.name() == "property");
     ScenarioObjectType* type = scenarioObjectTypeVector.last();
     type->addProperty();
-    while (xml_reader.readNextStartElement()) {
-        const QStringRef name = xml_reader.name();
-        const bool isName = name == QLatin1String("name");
-        const bool isInitial = name == QLatin1String("initial");
-        const bool isMax = name == QLatin1String("max");
-        const bool isMin = name == QLatin1String("min");
-        if (!isName && !isInitial && !isMax && !isMin) {
-            xml_reader.skipCurrentElement();
-            continue;
-        }
-        bool ok = false;
-        const QString text = readText(&ok);
-        if (!ok)
-            return;
-        if (isName)
+    readChildTexts({"name", "initial", "max", "min"}, [type](int which, const QString& text) {
+        switch (which) {
+        case 0:
             type->setPropName(text.toLocal8Bit().constData());
-        else if (isInitial)
+            break;
+        case 1:
             type->setPropInit(text.toFloat());
-        else if (isMax)
+            break;
+        case 2:
             type->setPropMax(text.toFloat());
-        else
+            break;
+        default:
             type->setPropMin(text.toFloat());
-    }
+        }
+    });
 }
 
 void SceneDefinitionReader::readCommand() {
@@ -185,18 +200,8 @@ void SceneDefinitionReader::readCommand() {
     Command* command = new Command;
     sceneDefinition->adoptCommand(command);
     type->getCommandVector()->append(command);
-    while (xml_reader.readNextStartElement()) {
-        const bool isName = xml_reader.name() == QLatin1String("name");
-        const bool isType = xml_reader.name() == QLatin1String("type");
-        if (!isName && !isType) {
-            xml_reader.skipCurrentElement();
-            continue;
-        }
-        bool ok = false;
-        const QString text = readText(&ok);
-        if (!ok)
-            return;
-        if (isName) {
+    readChildTexts({"name", "type"}, [type, command](int which, const QString& text) {
+        if (which == 0) {
             type->setCmdName(text.toLocal8Bit().constData());
             command->setName(text);
         } else {
@@ -204,7 +209,7 @@ void SceneDefinitionReader::readCommand() {
             type->setCmdType(value);
             command->setType(static_cast<Command::TYPE>(value));
         }
-    }
+    });
 }
 
 void SceneDefinitionReader::readSceneCommand() {
@@ -213,22 +218,12 @@ void SceneDefinitionReader::readSceneCommand() {
     Command* command = new Command;
     sceneDefinition->adoptCommand(command);
     commandVector.append(command);
-    while (xml_reader.readNextStartElement()) {
-        const bool isName = xml_reader.name() == QLatin1String("name");
-        const bool isType = xml_reader.name() == QLatin1String("type");
-        if (!isName && !isType) {
-            xml_reader.skipCurrentElement();
-            continue;
-        }
-        bool ok = false;
-        const QString text = readText(&ok);
-        if (!ok)
-            return;
-        if (isName)
+    readChildTexts({"name", "type"}, [command](int which, const QString& text) {
+        if (which == 0)
             command->setName(text);
         else
             command->setType(static_cast<Command::TYPE>(text.toInt(nullptr, 10)));
-    }
+    });
 }
 
 void SceneDefinitionReader::readEnvironmentFactor() {
@@ -237,29 +232,21 @@ void SceneDefinitionReader::readEnvironmentFactor() {
     EnvironmentFactor* factor = new EnvironmentFactor;
     sceneDefinition->adoptEnvironmentFactor(factor);
     environmentFactorVector.append(factor);
-    while (xml_reader.readNextStartElement()) {
-        const QStringRef name = xml_reader.name();
-        const bool isName = name == QLatin1String("name");
-        const bool isInitial = name == QLatin1String("initial");
-        const bool isMax = name == QLatin1String("max");
-        const bool isMin = name == QLatin1String("min");
-        if (!isName && !isInitial && !isMax && !isMin) {
-            xml_reader.skipCurrentElement();
-            continue;
-        }
-        bool ok = false;
-        const QString text = readText(&ok);
-        if (!ok)
-            return;
-        if (isName)
+    readChildTexts({"name", "initial", "max", "min"}, [factor](int which, const QString& text) {
+        switch (which) {
+        case 0:
             factor->setName(text.toLocal8Bit().constData());
-        else if (isInitial)
+            break;
+        case 1:
             factor->setInitial(text.toFloat());
-        else if (isMax)
+            break;
+        case 2:
             factor->setMax(text.toFloat());
-        else
+            break;
+        default:
             factor->setMin(text.toFloat());
-    }
+        }
+    });
 }
 
 void SceneDefinitionReader::handOver() {

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVector>
 #include <QXmlStreamReader>
+#include <functional>
+#include <initializer_list>
 
 class Command;
 class EnvironmentFactor;
@@ -37,6 +39,11 @@ class SceneDefinitionReader {
     // The text of the element the reader stands on; a child element raises the stream
     // reader's own error, and ok is then false.
     QString readText(bool* ok);
+    // Reads the children of the current element: the text of each one named in names goes to
+    // store, with the name's index in names; other children are skipped. False when a text
+    // breaks off with an error.
+    bool readChildTexts(std::initializer_list<const char*> names,
+                        const std::function<void(int, const QString&)>& store);
     void handOver();
     void dump();
 
