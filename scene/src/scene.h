@@ -77,6 +77,13 @@ class Scene : public QObject, public SceneInterface {
     void sceneSelectionChanged();
 
   protected:
+    // The parts of a frame that every scene's drawScene shares. beginFrame clears, pushes the
+    // view transform and sets the light; drawObjectsWandAndMenu draws the objects, pops the
+    // view and draws the wand ray and the open menu in eye coordinates.
+    static void applyViewTransform(const float view_position[3], const float view_direction[3]);
+    void beginFrame(const float view_position[3], const float view_direction[3]);
+    void drawObjectsWandAndMenu(const float wand_position[3]);
+
     SceneDefinition sceneDefinition;
     QMap<QString, QString> scenarioInfoList;
     QMap<QString, ScenarioObject*> scenarioObjectList;

@@ -36,6 +36,22 @@ void Scene::drawScene() {
     float view_position[3], view_direction[3], wand_position[3];
     copyViewAndWand(view_position, view_direction, wand_position);
 
+    beginFrame(view_position, view_direction);
+    // Each context gets its own number, so contexts that share no display lists each
+    // build the terrain's list.
+    if (!scenarioInfoList.value(QStringLiteral("terrain")).isEmpty())
+        terrain.draw(glsupport::currentContextNumber());
+    drawObjectsWandAndMenu(wand_position);
+}
+
+void Scene::applyViewTransform(const float view_position[3], const float view_direction[3]) {
+    glRotatef(-view_direction[0], 1, 0, 0);
+    glRotatef(-view_direction[1], 0, 1, 0);
+    glRotatef(-view_direction[2], 0, 0, 1);
+    glTranslatef(-view_position[0], -view_position[1], -view_position[2]);
+}
+
+void Scene::beginFrame(const float view_position[3], const float view_direction[3]) {
     glEnable(GL_LIGHTING);
     glClearColor(0.7f, 0.7f, 0.9f, 0.0f);
     glClearDepth(1.0);
@@ -44,19 +60,12 @@ void Scene::drawScene() {
 
     // Scene coordinates: the view transform, then the light fixed in the scene.
     glPushMatrix();
-    glRotatef(-view_direction[0], 1, 0, 0);
-    glRotatef(-view_direction[1], 0, 1, 0);
-    glRotatef(-view_direction[2], 0, 0, 1);
-    glTranslatef(-view_position[0], -view_position[1], -view_position[2]);
-
+    applyViewTransform(view_position, view_direction);
     const GLfloat light_position[] = {0, 7000, 3000, 1};
     glLightfv(GL_LIGHT0, GL_POSITION, light_position);
+}
 
-    // Each context gets its own number, so contexts that share no display lists each
-    // build the terrain's list.
-    if (!scenarioInfoList.value(QStringLiteral("terrain")).isEmpty())
-        terrain.draw(glsupport::currentContextNumber());
-
+void Scene::drawObjectsWandAndMenu(const float wand_position[3]) {
     // Const iteration: frames of several contexts walk the map at once, and must not detach it.
     for (ScenarioObject* scenario_object : qAsConst(scenarioObjectList))
         scenario_object->draw(false);

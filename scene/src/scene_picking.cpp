@@ -73,10 +73,7 @@ void Scene::updatePointedScenarioObject() {
 
     glLoadIdentity();
     glPushMatrix();
-    glRotatef(-view_direction[0], 1, 0, 0);
-    glRotatef(-view_direction[1], 0, 1, 0);
-    glRotatef(-view_direction[2], 0, 0, 1);
-    glTranslatef(-view_position[0], -view_position[1], -view_position[2]);
+    applyViewTransform(view_position, view_direction);
 
     if (wandMode != SELECT_COMMAND) {
         unsigned int color_id = 1;

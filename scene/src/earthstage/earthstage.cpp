@@ -65,40 +65,8 @@ void EarthStage::drawScene() {
     float view_position[3], view_direction[3], wand_position[3];
     copyViewAndWand(view_position, view_direction, wand_position);
 
-    glEnable(GL_LIGHTING);
-    glClearColor(0.7f, 0.7f, 0.9f, 0.0f);
-    glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-    glLoadIdentity();
-    glPushMatrix();
-    glRotatef(-view_direction[0], 1, 0, 0);
-    glRotatef(-view_direction[1], 0, 1, 0);
-    glRotatef(-view_direction[2], 0, 0, 1);
-    glTranslatef(-view_position[0], -view_position[1], -view_position[2]);
-
-    const GLfloat light_position[] = {0, 7000, 3000, 1};
-    glLightfv(GL_LIGHT0, GL_POSITION, light_position);
-
+    beginFrame(view_position, view_direction);
     // The globe takes the place of the height map, which is never drawn here.
     globeTerrain.draw();
-
-    // Const iteration: frames of several contexts walk the map at once, and must not detach it.
-    for (ScenarioObject* scenario_object : qAsConst(scenarioObjectList))
-        scenario_object->draw(false);
-    glPopMatrix();
-
-    // Eye coordinates: the wand ray, a long thin box along the wand's -z axis.
-    glPushMatrix();
-    glTranslatef(wand_position[0], wand_position[1], wand_position[2]);
-    glRotatef(-wandDirection[0], 1, 0, 0);
-    glRotatef(-wandDirection[1], 0, 1, 0);
-    glRotatef(-wandDirection[2], 0, 0, 1);
-    glTranslatef(0, 0, -25);
-    glScalef(0.03f, 0.03f, 50);
-    glsupport::solidCube(1.0);
-    glPopMatrix();
-
-    if (wandMode == SELECT_COMMAND)
-        drawCommand(false);
+    drawObjectsWandAndMenu(wand_position);
 }
