@@ -4,25 +4,10 @@
 #include <lib3ds/file.h>
 
 #include <cstdio>
-#include <limits>
 
+#include "floatrange.h"
 #include "logging.h"
 #include "scene.h"
-
-namespace {
-
-// Narrows a coordinate to float; a value beyond float's range becomes infinite explicitly
-// instead of through an out-of-range conversion.
-float narrow(double value) {
-    const double largest = std::numeric_limits<float>::max();
-    if (value > largest)
-        return std::numeric_limits<float>::infinity();
-    if (value < -largest)
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
-}
-
-} // namespace
 
 ScenarioObject::ScenarioObject(Scene* scene)
     : QObject(scene), scene(scene),
@@ -88,8 +73,8 @@ void ScenarioObject::setVelocity(float x_velocity, float y_velocity, float z_vel
 
 void ScenarioObject::update(double delta_time) {
     for (int i = 0; i < 3; ++i)
-        translation[i] = narrow(static_cast<double>(translation[i]) +
-                                static_cast<double>(velocity[i]) * delta_time);
+        translation[i] = narrowToFloat(static_cast<double>(translation[i]) +
+                                       static_cast<double>(velocity[i]) * delta_time);
 }
 
 // The parameter list is accepted for every command and not looked at.

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <functional>
 #include <iterator>
-#include <limits>
 #include <vector>
 
+#include "floatrange.h"
 #include "logging.h"
 #include "precondition.h"
 #include "scenarioobject.h"
@@ -62,12 +62,7 @@ float toVectorPart(const QStringRef& text) {
         if (!ok)
             return 0.0f;
     }
-    const double largest = std::numeric_limits<float>::max();
-    if (value > largest)
-        return std::numeric_limits<float>::infinity();
-    if (value < -largest)
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
+    return narrowToFloat(value);
 }
 
 const QString& objectIdKey() {
