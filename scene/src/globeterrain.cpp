@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "contextcache.h"
 #include "glsupport.h"
 #include "logging.h"
 
@@ -79,37 +80,24 @@ void GlobeTerrain::draw() {
     void* context = glsupport::currentContextKey();
     if (!context)
         return;
-    {
-        std::unique_lock<std::mutex> locker(listMutex);
-        const int list = glListNumMap.value(context, 0);
-        if (list > 0) {
-            locker.unlock();
-            glCallList(GLuint(list));
-            return;
-        }
-    }
-
     // The first draw in this context. Only this context's thread builds its list, so the map
     // is only locked to look up and record; the buffer is held against a load meanwhile.
-    std::shared_lock<std::shared_mutex> buffer(bufferLock);
-    if (elevationNumCol == 0)
-        return;
-    const GLuint list = glGenLists(1);
-    if (list == 0)
-        return;
-    glNewList(list, GL_COMPILE);
-    compileMesh();
-    glEndList();
-    buffer.unlock();
-    {
-        std::lock_guard<std::mutex> locker(listMutex);
-        glListNumMap.insert(context, int(list));
-    }
-    glsupport::whenCurrentContextDestroyed(listWatch(), [context] {
-        std::lock_guard<std::mutex> forget(listMutex);
-        glListNumMap.remove(context);
-    });
-    glCallList(list);
+    auto compile = [this] {
+        std::shared_lock<std::shared_mutex> buffer(bufferLock);
+        if (elevationNumCol == 0)
+            return 0;
+        const GLuint list = glGenLists(1);
+        if (list == 0)
+            return 0;
+        glNewList(list, GL_COMPILE);
+        compileMesh();
+        glEndList();
+        return int(list);
+    };
+    const int list =
+        ContextCache(glListNumMap, listMutex, listWatch()).findOrBuild(context, compile);
+    if (list > 0)
+        glCallList(GLuint(list));
 }
 
 void GlobeTerrain::compileMesh() const {

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "contextcache.h"
+
 namespace glsupport {
 
 void ensureGlut() {
@@ -74,18 +76,9 @@ int currentContextNumber() {
     QOpenGLContext* context = QOpenGLContext::currentContext();
     if (!context)
         return 0;
-    std::unique_lock<std::mutex> locker(numbersMutex);
-    auto found = contextNumbers.constFind(context);
-    if (found != contextNumbers.constEnd())
-        return found.value();
-    int number = ++lastNumber;
-    contextNumbers.insert(context, number);
-    locker.unlock();
-    whenCurrentContextDestroyed(nullptr, [context] {
-        std::lock_guard<std::mutex> relock(numbersMutex);
-        contextNumbers.remove(context);
+    return ContextCache(contextNumbers, numbersMutex).findOrBuildLocked(context, [](int) {
+        return ++lastNumber;
     });
-    return number;
 }
 
 void whenCurrentContextDestroyed(QObject* receiver, std::function<void()> forget) {

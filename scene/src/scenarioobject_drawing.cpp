@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "contextcache.h"
 #include "glsupport.h"
 
 QMap<void*, int> ScenarioObject::glListNumMap;
@@ -79,29 +80,19 @@ void ScenarioObject::drawSceneObject() {
 }
 
 void ScenarioObject::drawSolidCube() {
-    void* key = glsupport::currentContextKey();
-    int number;
-    {
-        std::lock_guard<std::mutex> locker(glListNumMapMutex);
-        number = glListNumMap.value(key, 0);
-    }
-    if (number <= 0) {
-        // Built in the calling thread's own context; no other thread uses this key.
-        number = int(glGenLists(1));
-        if (number <= 0)
-            return; // no list to be had: the next cube tries again
-        glNewList(GLuint(number), GL_COMPILE);
-        glsupport::unitCubeFaces();
-        glEndList();
-        {
-            std::lock_guard<std::mutex> locker(glListNumMapMutex);
-            glListNumMap.insert(key, number);
+    // Built in the calling thread's own context; no other thread uses this key. Without a
+    // list the next cube tries again.
+    auto compile = [] {
+        const int list = int(glGenLists(1));
+        if (list > 0) {
+            glNewList(GLuint(list), GL_COMPILE);
+            glsupport::unitCubeFaces();
+            glEndList();
         }
-        // A new context may later be created at the same address; it must build its own.
-        glsupport::whenCurrentContextDestroyed(nullptr, [key] {
-            std::lock_guard<std::mutex> locker(glListNumMapMutex);
-            glListNumMap.remove(key);
-        });
-    }
-    glCallList(GLuint(number));
+        return list;
+    };
+    const int number = ContextCache(glListNumMap, glListNumMapMutex)
+                           .findOrBuild(glsupport::currentContextKey(), compile);
+    if (number > 0)
+        glCallList(GLuint(number));
 }

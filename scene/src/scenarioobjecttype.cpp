@@ -17,6 +17,7 @@ ScenarioObjectType::ScenarioObjectType() : glListNum(-1) {
 }
 
 ScenarioObjectType::~ScenarioObjectType() {
+    forgetLists();
     for (char* buffer : propName)
         delete[] buffer;
     for (char* buffer : cmdName)

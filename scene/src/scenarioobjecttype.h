@@ -43,6 +43,9 @@ class ScenarioObjectType {
     void draw();
 
   private:
+    // Drops the type's lists from the context-keyed cache.
+    void forgetLists();
+
     char name[NAME_SIZE];
     std::vector<char*> propName;
     std::vector<float> propInit;

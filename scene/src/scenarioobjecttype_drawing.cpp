@@ -6,6 +6,7 @@
 #include <QPair>
 #include <mutex>
 
+#include "contextcache.h"
 #include "glsupport.h"
 #include "logging.h"
 
@@ -13,48 +14,46 @@ namespace {
 
 // A display list exists only in the context (or group of sharing contexts) that compiled
 // it, so a type keeps one list per context. Guarded by a standard mutex (which
-// ThreadSanitizer follows): rendering threads draw at once.
+// ThreadSanitizer follows): rendering threads draw at once. Neither is ever destroyed: a
+// plug-in's scene, and its types with it, may be deleted at exit after this file's statics.
 using TypeListKey = QPair<void*, const ScenarioObjectType*>;
-std::mutex typeListsMutex;
-QHash<TypeListKey, int> typeLists;
+std::mutex& typeListsMutex = *new std::mutex;
+QHash<TypeListKey, int>& typeLists = *new QHash<TypeListKey, int>;
 
 } // namespace
 
 void ScenarioObjectType::draw() {
-    const TypeListKey key(glsupport::currentContextKey(), this);
-    int number;
-    {
-        std::lock_guard<std::mutex> locker(typeListsMutex);
-        if (glListNum < 0) {
-            // This type has compiled nothing yet: entries under its address were left by
-            // a type destroyed there before.
-            for (auto entry = typeLists.begin(); entry != typeLists.end();) {
-                if (entry.key().second == this)
-                    entry = typeLists.erase(entry);
-                else
-                    ++entry;
-            }
+    auto compile = [] {
+        const int list = int(glGenLists(1));
+        if (list > 0) {
+            glNewList(GLuint(list), GL_COMPILE);
+            SCENE_DEBUG() << "glNewList for scenarioObjectType:" << list;
+            glsupport::unitCubeFaces();
+            glEndList();
         }
-        number = typeLists.value(key, 0);
+        return list;
+    };
+    auto recorded = [this](int list) {
+        if (glListNum < 0)
+            glListNum = list;
+    };
+    const int number =
+        ContextCache(typeLists, typeListsMutex)
+            .findOrBuild(TypeListKey(glsupport::currentContextKey(), this), compile, recorded);
+    if (number > 0)
+        glCallList(GLuint(number));
+}
+
+void ScenarioObjectType::forgetLists() {
+    // A type compiles nothing before its first draw; a later type at this address must
+    // compile its own lists.
+    std::lock_guard<std::mutex> locker(typeListsMutex);
+    if (glListNum < 0)
+        return;
+    for (auto entry = typeLists.begin(); entry != typeLists.end();) {
+        if (entry.key().second == this)
+            entry = typeLists.erase(entry);
+        else
+            ++entry;
     }
-    if (number <= 0) {
-        number = int(glGenLists(1));
-        if (number <= 0)
-            return;
-        glNewList(GLuint(number), GL_COMPILE);
-        SCENE_DEBUG() << "glNewList for scenarioObjectType:" << number;
-        glsupport::unitCubeFaces();
-        glEndList();
-        {
-            std::lock_guard<std::mutex> locker(typeListsMutex);
-            typeLists.insert(key, number);
-            if (glListNum < 0)
-                glListNum = number;
-        }
-        glsupport::whenCurrentContextDestroyed(nullptr, [key] {
-            std::lock_guard<std::mutex> locker(typeListsMutex);
-            typeLists.remove(key);
-        });
-    }
-    glCallList(GLuint(number));
 }

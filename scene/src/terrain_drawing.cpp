@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "glsupport.h"
+#include "contextcache.h"
 
 QVector<TerrainStrip> terrainStripPlan(int mapRow, const int* mapCol) {
     QVector<TerrainStrip> plan;
@@ -43,37 +43,26 @@ QVector<TerrainStrip> terrainStripPlan(int mapRow, const int* mapCol) {
 }
 
 void Terrain::draw(int contextID) {
-    std::unique_lock<std::mutex> locker(listMutex);
-    const auto found = gl_list_num.constFind(contextID);
-    const bool built = found != gl_list_num.constEnd() && found.value() > 0;
-    if (built && listGeneration.value(contextID) == generation) {
-        const GLuint list = GLuint(found.value());
-        locker.unlock();
-        glCallList(list);
-        return;
-    }
-
-    // First draw for this identifier, or the first since a load: compile the current grid,
-    // into the list this identifier already has if any. The mutex keeps a second thread
-    // from building the same list meanwhile.
-    std::fprintf(stderr, "contextID: %d\n", contextID);
-    const GLuint list = built ? GLuint(found.value()) : glGenLists(1);
-    if (list == 0)
-        return;
-    if (!built) {
-        gl_list_num.insert(contextID, int(list));
-        glsupport::whenCurrentContextDestroyed(&contextWatch, [this, contextID] {
-            std::lock_guard<std::mutex> forget(listMutex);
-            gl_list_num.remove(contextID);
-            listGeneration.remove(contextID);
-        });
-    }
-    listGeneration.insert(contextID, generation);
-    glNewList(list, GL_COMPILE);
-    compileMesh();
-    glEndList();
-    locker.unlock();
-    glCallList(list);
+    // The first draw for this identifier, or the first since a load, compiles the current
+    // grid, into the list this identifier already has if any. It runs under the mutex, which
+    // keeps a second thread from building the same list and a load from swapping the grid.
+    auto compile = [this, contextID](int existing) {
+        std::fprintf(stderr, "contextID: %d\n", contextID);
+        const GLuint list = existing > 0 ? GLuint(existing) : glGenLists(1);
+        if (list == 0)
+            return 0;
+        listGeneration.insert(contextID, generation);
+        glNewList(list, GL_COMPILE);
+        compileMesh();
+        glEndList();
+        return int(list);
+    };
+    auto stale = [this, contextID](int) { return listGeneration.value(contextID) != generation; };
+    auto forgetGeneration = [this](int id) { listGeneration.remove(id); };
+    const int list = ContextCache(gl_list_num, listMutex, &contextWatch, forgetGeneration)
+                         .findOrBuildLocked(contextID, compile, stale);
+    if (list > 0)
+        glCallList(GLuint(list));
 }
 
 void Terrain::compileMesh() {

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <QGLWidget>
 
+#include "contextcache.h"
 #include "glsupport.h"
 #include "logging.h"
 #include "scenarioobject.h"
@@ -47,17 +48,10 @@ void EarthStage::initializeScene() {
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDisable(GL_TEXTURE_2D);
 
-    void* context = glsupport::currentContextKey();
-    std::lock_guard<std::mutex> textures(textureMutex);
-    const bool known = glTextureNumMap.contains(context);
-    glTextureNumMap.insert(context, texture);
-    if (!known && context) {
-        // Forget the texture with its context: a later context may get the same address.
-        glsupport::whenCurrentContextDestroyed(this, [this, context] {
-            std::lock_guard<std::mutex> forget(textureMutex);
-            glTextureNumMap.remove(context);
-        });
-    }
+    // In place of an earlier texture of this context; forgotten with the context, since a
+    // later context may get the same address.
+    ContextCache(glTextureNumMap, textureMutex, this)
+        .replace(glsupport::currentContextKey(), texture);
 }
 
 void EarthStage::drawScene() {
