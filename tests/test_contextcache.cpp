@@ -258,8 +258,9 @@ TEST(ContextCache, ReceiverDestroyedFirstEndsTheHook) {
         }).findOrBuild(REUSED, compileList);
     }
     window.reset();
-    EXPECT_TRUE(lists.contains(REUSED));
     EXPECT_EQ(dropped, 0);
+    // Stop here otherwise: the part below would touch freed memory.
+    ASSERT_TRUE(lists.contains(REUSED)) << "the hook outlived its receiver";
 
     // An owner whose map goes with its receiver: destroying the context afterwards touches
     // neither.
