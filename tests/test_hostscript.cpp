@@ -5,29 +5,22 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
 #include "hostrun.h"
 #include "interaction_stage.h"
 
 namespace {
 
-// A stage directory with the interaction definition and one vehicle "v1", of size 1, 10 units
-// straight ahead of the viewer.
-struct HostStage {
-    StageDir dir;
-    QString scenarioPath;
-    HostStage() {
-        dir.write("scene/basicstage.scn", interaction::definition());
-        scenarioPath =
-            dir.write("scenario.xml", interaction::scenario({{"v1", "vehicle", 0, 0, -10, 1}}));
+// The interaction scene with one vehicle "v1", of size 1, 10 units straight ahead of the
+// viewer.
+struct OneVehicle : HostStage {
+    OneVehicle() : HostStage(interaction::definition()) {}
+    const QString scenario =
+        write("scenario.xml", interaction::scenario({{"v1", "vehicle", 0, 0, -10, 1}}));
+
+    QString script(const QByteArray& text) const { return write("run.script", text); }
+    QStringList arguments(const QStringList& more) const {
+        return HostStage::arguments(scenario, more);
     }
-    QString script(const QByteArray& text) { return dir.write("run.script", text); }
-    QStringList arguments(const QStringList& more) {
-        return QStringList{"--stage",    "basicstage", "--stage-dir", dir.path(),    "--scenario",
-                           scenarioPath, "--size",     "160x120",     "--shots-dir", dir.path()} +
-               more;
-    }
-    QImage image(const QString& name) { return QImage(QDir(dir.path()).filePath(name)); }
 };
 
 // Width in pixels of what covers the background along the image's middle row.
@@ -38,60 +31,29 @@ int coveredWidth(const QImage& image) {
     return count;
 }
 
-struct BadLine {
-    const char* name;
-    const char* script;
-    int line;
-    const char* message;
-};
-
-void PrintTo(const BadLine& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class BadScriptLine : public ::testing::TestWithParam<BadLine> {};
-
-TEST_P(BadScriptLine, IsReportedWithItsLineNumberAndTheHostFails) {
-    const BadLine& c = GetParam();
-    HostStage stage;
-    const QString path = stage.script(c.script);
+// A bad line ends the host with the script's name and the line number before the plug-in is
+// loaded; what each bad line says is tested on the parser itself.
+TEST(HostScript, ABadLineEndsTheHostBeforeAnythingIsLoaded) {
+    OneVehicle stage;
+    const QString path = stage.script("frame\n# fine\n\njump 3\n");
     HostRun run = runHost(stage.arguments({"--script", path}));
-    EXPECT_NE(run.exitCode, 0);
-    const QString expected = QStringLiteral("stagehost: %1:%2: ").arg(path).arg(c.line);
+    EXPECT_EQ(run.exitCode, 1);
+    const QString expected =
+        QStringLiteral("stagehost: %1:4: unknown instruction \"jump\"").arg(path);
     EXPECT_TRUE(run.err.contains(expected)) << qPrintable(run.err);
-    EXPECT_TRUE(run.err.contains(c.message)) << qPrintable(run.err);
+    EXPECT_FALSE(run.out.contains("stage plug-in")) << qPrintable(run.out);
     EXPECT_FALSE(run.out.contains("drawing the first frame")) << "refused before running";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HostScript, BadScriptLine,
-    ::testing::Values(
-        BadLine{"UnknownInstruction", "frame\n# fine\n\njump 3\n", 4, "unknown instruction"},
-        BadLine{"KeyWithoutState", "key Up\n", 1, "key needs"},
-        BadLine{"KeyWithBadName", "frame\nkey NoSuchKey down\n", 2, "key needs"},
-        BadLine{"KeyWithModifierInName", "key Ctrl+Up down\n", 1, "key needs"},
-        BadLine{"ZeroFrames", "frames 0\n", 1, "whole number"},
-        BadLine{"FractionalFrames", "frames 1.5\n", 1, "whole number"},
-        BadLine{"WandWithTwoNumbers", "wand 1 2\n", 1, "wand needs"},
-        BadLine{"WandWithText", "wand 1 two 3\n", 1, "wand needs"},
-        BadLine{"PixelWithOneNumber", "wand-pixel 5\n", 1, "wand-pixel needs"},
-        BadLine{"PngBeforeAnyFrame", "click button3\npng a.png\nframe\n", 2, "png needs a frame"},
-        BadLine{"WaitAtZeroDt", "dt 0\nwait 1\n", 2, "wait needs a positive dt"},
-        BadLine{"NegativeDt", "dt -0.1\n", 1, "dt needs"},
-        BadLine{"BadModifier", "modifiers ctrl+hyper\n", 1, "modifiers needs"},
-        BadLine{"EmptyCommand", "command\n", 1, "command needs"},
-        BadLine{"ClickWithTwoButtons", "click button1 button3\n", 1, "click needs"}),
-    [](const ::testing::TestParamInfo<BadLine>& info) { return std::string(info.param.name); });
-
 TEST(HostScript, AMissingScriptFileIsReported) {
-    HostStage stage;
-    HostRun run = runHost(stage.arguments({"--script", stage.dir.path() + "/none.script"}));
+    OneVehicle stage;
+    HostRun run = runHost(stage.arguments({"--script", stage.path("none.script")}));
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.err.contains("cannot open script")) << qPrintable(run.err);
 }
 
 TEST(HostScript, APngThatCannotBeWrittenFailsWithItsLine) {
-    HostStage stage;
+    OneVehicle stage;
     const QString path = stage.script("frame\npng /proc/no/such/dir/a.png\n");
     HostRun run = runHost(stage.arguments({"--script", path}));
     EXPECT_NE(run.exitCode, 0);
@@ -102,25 +64,9 @@ TEST(HostScript, APngThatCannotBeWrittenFailsWithItsLine) {
 // The road of one command, replayed: point at v1 by its pixel, select it, open its menu,
 // issue "forward", clear the selection, start the simulation from the scene menu, travel.
 TEST(HostScript, ReplaysTheRoadOfOneCommand) {
-    HostStage stage;
-    const QString path = stage.script(R"(# road of one command
-dt 0.1
-frame
-png start.png
-wand-pixel 80 60
-click button3
-frame
-png selected.png
-# the menu: anchor two units beyond a wand at (0, 0, -1); forward on top, 1.4 to 1.8 up
-wand -0.75 -0.6 -1
-click button1
-frame
-png menu.png
-wand 0 1 -3
-frame
-click button3
-frame
-wand-pixel 10 10
+    OneVehicle stage;
+    const QString path = stage.script(QByteArray("# road of one command\ndt 0.1\n") +
+                                      roadOfOneCommand + R"(wand-pixel 10 10
 click button3
 frame
 wand -0.75 -0.6 -1
@@ -139,7 +85,7 @@ png travelled.png
         << qPrintable(run.err);
     EXPECT_TRUE(run.err.contains("issue command: scene:Start simulation::0"));
     for (const char* name : {"start.png", "selected.png", "menu.png", "travelled.png"})
-        EXPECT_TRUE(run.out.contains(QDir(stage.dir.path()).filePath(name))) << name;
+        EXPECT_TRUE(run.out.contains(stage.path(name))) << name;
 
     const QImage start = stage.image("start.png");
     const QImage selected = stage.image("selected.png");
@@ -154,11 +100,7 @@ png travelled.png
     EXPECT_GT(qGreen(rim), qRed(rim) + 30) << qRed(rim) << "," << qGreen(rim);
 
     // The menu: grey entries.
-    int grey = 0;
-    for (int y = 0; y < menu.height(); ++y)
-        for (int x = 0; x < menu.width(); ++x)
-            grey += menu.pixel(x, y) == qRgb(128, 128, 128);
-    EXPECT_GT(grey, 1000);
+    EXPECT_GT(menuPixels(menu), 1000);
 
     // One second at 10 units per second: from 10 to 20 units away, half as wide on screen.
     const double ratio = double(coveredWidth(travelled)) / coveredWidth(start);
@@ -166,8 +108,8 @@ png travelled.png
 }
 
 TEST(HostScript, CommandLineCommandsRunInOrderBeforeTheFirstFrame) {
-    HostStage stage;
-    const QString png = QDir(stage.dir.path()).filePath("out.png");
+    OneVehicle stage;
+    const QString png = stage.path("out.png");
     HostRun run = runHost(
         stage.arguments({"--command", "scenario_object:forward:v1:0", "--command",
                          "scene:Start simulation::0", "--command", "scenario_object:forward",
@@ -188,7 +130,7 @@ TEST(HostScript, CommandLineCommandsRunInOrderBeforeTheFirstFrame) {
 }
 
 TEST(HostScript, ReportsTheFirstFrameAndTheFrameRate) {
-    HostStage stage;
+    OneVehicle stage;
     const QString path = stage.script("frames 5   # a trailing comment\nquit\nframes 100000\n");
     HostRun run = runHost(stage.arguments({"--script", path}));
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
@@ -205,7 +147,7 @@ TEST(HostScript, ReportsTheFirstFrameAndTheFrameRate) {
 TEST(HostScript, KeysFlyTheViewerIn) {
     // Up held for 0.25 s at 200 units per second flies 50 units: v1, 10 units ahead at the
     // start, is then behind the viewer and the picture is empty.
-    HostStage stage;
+    OneVehicle stage;
     const QString path = stage.script(
         "dt 0.05\nframe\npng before.png\nkey Up down\nframes 5\nkey Up up\nframe\npng after.png\n");
     HostRun run = runHost(stage.arguments({"--script", path}));
@@ -215,7 +157,7 @@ TEST(HostScript, KeysFlyTheViewerIn) {
 }
 
 TEST(HostScript, RunsInAWindowAndQuits) {
-    HostStage stage;
+    OneVehicle stage;
     const QString path = stage.script("frames 3\npng shown.png\nquit\n");
     HostRun run = runHost(stage.arguments({"--window", "--script", path}));
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);

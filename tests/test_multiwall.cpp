@@ -1,7 +1,5 @@
 // Tests of the host's walls: several contexts, each drawn by its own rendering thread, against
 // one context; the pick pass and updates between frames; wall views; reports and failures.
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcessEnvironment>
@@ -27,54 +25,14 @@ QByteArray hills() {
     return dem.bytes();
 }
 
-// A stage directory of its own (the working directory stays as it is).
-struct Stage {
-    QTemporaryDir dir;
-    Stage() { write("scene/basicstage.scn", interaction::definition()); }
-    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
-    QString write(const QString& name, const QByteArray& content) const {
-        const QString full = path(name);
-        QDir().mkpath(QFileInfo(full).absolutePath());
-        QFile file(full);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(full);
-        file.write(content);
-        return full;
+// A stage directory of its own with the interaction definition.
+struct Stage : HostStage {
+    Stage() : HostStage(interaction::definition()) {}
+    // A scenario of one vehicle "v1", of size 1, 10 units straight ahead of the viewer.
+    QString oneVehicle() const {
+        return write("scenario.xml", interaction::scenario({{"v1", "vehicle", 0, 0, -10, 1}}));
     }
-    QStringList arguments(const QString& scenario, const QStringList& more) const {
-        return QStringList{"--stage", "basicstage", "--stage-dir", dir.path(),    "--scenario",
-                           scenario,  "--size",     "160x120",     "--shots-dir", dir.path()} +
-               more;
-    }
-    QImage image(const QString& name) const { return QImage(path(name)); }
 };
-
-int coveredPixels(const QImage& image) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += !isBackground(image.pixel(x, y));
-    return count;
-}
-
-// Pixels of the translucent green box around the selected object.
-int greenPixels(const QImage& image) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            count += qGreen(p) > qRed(p) + 30 && qGreen(p) > qBlue(p) + 10;
-        }
-    return count;
-}
-
-// Pixels of the command menu's grey entries.
-int menuPixels(const QImage& image) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += image.pixel(x, y) == qRgb(128, 128, 128);
-    return count;
-}
 
 // The images match when at most one pixel in a thousand differs by more than 8 in a channel.
 ::testing::AssertionResult sameFrame(const QImage& actual, const QImage& expected) {
@@ -215,37 +173,22 @@ INSTANTIATE_TEST_SUITE_P(
 // frames that both walls draw, and both show the selection and the menu.
 TEST(Walls, ShowTheSelectionAndTheMenuThatThePickPassFound) {
     Stage stage;
-    const QString scenario =
-        stage.write("scenario.xml", interaction::scenario({{"v1", "vehicle", 0, 0, -10, 1}}));
-    const QString script = stage.write("run.script", R"(frame
-png start.png
-wand-pixel 80 60
-click button3
-frame
-png selected.png
-wand -0.75 -0.6 -1
-click button1
-frame
-png menu.png
-wand 0 1 -3
-frame
-click button3
-frame
-png issued.png
-)");
+    const QString scenario = stage.oneVehicle();
+    const QString script =
+        stage.write("run.script", QByteArray(roadOfOneCommand) + "png issued.png\n");
     const HostRun run = runHost(stage.arguments(scenario, {"--script", script, "--contexts", "2"}));
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err.right(2000));
     EXPECT_TRUE(run.err.contains("issue command: scenario_object:forward:v1:0"))
         << qPrintable(run.err.right(2000));
     for (const char* wall : {"1", "2"}) {
         const QString suffix = QStringLiteral("-%1.png").arg(wall);
-        EXPECT_EQ(greenPixels(stage.image("start" + suffix)), 0) << wall;
-        EXPECT_GT(greenPixels(stage.image("selected" + suffix)), 20) << wall;
+        EXPECT_EQ(selectionPixels(stage.image("start" + suffix)), 0) << wall;
+        EXPECT_GT(selectionPixels(stage.image("selected" + suffix)), 20) << wall;
         EXPECT_EQ(menuPixels(stage.image("selected" + suffix)), 0) << wall;
         EXPECT_GT(menuPixels(stage.image("menu" + suffix)), 1000) << wall;
         // Issuing the command closed the menu; the object stays selected.
         EXPECT_EQ(menuPixels(stage.image("issued" + suffix)), 0) << wall;
-        EXPECT_GT(greenPixels(stage.image("issued" + suffix)), 20) << wall;
+        EXPECT_GT(selectionPixels(stage.image("issued" + suffix)), 20) << wall;
     }
     EXPECT_TRUE(sameFrame(stage.image("menu-2.png"), stage.image("menu-1.png")));
 }
@@ -303,7 +246,7 @@ TEST_P(WandWall, SelectsWhatItsWallShows) {
         walls.scenario, {"--script", script, "--contexts", "3", "--wall-angle", "45"}));
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err.right(2000));
     for (int wall = 1; wall <= 3; ++wall) {
-        const int green = greenPixels(walls.stage.image(QStringLiteral("s-%1.png").arg(wall)));
+        const int green = selectionPixels(walls.stage.image(QStringLiteral("s-%1.png").arg(wall)));
         if (wall == wandWall)
             EXPECT_GT(green, 20) << "wall " << wall;
         else
@@ -315,8 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Walls, WandWall, ::testing::Values(1, 3));
 
 TEST(Walls, ReportTheFirstFrameOfEveryContextAndTheirFrameTimes) {
     Stage stage;
-    const QString scenario =
-        stage.write("scenario.xml", interaction::scenario({{"v1", "vehicle", 0, 0, -10, 1}}));
+    const QString scenario = stage.oneVehicle();
     const HostRun run = runHost(stage.arguments(scenario, {"--frames", "6", "--contexts", "3"}));
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err.right(2000));
     for (int context = 1; context <= 3; ++context) {
@@ -336,8 +278,7 @@ TEST(Walls, ReportTheFirstFrameOfEveryContextAndTheirFrameTimes) {
 
 TEST(Walls, WriteOnePictureForEachWall) {
     Stage stage;
-    const QString scenario =
-        stage.write("scenario.xml", interaction::scenario({{"v1", "vehicle", 0, 0, -10, 1}}));
+    const QString scenario = stage.oneVehicle();
     const HostRun run = runHost(stage.arguments(
         scenario, {"--contexts", "2", "--output", stage.path("out/walls.view.png")}));
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err.right(2000));
@@ -348,8 +289,7 @@ TEST(Walls, WriteOnePictureForEachWall) {
 
 TEST(Walls, RunInWindowsSideBySideAndQuitTogether) {
     Stage stage;
-    const QString scenario =
-        stage.write("scenario.xml", interaction::scenario({{"v1", "vehicle", 0, 0, -10, 1}}));
+    const QString scenario = stage.oneVehicle();
     const QString script = stage.write("run.script", "frames 3\npng shown.png\nquit\n");
     const HostRun run =
         runHost(stage.arguments(scenario, {"--window", "--script", script, "--contexts", "2"}));
@@ -358,50 +298,35 @@ TEST(Walls, RunInWindowsSideBySideAndQuitTogether) {
     EXPECT_GT(coveredPixels(stage.image("shown-1.png")), 0);
 }
 
-struct BadWalls {
-    const char* name;
-    QStringList arguments;
-    const char* message;
-};
-
-void PrintTo(const BadWalls& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class BadWallOptions : public ::testing::TestWithParam<BadWalls> {};
-
-TEST_P(BadWallOptions, AreRefusedBeforeAnythingIsDrawn) {
-    const BadWalls& c = GetParam();
+// A bad wall option, or a script's wall beyond the contexts, ends the host before anything
+// is drawn; what each bad option or line says is tested on the parsers themselves.
+TEST(Walls, ABadWallOptionEndsTheHostBeforeAnythingIsDrawn) {
     Stage stage;
-    const QString scenario =
-        stage.write("scenario.xml", interaction::scenario({{"v1", "vehicle", 0, 0, -10, 1}}));
-    QStringList arguments = c.arguments;
-    arguments.replaceInStrings("SCRIPT", stage.write("run.script", "frame\nwall 3\nframe\n"));
-    const HostRun run = runHost(stage.arguments(scenario, arguments));
-    EXPECT_NE(run.exitCode, 0);
-    EXPECT_TRUE(run.err.contains(c.message)) << qPrintable(run.err.right(2000));
+    const QString scenario = stage.oneVehicle();
+    const HostRun run = runHost(stage.arguments(scenario, {"--contexts", "0"}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("stagehost: --contexts needs a number of walls from 1 to 16"))
+        << qPrintable(run.err.right(2000));
     EXPECT_FALSE(run.out.contains("drawing the first frame")) << qPrintable(run.out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Walls, BadWallOptions,
-    ::testing::Values(
-        BadWalls{"NoContexts", {"--contexts", "0"}, "--contexts needs a number of walls from 1"},
-        BadWalls{"TooManyContexts", {"--contexts", "17"}, "--contexts needs"},
-        BadWalls{"ContextsInWords", {"--contexts", "two"}, "--contexts needs"},
-        BadWalls{"WallAngleTooLarge", {"--wall-angle", "200"}, "--wall-angle needs"},
-        BadWalls{"WallAngleInWords", {"--wall-angle", "wide"}, "--wall-angle needs"},
-        BadWalls{"ScriptWallBeyondTheContexts",
-                 {"--contexts", "2", "--script", "SCRIPT"},
-                 "run.script:2: wall needs a wall number from 1 to 2"}),
-    [](const ::testing::TestParamInfo<BadWalls>& info) { return std::string(info.param.name); });
+TEST(Walls, AScriptWallBeyondTheContextsEndsTheHostBeforeAnythingIsDrawn) {
+    Stage stage;
+    const QString scenario = stage.oneVehicle();
+    const QString script = stage.write("run.script", "frame\nwall 3\nframe\n");
+    const HostRun run = runHost(stage.arguments(scenario, {"--contexts", "2", "--script", script}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(
+        QStringLiteral("stagehost: %1:2: wall needs a wall number from 1 to 2").arg(script)))
+        << qPrintable(run.err.right(2000));
+    EXPECT_FALSE(run.out.contains("drawing the first frame")) << qPrintable(run.out);
+}
 
 // Without OpenGL the contexts cannot be made: the host says so and ends, with no thread left
 // waiting for another.
 TEST(Walls, AContextThatCannotBeCreatedEndsTheHostWithAnError) {
     Stage stage;
-    const QString scenario =
-        stage.write("scenario.xml", interaction::scenario({{"v1", "vehicle", 0, 0, -10, 1}}));
+    const QString scenario = stage.oneVehicle();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_XCB_GL_INTEGRATION", "none");
     const HostRun run =

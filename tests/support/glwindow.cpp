@@ -4,14 +4,11 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "rendering/surfaceformat.h"
+
 GLWindow::GLWindow(int width, int height, QOpenGLContext* share, int samples)
     : w(width), h(height) {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-    format.setDepthBufferSize(24);
+    QSurfaceFormat format = sceneSurfaceFormat();
     if (samples > 0)
         format.setSamples(samples);
     window = std::make_unique<QWindow>();

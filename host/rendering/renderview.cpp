@@ -4,14 +4,12 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "surfaceformat.h"
+
 namespace {
+// The scenes' format with 8 bits per colour channel, as the PNG files have.
 QSurfaceFormat viewFormat() {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-    format.setDepthBufferSize(24);
+    QSurfaceFormat format = sceneSurfaceFormat();
     format.setRedBufferSize(8);
     format.setGreenBufferSize(8);
     format.setBlueBufferSize(8);
@@ -43,15 +41,16 @@ QSize RenderView::pixelSize() const {
     return size() * devicePixelRatio();
 }
 
-void RenderView::setProjection(double fovy, double zNear, double zFar, double heading) {
+void RenderView::setProjection(const Projection& projection) {
     const QSize pixels = pixelSize();
     glViewport(0, 0, pixels.width(), pixels.height());
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(fovy, double(pixels.width()) / qMax(1, pixels.height()), zNear, zFar);
+    gluPerspective(projection.fovy, double(pixels.width()) / qMax(1, pixels.height()),
+                   projection.zNear, projection.zFar);
     // The scene loads the identity into the model-view matrix, so the wall's own turn goes here.
-    if (heading != 0)
-        glRotated(-heading, 0, 1, 0);
+    if (projection.heading != 0)
+        glRotated(-projection.heading, 0, 1, 0);
     glMatrixMode(GL_MODELVIEW);
 }
 

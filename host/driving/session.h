@@ -9,7 +9,7 @@
 #include <QVector>
 #include <memory>
 
-#include "options.h"
+#include "setup/options.h"
 
 class FrameLoop;
 class RenderView;

@@ -3,14 +3,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QKeySequence>
 #include <QRegularExpression>
 #include <cmath>
-#include <cstdio>
 
-#include "frameloop.h"
 #include "input.h"
+#include "rendering/wallimages.h"
 
 namespace {
 
@@ -269,23 +267,13 @@ void ScriptPlayer::frameDrawn(const QVector<QImage>& images) {
 
 bool ScriptPlayer::writePng(const ScriptStep& step, QString* error) {
     const QString path = QDir(shotsDir).absoluteFilePath(step.text);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (lastImages.isEmpty()) {
-        *error =
-            QStringLiteral("%1:%2: cannot write %3").arg(script.name()).arg(step.line).arg(path);
+    const QStringList failed = writeWallImages(lastImages, path);
+    if (!failed.isEmpty()) {
+        *error = QStringLiteral("%1:%2: cannot write %3")
+                     .arg(script.name())
+                     .arg(step.line)
+                     .arg(failed.first());
         return false;
     }
-    for (int wall = 0; wall < lastImages.size(); ++wall) {
-        const QString file = wallFileName(path, wall, lastImages.size());
-        if (lastImages[wall].isNull() || !lastImages[wall].save(file, "PNG")) {
-            *error = QStringLiteral("%1:%2: cannot write %3")
-                         .arg(script.name())
-                         .arg(step.line)
-                         .arg(file);
-            return false;
-        }
-        std::printf("wrote %s\n", qPrintable(file));
-    }
-    std::fflush(stdout);
     return true;
 }

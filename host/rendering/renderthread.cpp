@@ -5,7 +5,7 @@
 #include <QThread>
 #include <chrono>
 
-#include "frameloop.h"
+#include "contextframe.h"
 #include "renderview.h"
 
 RenderThread::RenderThread(ContextFrame* frame, SceneInterface* scene, bool ownThread)

@@ -10,20 +10,13 @@
 #include <QVector>
 #include <Qt>
 
+#include "rendering/projection.h"
+
 class QWindow;
 class SceneInterface;
 
-// Where a window pixel puts the wand: the point under the pixel's centre at a fixed distance
-// in front of the eye, under the host's symmetric perspective projection.
-struct WandProjection {
-    double fovy = 45.0;     // vertical field of view, degrees
-    double distance = 2.0;  // in front of the eye, along -z
-    QSize pixels{800, 600}; // framebuffer size
-
-    // x and y are framebuffer pixels from the top left corner.
-    void eyeForPixel(double x, double y, float eye[3]) const;
-};
-
+// Input for the scene: keys, modifiers, buttons and command strings as they come, and the
+// wand in the viewer's eye coordinates, from a point or from a pixel of the wand's wall.
 class SceneInput {
   public:
     // headings: each wall's turn about the vertical axis in degrees (one wall, straight

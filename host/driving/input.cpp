@@ -4,20 +4,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
-#include <cmath>
 
 #include "sceneinterface.h"
-
-void WandProjection::eyeForPixel(double x, double y, float eye[3]) const {
-    const double width = qMax(1, pixels.width()), height = qMax(1, pixels.height());
-    // Normalised device coordinates of the pixel's centre (y up).
-    const double ndcX = 2.0 * (x + 0.5) / width - 1.0;
-    const double ndcY = 1.0 - 2.0 * (y + 0.5) / height;
-    const double halfHeight = distance * std::tan(fovy * 3.141592653589793 / 360.0);
-    eye[0] = float(ndcX * halfHeight * width / height);
-    eye[1] = float(ndcY * halfHeight);
-    eye[2] = float(-distance);
-}
 
 SceneInput::SceneInput(SceneInterface* scene, const WandProjection& projection,
                        const QVector<double>& headings)
@@ -61,11 +49,7 @@ void SceneInput::setWandPixel(double x, double y) {
     projection.eyeForPixel(x, y, eye);
     // The wall's view is the viewer's turned by its heading: turn the point back into the
     // viewer's eye coordinates, where the scene keeps the wand.
-    const double heading = wallHeadings[wall] * 3.141592653589793 / 180.0;
-    const double c = std::cos(heading), s = std::sin(heading);
-    const double x0 = eye[0], z0 = eye[2];
-    eye[0] = float(c * x0 + s * z0);
-    eye[2] = float(-s * x0 + c * z0);
+    turnToViewer(wallHeadings[wall], eye);
     scene->setWandPosition(eye[0], eye[1], eye[2]);
 }
 

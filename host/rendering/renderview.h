@@ -6,6 +6,8 @@
 #include <QOpenGLContext>
 #include <QWindow>
 
+#include "projection.h"
+
 class RenderView : public QWindow {
     Q_OBJECT
 
@@ -28,7 +30,7 @@ class RenderView : public QWindow {
 
     // Loads the host's perspective projection, turned by the wall's heading (degrees, positive
     // to the left) about the vertical axis, and leaves the model-view matrix current.
-    void setProjection(double fovy, double zNear, double zFar, double heading = 0);
+    void setProjection(const Projection& projection);
 
     // The back buffer as an image (call after drawing, before swapping).
     QImage grabBackBuffer();

@@ -3,39 +3,18 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
 
-#include "frameloop.h"
 #include "input.h"
-#include "renderview.h"
+#include "rendering/frameloop.h"
+#include "rendering/renderview.h"
+#include "rendering/wallimages.h"
+#include "report.h"
 #include "script.h"
 
 namespace {
-
 const int reportSeconds = 5;
-
-int fail(const QString& message) {
-    std::fprintf(stderr, "stagehost: %s\n", qPrintable(message));
-    return 1;
-}
-
-bool savePng(const QImage& image, const QString& path) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (image.isNull() || !image.save(path, "PNG"))
-        return false;
-    std::printf("wrote %s\n", qPrintable(path));
-    std::fflush(stdout);
-    return true;
-}
-
-void printLines(const QStringList& lines) {
-    for (const QString& line : lines)
-        std::printf("stagehost: %s\n", qPrintable(line));
-    std::fflush(stdout);
-}
-
 } // namespace
 
 int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
@@ -49,28 +28,25 @@ int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
         ScriptPlayer::Result result;
         while ((result = player.next(&deltaTime, &keepImage, &error)) == ScriptPlayer::Frame) {
             if (!loop->step(deltaTime, keepImage, input->wandWall(), &error))
-                return fail(error);
+                return reportFailure(error);
             if (keepImage)
                 player.frameDrawn(loop->images());
         }
         if (result == ScriptPlayer::Error)
-            return fail(error);
+            return reportFailure(error);
     } else {
         for (int frame = 0; frame < options.frames; ++frame) {
             if (!loop->step(options.deltaTime, wantOutput && frame == options.frames - 1,
                             input->wandWall(), &error))
-                return fail(error);
+                return reportFailure(error);
         }
     }
     if (loop->stats().frames() > 0)
-        printLines(loop->stats().summary());
+        reportLines(loop->stats().summary());
     if (wantOutput) {
-        const QVector<QImage> images = loop->images();
-        for (int wall = 0; wall < images.size(); ++wall) {
-            const QString path = wallFileName(options.output, wall, images.size());
-            if (!savePng(images[wall], path))
-                return fail(QStringLiteral("cannot write %1").arg(path));
-        }
+        const QStringList failed = writeWallImages(loop->images(), options.output);
+        if (!failed.isEmpty())
+            return reportFailure(QStringLiteral("cannot write %1").arg(failed.first()));
     }
     return 0;
 }
@@ -126,7 +102,7 @@ void WindowSession::frame() {
     if (player) {
         const ScriptPlayer::Result result = player->next(&deltaTime, &keepImage, &error);
         if (result == ScriptPlayer::Error) {
-            status = fail(error);
+            status = reportFailure(error);
             finish();
             return;
         }
@@ -150,7 +126,7 @@ void WindowSession::frame() {
     }
     const bool shot = wantScreenshot;
     if (!loop->step(deltaTime, keepImage || shot, input->wandWall(), &error)) {
-        status = fail(error);
+        status = reportFailure(error);
         finish();
         return;
     }
@@ -168,16 +144,13 @@ void WindowSession::screenshot() {
     const QString name = QStringLiteral("stagehost-%1.png")
                              .arg(QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss-zzz"));
     const QString path = QDir(options.shotsDir).absoluteFilePath(name);
-    const QVector<QImage> images = loop->images();
-    for (int wall = 0; wall < images.size(); ++wall) {
-        const QString file = wallFileName(path, wall, images.size());
-        if (!savePng(images[wall], file))
-            fail(QStringLiteral("cannot write %1").arg(file));
-    }
+    // A screenshot that cannot be written is said and the session goes on.
+    for (const QString& file : writeWallImages(loop->images(), path, WriteFailure::GoesOn))
+        reportFailure(QStringLiteral("cannot write %1").arg(file));
 }
 
 void WindowSession::reportRate() {
     sinceReport.restart();
     if (loop->stats().frames() > 0)
-        printLines(loop->stats().takePeriod());
+        reportLines(loop->stats().takePeriod());
 }

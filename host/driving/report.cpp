@@ -1,0 +1,15 @@
+// Reports: the host's lines on standard output and its failures on standard error.
+#include "report.h"
+
+#include <cstdio>
+
+void reportLines(const QStringList& lines) {
+    for (const QString& line : lines)
+        std::printf("stagehost: %s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+int reportFailure(const QString& message) {
+    std::fprintf(stderr, "stagehost: %s\n", qPrintable(message));
+    return 1;
+}

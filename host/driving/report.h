@@ -1,0 +1,14 @@
+// Reports: the host's lines on standard output and its failures on standard error.
+#ifndef REPORT_H
+#define REPORT_H
+
+#include <QString>
+#include <QStringList>
+
+// Prints each line as "stagehost: <line>" on standard output.
+void reportLines(const QStringList& lines);
+
+// Prints "stagehost: <message>" on standard error and returns the exit status of a failure.
+int reportFailure(const QString& message);
+
+#endif

@@ -1,0 +1,152 @@
+// StageHost: the steps of a run, from the script and the plug-in to the session.
+#include "stagehost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QOpenGLContext>
+#include <cstdio>
+
+#include "input.h"
+#include "rendering/contextframe.h"
+#include "rendering/frameloop.h"
+#include "rendering/projection.h"
+#include "rendering/renderview.h"
+#include "report.h"
+#include "sceneinterface.h"
+#include "script.h"
+#include "session.h"
+
+StageHost::StageHost(const HostOptions& options) : options(options) {}
+
+StageHost::~StageHost() = default;
+
+int StageHost::run() {
+    QString error;
+    if (!loadScript(&error) || !loadStage(&error) || !makeWalls(&error))
+        return reportFailure(error);
+    makeFrameLoop();
+    if (!loop->start(&error) || !readScenario(&error))
+        return finish(reportFailure(error));
+    return finish(runSession());
+}
+
+bool StageHost::loadScript(QString* error) {
+    if (options.script.isEmpty())
+        return true;
+    script = std::make_unique<Script>();
+    return script->load(options.script, options.deltaTime, error, options.contexts);
+}
+
+bool StageHost::loadStage(QString* error) {
+    scene = plugin.load(PluginHost::resolve(options.plugin, options.pluginDirs));
+    if (!scene) {
+        *error = plugin.errorString();
+        return false;
+    }
+    std::printf("stagehost: stage plug-in %s\n",
+                qPrintable(QFileInfo(plugin.loader().fileName()).absoluteFilePath()));
+    std::fflush(stdout);
+
+    if (!options.stageDir.isEmpty() && !QDir::setCurrent(options.stageDir)) {
+        *error = QStringLiteral("cannot enter stage directory %1").arg(options.stageDir);
+        return false;
+    }
+    scene->readSceneDefinition();
+    return true;
+}
+
+bool StageHost::makeWalls(QString* error) {
+    // One window per wall, side by side (hidden when headless), each with its own context.
+    const int walls = options.contexts;
+    for (int wall = 0; wall < walls; ++wall) {
+        QOpenGLContext* share =
+            options.shareLists && wall > 0 ? views.front()->glContext() : nullptr;
+        views.push_back(std::make_unique<RenderView>(options.size, false, share));
+        RenderView* view = views.back().get();
+        if (!view->isValid()) {
+            *error =
+                QStringLiteral("cannot create OpenGL context %1 of %2").arg(wall + 1).arg(walls);
+            return false;
+        }
+        if (share && !QOpenGLContext::areSharing(share, view->glContext())) {
+            *error = QStringLiteral("OpenGL context %1 cannot share display lists with "
+                                    "context 1; run without --share-lists")
+                         .arg(wall + 1);
+            return false;
+        }
+        headings << wallHeading(wall, walls, options.wallAngle);
+        viewList << view;
+        view->setTitle(walls == 1 ? QStringLiteral("stagehost: %1").arg(scene->getName())
+                                  : QStringLiteral("stagehost: %1, wall %2 of %3")
+                                        .arg(scene->getName())
+                                        .arg(wall + 1)
+                                        .arg(walls));
+        if (options.window) {
+            view->setPosition(wall * options.size.width(), 0);
+            view->show();
+        }
+    }
+    return true;
+}
+
+void StageHost::makeFrameLoop() {
+    bool threads = !options.oneThread;
+    if (threads && !QOpenGLContext::supportsThreadedOpenGL()) {
+        std::printf("stagehost: this OpenGL driver cannot draw from several threads; every "
+                    "context is drawn in turn on the main thread\n");
+        threads = false;
+    }
+    QVector<ContextFrame*> frameList;
+    for (int wall = 0; wall < viewList.size(); ++wall) {
+        frames.push_back(std::make_unique<ContextFrame>(
+            viewList[wall], Projection{options.fovy, options.zNear, options.zFar, headings[wall]},
+            wall + 1));
+        frameList << frames.back().get();
+    }
+    loop = std::make_unique<FrameLoop>(scene, frameList, threads);
+}
+
+bool StageHost::readScenario(QString* error) {
+    if (options.scenario.isEmpty())
+        return true;
+    QFile file(options.scenario);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot open scenario %1").arg(options.scenario);
+        return false;
+    }
+    if (!scene->readScene(&file)) {
+        *error = QStringLiteral("cannot read scenario %1:\n%2")
+                     .arg(options.scenario, scene->errorString());
+        return false;
+    }
+    return true;
+}
+
+int StageHost::runSession() {
+    // The start view: a move from the origin with heading 0 is absolute, then the turn.
+    scene->moveViewPosition(options.view[0], options.view[1], options.view[2]);
+    scene->rotateViewDirection(options.turn[0], options.turn[1], options.turn[2]);
+
+    WandProjection wand;
+    wand.fovy = options.fovy;
+    wand.distance = options.wandDistance;
+    wand.pixels = viewList.front()->pixelSize();
+    SceneInput input(scene, wand, headings);
+    for (const QString& command : qAsConst(options.commands))
+        input.command(command);
+
+    if (options.window) {
+        WindowSession session(options, loop.get(), viewList, &input, script.get());
+        return session.run();
+    }
+    return runHeadless(options, loop.get(), &input, script.get());
+}
+
+int StageHost::finish(int status) {
+    loop->stop();
+    views.front()->makeCurrent();
+    delete scene->getQObject();
+    views.front()->doneCurrent();
+    return status;
+}

@@ -1,0 +1,54 @@
+// StageHost: one run of the host, from its options to the session's end.
+#ifndef STAGEHOST_H
+#define STAGEHOST_H
+
+#include <QString>
+#include <QVector>
+#include <memory>
+#include <vector>
+
+#include "setup/options.h"
+#include "setup/pluginhost.h"
+
+class ContextFrame;
+class FrameLoop;
+class RenderView;
+class SceneInterface;
+class Script;
+
+// A bad script is refused before anything is loaded. Then the plug-in is loaded and reads its
+// scene definition, every wall gets a view with its own context, set up on its rendering
+// thread, the scenario is read, the viewer placed and the command strings sent, and the
+// session runs, headless or in the windows.
+class StageHost {
+  public:
+    explicit StageHost(const HostOptions& options);
+    ~StageHost();
+
+    // Returns the process's exit status; a failure has been reported on standard error.
+    int run();
+
+  private:
+    bool loadScript(QString* error);
+    bool loadStage(QString* error);
+    bool makeWalls(QString* error);
+    void makeFrameLoop();
+    bool readScenario(QString* error);
+    int runSession();
+    // Every exit once the frame loop exists: the rendering threads stop and hand their
+    // contexts back, and the scene is deleted with a context current, before the contexts
+    // go with their windows.
+    int finish(int status);
+
+    const HostOptions& options;
+    std::unique_ptr<Script> script;
+    PluginHost plugin;
+    SceneInterface* scene = nullptr;
+    std::vector<std::unique_ptr<RenderView>> views;
+    QVector<RenderView*> viewList;
+    QVector<double> headings;
+    std::vector<std::unique_ptr<ContextFrame>> frames;
+    std::unique_ptr<FrameLoop> loop;
+};
+
+#endif

@@ -1,0 +1,48 @@
+// ContextFrame: one OpenGL context's share of a frame (set-up, pick pass, drawing, swap).
+#ifndef CONTEXTFRAME_H
+#define CONTEXTFRAME_H
+
+#include <QElapsedTimer>
+#include <QImage>
+
+#include "projection.h"
+
+class RenderView;
+class SceneInterface;
+
+// It touches only its own context and runs on the thread that has it current; number counts
+// the contexts from 1.
+class ContextFrame {
+  public:
+    ContextFrame(RenderView* view, const Projection& projection, int number);
+
+    // Makes the context current on the calling thread and sets it up for the scene.
+    bool initialize(SceneInterface* scene);
+    // The pick pass, before this context's frame: it draws into the back buffer.
+    bool pick(SceneInterface* scene);
+    // Draws the frame; keepImage keeps a copy of it for image().
+    bool draw(SceneInterface* scene, bool keepImage);
+    // Shows the drawn frame.
+    bool swap();
+
+    QImage image() const { return kept; }
+    // The time the last frame's drawing and swap took here, in seconds.
+    double drawSeconds() const { return lastDraw; }
+    RenderView* view() const { return renderView; }
+    int number() const { return contextNumber; }
+
+  private:
+    bool makeCurrent();
+    void beginFirstFrame();
+
+    RenderView* renderView;
+    Projection projection;
+    int contextNumber;
+    bool started = false;
+    bool firstDrawn = false;
+    QElapsedTimer firstFrame;
+    QImage kept;
+    double lastDraw = 0;
+};
+
+#endif

@@ -1,0 +1,122 @@
+// FrameLoop: setting up the contexts, then each frame's pick pass, update, drawing and swap.
+#include "frameloop.h"
+
+#include <QElapsedTimer>
+#include <cstdio>
+
+#include "contextframe.h"
+#include "renderthread.h"
+#include "sceneinterface.h"
+
+namespace {
+// How often a long wait for a context says that it is still busy.
+const int patienceMilliseconds = 5000;
+} // namespace
+
+FrameLoop::FrameLoop(SceneInterface* scene, const QVector<ContextFrame*>& contexts, bool threaded)
+    : scene(scene), frames(contexts) {
+    for (ContextFrame* frame : contexts)
+        threads.push_back(std::make_unique<RenderThread>(frame, scene, threaded));
+}
+
+FrameLoop::~FrameLoop() {
+    stop();
+}
+
+bool FrameLoop::start(QString* error) {
+    for (auto& thread : threads)
+        thread->start();
+    // One context at a time: the globe scene's set-up fills data that all contexts share.
+    for (auto& thread : threads) {
+        thread->post(RenderThread::Initialize);
+        if (!await({thread.get()}, Phase::SetUp, error))
+            return false;
+    }
+    return true;
+}
+
+void FrameLoop::stop() {
+    for (auto& thread : threads)
+        thread->stop();
+}
+
+bool FrameLoop::await(const QVector<RenderThread*>& waitFor, Phase phase, QString* error) {
+    QElapsedTimer waited;
+    waited.start();
+    qint64 nextReport = patienceMilliseconds;
+    QVector<RenderThread*> left = waitFor;
+    while (!left.isEmpty()) {
+        const int patience = int(qMax<qint64>(0, nextReport - waited.elapsed()));
+        const RenderThread::State state = left.first()->wait(patience);
+        if (state == RenderThread::State::Failed) {
+            *error = left.first()->error();
+            return false;
+        }
+        if (state == RenderThread::State::Done) {
+            left.removeFirst();
+            continue;
+        }
+        // Every job ends (a set-up, a frame), so waiting on is safe; only say why it takes long.
+        nextReport += patienceMilliseconds;
+        const int seconds = int(waited.elapsed() / 1000);
+        for (RenderThread* thread : qAsConst(left)) {
+            if (thread->wait(0) != RenderThread::State::Busy)
+                continue;
+            if (phase == Phase::SetUp)
+                std::printf("stagehost: still setting up context %d (%d s so far)\n",
+                            thread->frame()->number(), seconds);
+            else if (phase == Phase::FirstFrame)
+                std::printf("stagehost: still drawing the first frame in context %d (%d s so "
+                            "far; display lists are being compiled)\n",
+                            thread->frame()->number(), seconds);
+        }
+        std::fflush(stdout);
+    }
+    return true;
+}
+
+bool FrameLoop::step(double delta_time, bool keepImage, int wandContext, QString* error) {
+    QElapsedTimer timer;
+    timer.start();
+    const Phase phase = stepped == 0 ? Phase::FirstFrame : Phase::Frame;
+    QVector<RenderThread*> all;
+    for (auto& thread : threads)
+        all << thread.get();
+
+    // The pick pass runs on the wand context's own thread, which has that context current,
+    // while this thread waits: no context ever changes threads between frames.
+    RenderThread* wand = all.value(wandContext, all.first());
+    wand->post(RenderThread::Pick);
+    if (!await({wand}, phase, error))
+        return false;
+
+    scene->updateScene(delta_time);
+
+    for (RenderThread* thread : qAsConst(all))
+        thread->post(keepImage ? RenderThread::DrawAndKeep : RenderThread::Draw);
+    if (!await(all, phase, error))
+        return false;
+    // Every wall shows the new frame at once, after all have drawn it.
+    for (RenderThread* thread : qAsConst(all))
+        thread->post(RenderThread::Swap);
+    if (!await(all, phase, error))
+        return false;
+
+    // The first frame compiles display lists; it is reported on its own, not in the rates.
+    if (stepped++ > 0) {
+        QVector<double> draws;
+        for (ContextFrame* frame : qAsConst(frames))
+            draws << frame->drawSeconds();
+        frameStats.add(timer.nsecsElapsed() / 1e9, draws);
+    } else {
+        frameStats.start(frames.size());
+    }
+    return true;
+}
+
+QVector<QImage> FrameLoop::images() const {
+    QVector<QImage> result;
+    for (ContextFrame* frame : frames)
+        result << frame->image();
+    return result;
+}

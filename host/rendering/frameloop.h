@@ -1,0 +1,53 @@
+// FrameLoop: the order of a frame across the walls' rendering threads, and its timing.
+#ifndef FRAMELOOP_H
+#define FRAMELOOP_H
+
+#include <QImage>
+#include <QString>
+#include <QVector>
+#include <memory>
+#include <vector>
+
+#include "framestats.h"
+
+class ContextFrame;
+class RenderThread;
+class SceneInterface;
+
+// The order of a frame across the walls: the pick pass in the wand's context (on its
+// rendering thread, while this thread waits), the scene's update on this thread, then every
+// context draws at once, and all swap once all have drawn. Input is given to the scene
+// before a step, from this thread.
+class FrameLoop {
+  public:
+    // threads: one rendering thread per context; otherwise every context is drawn in turn
+    // on this thread.
+    FrameLoop(SceneInterface* scene, const QVector<ContextFrame*>& contexts, bool threads);
+    ~FrameLoop();
+
+    // Starts the rendering threads and sets up every context on its own, one after the other
+    // (the globe scene loads shared data there). False with *error when a context fails.
+    bool start(QString* error);
+    // One frame; wandContext (from 0) is the context the wand belongs to. False with *error
+    // when a context fails.
+    bool step(double delta_time, bool keepImage, int wandContext, QString* error);
+    // Ends the rendering threads; the contexts come back to this thread.
+    void stop();
+
+    int contexts() const { return frames.size(); }
+    // The kept images, one per context.
+    QVector<QImage> images() const;
+    FrameStats& stats() { return frameStats; }
+
+  private:
+    enum class Phase { SetUp, FirstFrame, Frame };
+    bool await(const QVector<RenderThread*>& waitFor, Phase phase, QString* error);
+
+    SceneInterface* scene;
+    QVector<ContextFrame*> frames;
+    std::vector<std::unique_ptr<RenderThread>> threads;
+    FrameStats frameStats;
+    int stepped = 0;
+};
+
+#endif
