@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "casename.h"
+#include "contexttest.h"
 #include "interaction_stage.h"
 #include "recordingobject.h"
 #include "testscene.h"
@@ -288,14 +289,16 @@ struct RestoreCase {
     bool on;
 };
 
-class PickPassRestores : public ::testing::TestWithParam<RestoreCase> {};
+class PickPassRestores : public ContextTest, public ::testing::WithParamInterface<RestoreCase> {
+  protected:
+    PickPassRestores() : ContextTest(32, 32) {}
 
-TEST_P(PickPassRestores, CapabilitiesAndColour) {
-    GLWindow window(32, 32);
-    ASSERT_TRUE(window.makeCurrent());
-    window.setPerspective();
     DebugCapture quiet;
     TestScene scene;
+};
+
+TEST_P(PickPassRestores, CapabilitiesAndColour) {
+    window.setPerspective();
     new RecordingObject(&scene, "a");
     const bool on = GetParam().on;
     for (GLenum capability : {GL_LIGHTING, GL_TEXTURE_2D, GL_DITHER, GL_FOG, GL_MULTISAMPLE})
