@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "casename.h"
+#include "contexttest.h"
 #include "drawing_support.h"
 #include "glwindow.h"
 #include "scenarioobject.h"
@@ -127,20 +129,17 @@ class ModelObject : public ScenarioObject {
 const Rgb kBackground = rgb(0, 0, 1);
 const double kColour[3] = {0.2, 0.6, 0.4};
 
-class Model : public ::testing::Test {
+class Model : public ContextTest {
   protected:
+    Model() : ContextTest(100, 100) {}
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(window.makeCurrent());
+        ContextTest::SetUp();
         scene.initializeScene();
         prepareFrame(window);
     }
     static void prepareFrame(GLWindow& w) {
-        setOrtho(w, 5);
-        lightFromViewer();
-        clearTo(0, 0, 1);
-        glTranslatef(0, 0, -20);
-        glColor3d(kColour[0], kColour[1], kColour[2]);
+        prepareObjectFrame(w, kColour[0], kColour[1], kColour[2]);
     }
     QString path(const char* name) { return dir.filePath(name); }
     ModelObject* object(const QByteArray& file) { return new ModelObject(&scene, file); }
@@ -160,7 +159,6 @@ class Model : public ::testing::Test {
     }
 
     QTemporaryDir dir;
-    GLWindow window{100, 100};
     Scene scene;
 };
 
@@ -230,15 +228,12 @@ TEST_F(Model, DummyNodeIsSkippedButItsChildrenAreDrawn) {
 // Which mesh a node draws: the one its morph names, else the one named like the node; none for
 // a node that is no object node or is named "$$$DUMMY".
 struct NodeCase {
-    const char* label;
-    Lib3dsNodeTypes type;
     const char* name;
+    Lib3dsNodeTypes type;
+    const char* node;
     const char* morph;
     int drawn; // -1 none, 0 mesh "a", 1 mesh "b"
 };
-void PrintTo(const NodeCase& c, std::ostream* out) {
-    *out << c.label;
-}
 class NodeMesh : public Model, public ::testing::WithParamInterface<NodeCase> {};
 
 TEST_P(NodeMesh, NodeDrawsTheMeshItNames) {
@@ -253,7 +248,7 @@ TEST_P(NodeMesh, NodeDrawsTheMeshItNames) {
     ASSERT_NE(node, nullptr);
     const Lib3dsNodeTypes type = node->type;
     node->type = c.type;
-    std::strcpy(node->name, c.name);
+    std::strcpy(node->name, c.node);
     std::strcpy(node->data.object.morph, c.morph);
     o->renderNode(node);
     node->type = type; // lib3ds frees a node's tracks by its type
@@ -261,18 +256,22 @@ TEST_P(NodeMesh, NodeDrawsTheMeshItNames) {
     const Frame frame(window);
     const Rgb expected = litRgb(kColour[0], kColour[1], kColour[2], 1);
     const bool a = near(frame.at(15, 50), expected, 3), b = near(frame.at(85, 50), expected, 3);
-    EXPECT_EQ(a, c.drawn == 0) << c.label;
-    EXPECT_EQ(b, c.drawn == 1) << c.label;
+    EXPECT_EQ(a, c.drawn == 0) << c.name;
+    EXPECT_EQ(b, c.drawn == 1) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lookup, NodeMesh,
-    ::testing::Values(NodeCase{"by node name", LIB3DS_OBJECT_NODE, "a", "", 0},
-                      NodeCase{"morph first", LIB3DS_OBJECT_NODE, "a", "b", 1},
-                      NodeCase{"unknown morph", LIB3DS_OBJECT_NODE, "a", "zz", 0},
-                      NodeCase{"no mesh", LIB3DS_OBJECT_NODE, "zz", "", -1},
-                      NodeCase{"light node", LIB3DS_LIGHT_NODE, "a", "", -1},
-                      NodeCase{"dummy", LIB3DS_OBJECT_NODE, "$$$DUMMY", "b", -1}));
+// clang-format off
+const NodeCase nodeCases[] = {
+    {"ByNodeName",   LIB3DS_OBJECT_NODE, "a",        "",   0},
+    {"MorphFirst",   LIB3DS_OBJECT_NODE, "a",        "b",  1},
+    {"UnknownMorph", LIB3DS_OBJECT_NODE, "a",        "zz", 0},
+    {"NoMesh",       LIB3DS_OBJECT_NODE, "zz",       "",   -1},
+    {"LightNode",    LIB3DS_LIGHT_NODE,  "a",        "",   -1},
+    {"Dummy",        LIB3DS_OBJECT_NODE, "$$$DUMMY", "b",  -1},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Lookup, NodeMesh, ::testing::ValuesIn(nodeCases), CaseName());
 
 // A model that replaces another releases it: drawing a model every frame, which loads the file
 // anew each time, keeps the heap where it was.
@@ -312,12 +311,8 @@ TEST_F(Model, ThreadsDrawTheSameModelObjectAtOnce) {
     ModelObject* o = object(boxModel());
     window.doneCurrent();
     const int threads = 4;
-    std::vector<std::unique_ptr<GLWindow>> windows;
-    std::vector<GLWindow*> raw;
-    for (int i = 0; i < threads; ++i) {
-        windows.push_back(std::make_unique<GLWindow>(100, 100));
-        raw.push_back(windows.back().get());
-    }
+    Windows windows(threads, 100, 100);
+    const std::vector<GLWindow*> raw = windows.all();
     std::vector<Rgb> seen(threads);
     drawInThreads(raw, [&](int i) {
         scene.initializeScene();
@@ -344,13 +339,10 @@ enum class Fault {
     EmptyUnknownChunk
 };
 struct FailureCase {
-    const char* label;
+    const char* name;
     Fault fault;
     bool render; // render3dsModel, else initialize3dsModel
 };
-void PrintTo(const FailureCase& c, std::ostream* out) {
-    *out << c.label;
-}
 class ModelFailure : public Model, public ::testing::WithParamInterface<FailureCase> {
   protected:
     QByteArray faultyFile(Fault fault) {
@@ -415,16 +407,19 @@ TEST_P(ModelFailure, EndsTheProcessWithTheErrorLineOnStandardOutput) {
                 o->initialize3dsModel(o->file.data());
         },
         ::testing::ExitedWithCode(1), pattern.constData())
-        << c.label;
+        << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, ModelFailure,
-    ::testing::Values(
-        FailureCase{"missing, render", Fault::Missing, true},
-        FailureCase{"missing, initialize", Fault::Missing, false},
-        FailureCase{"not a model", Fault::NotAModel, true},
-        FailureCase{"face index 40000 of 8 points", Fault::FaceIndexBeyondPoints, true},
-        FailureCase{"face index 8 of 8 points", Fault::FaceIndexAtPointCount, false},
-        FailureCase{"material group face 200 of 12", Fault::MaterialGroupIndexBeyondFaces, true},
-        FailureCase{"empty unknown chunk", Fault::EmptyUnknownChunk, false}));
+// clang-format off
+const FailureCase failureCases[] = {
+    {"MissingRender",            Fault::Missing,                       true},
+    {"MissingInitialize",        Fault::Missing,                       false},
+    {"NotAModel",                Fault::NotAModel,                     true},
+    {"FaceIndex40000Of8Points",  Fault::FaceIndexBeyondPoints,         true},
+    {"FaceIndex8Of8Points",      Fault::FaceIndexAtPointCount,         false},
+    {"MaterialGroupFace200Of12", Fault::MaterialGroupIndexBeyondFaces, true},
+    {"EmptyUnknownChunk",        Fault::EmptyUnknownChunk,             false},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Faults, ModelFailure, ::testing::ValuesIn(failureCases), CaseName());

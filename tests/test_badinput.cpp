@@ -5,10 +5,13 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 
+#include "casename.h"
 #include "demfixture.h"
 #include "fixtures.h"
 
@@ -31,12 +34,40 @@ QByteArray scenarioWithTerrain(const QByteArray& terrain) {
            terrain + "</terrain></scenario>";
 }
 
-QByteArray repeated(const QByteArray& part, int times) {
+// The parts part(0) to part(times - 1), one after the other.
+QByteArray joined(int times, const std::function<QByteArray(int)>& part) {
     QByteArray out;
-    out.reserve(part.size() * times);
     for (int k = 0; k < times; ++k)
-        out += part;
+        out += part(k);
     return out;
+}
+
+QByteArray repeated(const QByteArray& part, int times) {
+    return joined(times, [&](int) { return part; });
+}
+
+// A scenario of many objects of the type "ship", in rows of a hundred going back.
+QByteArray manyObjects(int count) {
+    return "<scenario>" +
+           joined(count,
+                  [](int k) {
+                      return "<object object_id=\"o" + QByteArray::number(k) +
+                             "\" object_type=\"ship\"><translation>" + QByteArray::number(k % 100) +
+                             ":0:-" + QByteArray::number(50 + k / 100) + "</translation></object>";
+                  }) +
+           "</scenario>";
+}
+
+// A definition of many types t0, t1, ..., each with the command "forward".
+QByteArray manyTypes(int count) {
+    return "<scene>" +
+           joined(count,
+                  [](int k) {
+                      return "<scenario_object_type><name>t" + QByteArray::number(k) +
+                             "</name><command><name>forward</name><type>0</type></command>"
+                             "</scenario_object_type>";
+                  }) +
+           "</scene>";
 }
 
 // Little-endian UTF-16 with its byte order mark.
@@ -82,10 +113,6 @@ struct BadInput {
     QStringList absent; // none of them appears
 };
 
-void PrintTo(const BadInput& c, std::ostream* os) {
-    *os << c.name;
-}
-
 // Every input below carries the definition of one type "ship", unless it is about the
 // definition itself.
 void withDefinition(Stage& s) {
@@ -120,6 +147,42 @@ std::function<void(Stage&)> script(const QByteArray& content) {
         withDefinition(s);
         s.file("run.script", content);
     };
+}
+
+// The definition and a scenario whose terrain is the given name, and no file of that name.
+std::function<void(Stage&)> terrainNamed(const QByteArray& name) {
+    return [name](Stage& s) {
+        withDefinition(s);
+        s.file("scenario.xml", scenarioWithTerrain(name));
+    };
+}
+
+// Files below the stage directory.
+std::function<void(Stage&)> stageFiles(const QVector<std::pair<QString, QByteArray>>& files) {
+    return [files](Stage& s) {
+        for (const auto& file : files)
+            s.file(file.first, file.second);
+    };
+}
+
+// A directory below the temporary directory.
+std::function<void(Stage&)> directory(const QString& path) {
+    return [path](Stage& s) { s.makeDirectory(path); };
+}
+
+// The steps one after the other.
+std::function<void(Stage&)> inOrder(const QVector<std::function<void(Stage&)>>& steps) {
+    return [steps](Stage& s) {
+        for (const auto& step : steps)
+            step(s);
+    };
+}
+
+// A height map of three profiles of ten samples whose first profile claims the given count.
+QByteArray demWithFirstSampleCount(const QByteArray& count) {
+    DemFixture fixture = DemFixture::flat(3, 10, 5);
+    fixture.sampleCounts = {count};
+    return fixture.bytes();
 }
 
 const QStringList SCENARIO = {"--scenario", "scenario.xml"};
@@ -168,450 +231,82 @@ TEST_P(HostBadInput, GivesItsExitStatusAndMessage) {
                                             << shown;
 }
 
+// clang-format off
 const BadInput cases[] = {
     // Scenario documents.
-    {"ScenarioMissing",
-     "basicstage",
-     withDefinition,
-     SCENARIO,
-     1,
-     {"stagehost: cannot open scenario"},
-     {}},
-    {"ScenarioEmpty",
-     "basicstage",
-     scenario(""),
-     SCENARIO,
-     1,
-     {"cannot read scenario", "Premature end of document.\nLine 1, column 0"},
-     {}},
-    {"ScenarioTruncated",
-     "basicstage",
-     scenario("<scenario><object object_id=\"a\" object_type=\"ship\"><translation>1:2"),
-     SCENARIO,
-     1,
-     {"Premature end of document.\nLine 1, column 67"},
-     {}},
-    {"ScenarioBinary",
-     "basicstage",
-     scenario(binary()),
-     SCENARIO,
-     1,
-     {"Encountered incorrectly encoded content."},
-     {}},
-    {"ScenarioLatin1BytesInUtf8",
-     "basicstage",
-     scenario(
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><scenario><object object_id=\"\xe9t\xe9\"/>"
-         "</scenario>"),
-     SCENARIO,
-     1,
-     {"Encountered incorrectly encoded content.\nLine 1, column 38"},
-     {}},
-    {"ScenarioUnknownEncoding",
-     "basicstage",
-     scenario("<?xml version=\"1.0\" encoding=\"klingon\"?><scenario/>"),
-     SCENARIO,
-     1,
-     {"Encoding klingon is unsupported"},
-     {}},
-    {"ScenarioUtf16WithByteOrderMark",
-     "basicstage",
-     scenario(utf16("<scenario><object object_id=\"\u00e9\" object_type=\"ship\"/>"
-                    "</scenario>")),
-     SCENARIO,
-     0,
-     {},
-     {"cannot read scenario"}},
-    {"ScenarioWrongRoot",
-     "basicstage",
-     scenario("<scene/>"),
-     SCENARIO,
-     1,
-     {"The file is not an Scenario file.\nLine 1, column 8"},
-     {}},
-    {"ScenarioDeeplyNestedInfo",
-     "basicstage",
-     scenario("<scenario><info>" + repeated("<a>", 100000) + repeated("</a>", 100000) +
-              "</info></scenario>"),
-     SCENARIO,
-     1,
-     {"Expected character data.\nLine 1, column 19"},
-     {}},
-    {"ScenarioDeeplyNestedField",
-     "basicstage",
-     scenario("<scenario><object object_id=\"a\"><translation>" + repeated("<x>", 100000) +
-              repeated("</x>", 100000) + "</translation></object></scenario>"),
-     SCENARIO,
-     1,
-     {"Expected character data."},
-     {}},
-    {"ScenarioVeryLongIdentifierAndType",
-     "basicstage",
-     scenario("<scenario><object object_id=\"" + QByteArray(1000000, 'i') + "\" object_type=\"" +
-              QByteArray(100000, 't') + "\"><translation>1:2:3</translation></object></scenario>"),
-     SCENARIO,
-     0,
-     {},
-     {"cannot read scenario"}},
-    {"ScenarioVeryLongElementName",
-     "basicstage",
-     scenario("<scenario><object object_id=\"a\"><" + QByteArray(50000, 'f') + ">v</" +
-              QByteArray(50000, 'f') + "></object></scenario>"),
-     SCENARIO,
-     1,
-     {"cannot read scenario", "exceeds implementation limits (4KiB characters)"},
-     {}},
-    {"ScenarioOversizedText",
-     "basicstage",
-     scenario("<scenario><object object_id=\"a\"><note>" + QByteArray(8 << 20, 'n') +
-              "</note><translation>1:2:3</translation></object></scenario>"),
-     SCENARIO,
-     0,
-     {},
-     {"cannot read scenario"}},
-    {"ScenarioManyObjects",
-     "basicstage",
-     scenario("<scenario>" +
-              [] {
-                  QByteArray objects;
-                  for (int k = 0; k < 20000; ++k)
-                      objects += "<object object_id=\"o" + QByteArray::number(k) +
-                                 "\" object_type=\"ship\"><translation>" +
-                                 QByteArray::number(k % 100) + ":0:-" +
-                                 QByteArray::number(50 + k / 100) + "</translation></object>";
-                  return objects;
-              }() +
-              "</scenario>"),
-     SCENARIO,
-     0,
-     {},
-     {"cannot read scenario"}},
-    {"ScenarioNamingItselfAsHeightMap",
-     "basicstage",
-     scenario(scenarioWithTerrain("scenario.xml")),
-     SCENARIO,
-     0,
-     {"Error scenario.xml: file ends in its header"},
-     {}},
+    {"ScenarioMissing",                       "basicstage", withDefinition, SCENARIO, 1, {"stagehost: cannot open scenario"}, {}},
+    {"ScenarioEmpty",                         "basicstage", scenario(""), SCENARIO, 1, {"cannot read scenario", "Premature end of document.\nLine 1, column 0"}, {}},
+    {"ScenarioTruncated",                     "basicstage", scenario("<scenario><object object_id=\"a\" object_type=\"ship\"><translation>1:2"), SCENARIO, 1, {"Premature end of document.\nLine 1, column 67"}, {}},
+    {"ScenarioBinary",                        "basicstage", scenario(binary()), SCENARIO, 1, {"Encountered incorrectly encoded content."}, {}},
+    {"ScenarioLatin1BytesInUtf8",             "basicstage", scenario("<?xml version=\"1.0\" encoding=\"UTF-8\"?><scenario><object object_id=\"\xe9t\xe9\"/>" "</scenario>"), SCENARIO, 1, {"Encountered incorrectly encoded content.\nLine 1, column 38"}, {}},
+    {"ScenarioUnknownEncoding",               "basicstage", scenario("<?xml version=\"1.0\" encoding=\"klingon\"?><scenario/>"), SCENARIO, 1, {"Encoding klingon is unsupported"}, {}},
+    {"ScenarioUtf16WithByteOrderMark",        "basicstage", scenario(utf16("<scenario><object object_id=\"\u00e9\" object_type=\"ship\"/>" "</scenario>")), SCENARIO, 0, {}, {"cannot read scenario"}},
+    {"ScenarioWrongRoot",                     "basicstage", scenario("<scene/>"), SCENARIO, 1, {"The file is not an Scenario file.\nLine 1, column 8"}, {}},
+    {"ScenarioDeeplyNestedInfo",              "basicstage", scenario("<scenario><info>" + repeated("<a>", 100000) + repeated("</a>", 100000) + "</info></scenario>"), SCENARIO, 1, {"Expected character data.\nLine 1, column 19"}, {}},
+    {"ScenarioDeeplyNestedField",             "basicstage", scenario("<scenario><object object_id=\"a\"><translation>" + repeated("<x>", 100000) + repeated("</x>", 100000) + "</translation></object></scenario>"), SCENARIO, 1, {"Expected character data."}, {}},
+    {"ScenarioVeryLongIdentifierAndType",     "basicstage", scenario("<scenario><object object_id=\"" + QByteArray(1000000, 'i') + "\" object_type=\"" + QByteArray(100000, 't') + "\"><translation>1:2:3</translation></object></scenario>"), SCENARIO, 0, {}, {"cannot read scenario"}},
+    {"ScenarioVeryLongElementName",           "basicstage", scenario("<scenario><object object_id=\"a\"><" + QByteArray(50000, 'f') + ">v</" + QByteArray(50000, 'f') + "></object></scenario>"), SCENARIO, 1, {"cannot read scenario", "exceeds implementation limits (4KiB characters)"}, {}},
+    {"ScenarioOversizedText",                 "basicstage", scenario("<scenario><object object_id=\"a\"><note>" + QByteArray(8 << 20, 'n') + "</note><translation>1:2:3</translation></object></scenario>"), SCENARIO, 0, {}, {"cannot read scenario"}},
+    {"ScenarioManyObjects",                   "basicstage", scenario(manyObjects(20000)), SCENARIO, 0, {}, {"cannot read scenario"}},
+    {"ScenarioNamingItselfAsHeightMap",       "basicstage", scenario(scenarioWithTerrain("scenario.xml")), SCENARIO, 0, {"Error scenario.xml: file ends in its header"}, {}},
 
     // Scene definition files: the scene reports and goes on without the definition.
-    {"DefinitionMissing", "basicstage", nullptr, {}, 0, {CANNOT_OPEN_DEFINITION}, {}},
-    {"DefinitionIsADirectory",
-     "basicstage",
-     [](Stage& s) { s.makeDirectory(QString(STAGE) + "scene/basicstage.scn"); },
-     {},
-     0,
-     {CANNOT_OPEN_DEFINITION},
-     {}},
-    {"DefinitionEmpty", "basicstage", definitionFile(""), {}, 0, {CANNOT_READ_DEFINITION}, {}},
-    {"DefinitionTruncated",
-     "basicstage",
-     definitionFile(QByteArray(definition()).left(60)),
-     {},
-     0,
-     {CANNOT_READ_DEFINITION},
-     {}},
-    {"DefinitionBinary",
-     "basicstage",
-     definitionFile(binary()),
-     {},
-     0,
-     {CANNOT_READ_DEFINITION},
-     {}},
-    {"DefinitionLatin1BytesInUtf8",
-     "basicstage",
-     definitionFile("<?xml version=\"1.0\" encoding=\"UTF-8\"?><scene><scenario_object_type>"
-                    "<name>b\xe2t</name></scenario_object_type></scene>"),
-     {},
-     0,
-     {CANNOT_READ_DEFINITION},
-     {}},
-    {"DefinitionNamingItself",
-     "basicstage",
-     definitionFile("<scenario><scene>scene/basicstage.scn</scene></scenario>"),
-     {},
-     0,
-     {CANNOT_READ_DEFINITION},
-     {}},
-    {"DefinitionCycleOfTwo",
-     "basicstage",
-     [](Stage& s) {
-         s.file("scene/basicstage.scn", "<scenario><scene>scene/other.xml</scene></scenario>");
-         s.file("scene/other.xml", "<scenario><scene>scene/basicstage.scn</scene></scenario>");
-     },
-     {},
-     0,
-     {CANNOT_READ_DEFINITION},
-     {}},
-    {"DefinitionChainTwoHundredDeep",
-     "basicstage",
-     [](Stage& s) { chain(s, 200); },
-     {},
-     0,
-     {"scenarioObjectType:ship"},
-     {"ERROR:"}},
-    {"DefinitionDeeplyNestedUnknownElements",
-     "basicstage",
-     definitionFile("<scene><scenario_object_type><name>ship</name>" + repeated("<extra>", 50000) +
-                    repeated("</extra>", 50000) + "</scenario_object_type></scene>"),
-     {},
-     0,
-     {"scenarioObjectType:ship"},
-     {"ERROR:"}},
-    {"DefinitionVeryLongTypeName",
-     "basicstage",
-     definitionFile("<scene><scenario_object_type><name>" + QByteArray(10000, 'x') +
-                    "</name></scenario_object_type></scene>"),
-     {},
-     0,
-     {"scenarioObjectType:" + QString(31, 'x') + "\n"},
-     {QString(32, 'x'), "ERROR:"}},
-    {"DefinitionManyTypes",
-     "basicstage",
-     definitionFile("<scene>" +
-                    [] {
-                        QByteArray types;
-                        for (int k = 0; k < 5000; ++k)
-                            types += "<scenario_object_type><name>t" + QByteArray::number(k) +
-                                     "</name><command><name>forward</name><type>0</type>"
-                                     "</command></scenario_object_type>";
-                        return types;
-                    }() +
-                    "</scene>"),
-     {},
-     0,
-     {"scenarioObjectType:t4999"},
-     {"ERROR:"}},
+    {"DefinitionMissing",                     "basicstage", nullptr, {}, 0, {CANNOT_OPEN_DEFINITION}, {}},
+    {"DefinitionIsADirectory",                "basicstage", directory(QString(STAGE) + "scene/basicstage.scn"), {}, 0, {CANNOT_OPEN_DEFINITION}, {}},
+    {"DefinitionEmpty",                       "basicstage", definitionFile(""), {}, 0, {CANNOT_READ_DEFINITION}, {}},
+    {"DefinitionTruncated",                   "basicstage", definitionFile(QByteArray(definition()).left(60)), {}, 0, {CANNOT_READ_DEFINITION}, {}},
+    {"DefinitionBinary",                      "basicstage", definitionFile(binary()), {}, 0, {CANNOT_READ_DEFINITION}, {}},
+    {"DefinitionLatin1BytesInUtf8",           "basicstage", definitionFile("<?xml version=\"1.0\" encoding=\"UTF-8\"?><scene><scenario_object_type>" "<name>b\xe2t</name></scenario_object_type></scene>"), {}, 0, {CANNOT_READ_DEFINITION}, {}},
+    {"DefinitionNamingItself",                "basicstage", definitionFile("<scenario><scene>scene/basicstage.scn</scene></scenario>"), {}, 0, {CANNOT_READ_DEFINITION}, {}},
+    {"DefinitionCycleOfTwo",                  "basicstage", stageFiles({{"scene/basicstage.scn", "<scenario><scene>scene/other.xml</scene></scenario>"}, {"scene/other.xml", "<scenario><scene>scene/basicstage.scn</scene></scenario>"}}), {}, 0, {CANNOT_READ_DEFINITION}, {}},
+    {"DefinitionChainTwoHundredDeep",         "basicstage", [](Stage& s) { chain(s, 200); }, {}, 0, {"scenarioObjectType:ship"}, {"ERROR:"}},
+    {"DefinitionDeeplyNestedUnknownElements", "basicstage", definitionFile("<scene><scenario_object_type><name>ship</name>" + repeated("<extra>", 50000) + repeated("</extra>", 50000) + "</scenario_object_type></scene>"), {}, 0, {"scenarioObjectType:ship"}, {"ERROR:"}},
+    {"DefinitionVeryLongTypeName",            "basicstage", definitionFile("<scene><scenario_object_type><name>" + QByteArray(10000, 'x') + "</name></scenario_object_type></scene>"), {}, 0, {"scenarioObjectType:" + QString(31, 'x') + "\n"}, {QString(32, 'x'), "ERROR:"}},
+    {"DefinitionManyTypes",                   "basicstage", definitionFile(manyTypes(5000)), {}, 0, {"scenarioObjectType:t4999"}, {"ERROR:"}},
 
     // Height-map files named by the scenario: reported, and the scene draws without them.
-    {"HeightMapMissing",
-     "basicstage",
-     [](Stage& s) {
-         withDefinition(s);
-         s.file("scenario.xml", scenarioWithTerrain("missing.dem"));
-     },
-     SCENARIO,
-     0,
-     {"Error missing.dem: File not found"},
-     {}},
-    {"HeightMapEmpty",
-     "basicstage",
-     heightMap(""),
-     SCENARIO,
-     0,
-     {"Error map.dem: file ends in its header"},
-     {}},
-    {"HeightMapTruncated",
-     "basicstage",
-     heightMap(dem(5, 40, 1024 * 3 + 300)),
-     SCENARIO,
-     0,
-     {"Error map.dem: file ends in profile 3 of 5"},
-     {}},
-    {"HeightMapBinary",
-     "basicstage",
-     heightMap(repeated(QByteArray(1, '\xff'), 5000)),
-     SCENARIO,
-     0,
-     {"mapRow = 0"},
-     {}},
-    {"HeightMapOversizedProfileCount",
-     "basicstage",
-     heightMap(dem(2, 10, -1, "999999")),
-     SCENARIO,
-     0,
-     {"Error map.dem: file ends in profile 3 of 999999"},
-     {}},
-    {"HeightMapNegativeProfileCount",
-     "basicstage",
-     heightMap(dem(2, 10, -1, "-5")),
-     SCENARIO,
-     0,
-     {"Error map.dem: profile count -5 is out of range"},
-     {}},
-    {"HeightMapOversizedSampleCount",
-     "basicstage",
-     heightMap([] {
-         DemFixture fixture = DemFixture::flat(3, 10, 5);
-         fixture.sampleCounts = {"999999"};
-         return fixture.bytes();
-     }()),
-     SCENARIO,
-     0,
-     {"Error map.dem: file ends in profile 1 of 3"},
-     {}},
-    {"HeightMapIsADirectory",
-     "basicstage",
-     [](Stage& s) {
-         withDefinition(s);
-         s.file("scenario.xml", scenarioWithTerrain("maps"));
-         s.makeDirectory(QString(STAGE) + "maps");
-     },
-     SCENARIO,
-     0,
-     {"Error maps: file ends in its header"},
-     {}},
-    {"HeightMapVeryLongName",
-     "basicstage",
-     [](Stage& s) {
-         withDefinition(s);
-         s.file("scenario.xml", scenarioWithTerrain(QByteArray(5000, 'n')));
-     },
-     SCENARIO,
-     0,
-     {": File not found"},
-     {}},
+    {"HeightMapMissing",                      "basicstage", terrainNamed("missing.dem"), SCENARIO, 0, {"Error missing.dem: File not found"}, {}},
+    {"HeightMapEmpty",                        "basicstage", heightMap(""), SCENARIO, 0, {"Error map.dem: file ends in its header"}, {}},
+    {"HeightMapTruncated",                    "basicstage", heightMap(dem(5, 40, 1024 * 3 + 300)), SCENARIO, 0, {"Error map.dem: file ends in profile 3 of 5"}, {}},
+    {"HeightMapBinary",                       "basicstage", heightMap(repeated(QByteArray(1, '\xff'), 5000)), SCENARIO, 0, {"mapRow = 0"}, {}},
+    {"HeightMapOversizedProfileCount",        "basicstage", heightMap(dem(2, 10, -1, "999999")), SCENARIO, 0, {"Error map.dem: file ends in profile 3 of 999999"}, {}},
+    {"HeightMapNegativeProfileCount",         "basicstage", heightMap(dem(2, 10, -1, "-5")), SCENARIO, 0, {"Error map.dem: profile count -5 is out of range"}, {}},
+    {"HeightMapOversizedSampleCount",         "basicstage", heightMap(demWithFirstSampleCount("999999")), SCENARIO, 0, {"Error map.dem: file ends in profile 1 of 3"}, {}},
+    {"HeightMapIsADirectory",                 "basicstage", inOrder({terrainNamed("maps"), directory(QString(STAGE) + "maps")}), SCENARIO, 0, {"Error maps: file ends in its header"}, {}},
+    {"HeightMapVeryLongName",                 "basicstage", terrainNamed(QByteArray(5000, 'n')), SCENARIO, 0, {": File not found"}, {}},
 
     // Globe tiles: nothing is printed, and the globe draws what complete rows there are.
-    {"GlobeMissing", "earthstage", nullptr, {}, 0, {}, {"g10g"}},
-    {"GlobeEmpty", "earthstage", globe(""), {}, 0, {}, {"g10g"}},
-    {"GlobeTruncatedRowAndOddByte",
-     "earthstage",
-     globe(QByteArray(10800 * 2 * 3 / 2 + 1, '\x01')),
-     {},
-     0,
-     {},
-     {"g10g"}},
-    {"GlobeBinary",
-     "earthstage",
-     globe(repeated(binary(), 4 * 10800 * 2 / 1032 + 1)),
-     {},
-     0,
-     {},
-     {"g10g"}},
-    {"GlobeIsADirectory",
-     "earthstage",
-     [](Stage& s) { s.makeDirectory(GLOBE); },
-     {},
-     0,
-     {},
-     {"g10g"}},
+    {"GlobeMissing",                          "earthstage", nullptr, {}, 0, {}, {"g10g"}},
+    {"GlobeEmpty",                            "earthstage", globe(""), {}, 0, {}, {"g10g"}},
+    {"GlobeTruncatedRowAndOddByte",           "earthstage", globe(QByteArray(10800 * 2 * 3 / 2 + 1, '\x01')), {}, 0, {}, {"g10g"}},
+    {"GlobeBinary",                           "earthstage", globe(repeated(binary(), 4 * 10800 * 2 / 1032 + 1)), {}, 0, {}, {"g10g"}},
+    {"GlobeIsADirectory",                     "earthstage", directory(GLOBE), {}, 0, {}, {"g10g"}},
 
     // Command strings, from the command line and from scripts.
-    {"CommandEmpty",
-     "basicstage",
-     withDefinition,
-     {"--command", ""},
-     0,
-     {"command string has too few fields: \n"},
-     {}},
-    {"CommandModeOnly",
-     "basicstage",
-     withDefinition,
-     {"--command", "scene"},
-     0,
-     {"command string has too few fields: scene\n"},
-     {}},
-    {"CommandObjectWithoutIdentifier",
-     "basicstage",
-     withDefinition,
-     {"--command", "scenario_object:forward"},
-     0,
-     {"command string has too few fields: scenario_object:forward\n"},
-     {}},
-    {"CommandUnknownObject",
-     "basicstage",
-     withDefinition,
-     {"--command", "scenario_object:forward:nobody:0"},
-     0,
-     {"unit cannot be found..."},
-     {}},
-    {"CommandOfAMegabyte",
-     "basicstage",
-     script("command scenario_object:" + QByteArray(1 << 20, 'c') + ":nobody\nframe\n"),
-     SCRIPT,
-     0,
-     {"unit cannot be found..."},
-     {}},
-    {"CommandOfAHundredThousandFields",
-     "basicstage",
-     script("command scene:Start simulation" + QByteArray(100000, ':') + "\nframe\n"),
-     SCRIPT,
-     0,
-     {},
-     {"too few fields", "run.script:"}},
-    {"CommandInLatin1",
-     "basicstage",
-     script("command scenario_object:forward:\xe9t\xe9\nframe\n"),
-     SCRIPT,
-     0,
-     {"unit cannot be found..."},
-     {}},
+    {"CommandEmpty",                          "basicstage", withDefinition, {"--command", ""}, 0, {"command string has too few fields: \n"}, {}},
+    {"CommandModeOnly",                       "basicstage", withDefinition, {"--command", "scene"}, 0, {"command string has too few fields: scene\n"}, {}},
+    {"CommandObjectWithoutIdentifier",        "basicstage", withDefinition, {"--command", "scenario_object:forward"}, 0, {"command string has too few fields: scenario_object:forward\n"}, {}},
+    {"CommandUnknownObject",                  "basicstage", withDefinition, {"--command", "scenario_object:forward:nobody:0"}, 0, {"unit cannot be found..."}, {}},
+    {"CommandOfAMegabyte",                    "basicstage", script("command scenario_object:" + QByteArray(1 << 20, 'c') + ":nobody\nframe\n"), SCRIPT, 0, {"unit cannot be found..."}, {}},
+    {"CommandOfAHundredThousandFields",       "basicstage", script("command scene:Start simulation" + QByteArray(100000, ':') + "\nframe\n"), SCRIPT, 0, {}, {"too few fields", "run.script:"}},
+    {"CommandInLatin1",                       "basicstage", script("command scenario_object:forward:\xe9t\xe9\nframe\n"), SCRIPT, 0, {"unit cannot be found..."}, {}},
 
     // Scripts: a bad line stops the host before anything is loaded.
-    {"ScriptMissing",
-     "basicstage",
-     withDefinition,
-     SCRIPT,
-     1,
-     {"stagehost: cannot open script"},
-     {}},
-    {"ScriptEmpty", "basicstage", script(""), SCRIPT, 0, {}, {"run.script:"}},
-    {"ScriptTruncatedLine",
-     "basicstage",
-     script("frame\nwand 1 2"),
-     SCRIPT,
-     1,
-     {"run.script:2: wand needs X Y Z in eye coordinates"},
-     {}},
-    {"ScriptBinary",
-     "basicstage",
-     script(binary()),
-     SCRIPT,
-     1,
-     {"run.script:1: unknown instruction"},
-     {}},
-    {"ScriptNulByte",
-     "basicstage",
-     script(QByteArray("frame\n\0frame\n", 13)),
-     SCRIPT,
-     1,
-     {"run.script:2: unknown instruction"},
-     {}},
-    {"ScriptOversizedFrameCount",
-     "basicstage",
-     script("frames 999999999\n"),
-     SCRIPT,
-     1,
-     {"run.script:1: frames needs a whole number of frames from 1 to 10000000"},
-     {}},
-    {"ScriptOversizedWait",
-     "basicstage",
-     script("dt 0.01\nwait 1e300\n"),
-     SCRIPT,
-     1,
-     {"run.script:2: wait is longer than 10000000 frames"},
-     {}},
-    {"ScriptVeryLongWord",
-     "basicstage",
-     script(QByteArray(1 << 20, 'x') + "\n"),
-     SCRIPT,
-     1,
-     {"run.script:1: unknown instruction \"xxxx"},
-     {}},
-    {"ScriptInUtf16",
-     "basicstage",
-     script(QByteArray("\xff\xfe"
-                       "f\0r\0a\0m\0e\0\n\0",
-                       14)),
-     SCRIPT,
-     1,
-     {"run.script:1: unknown instruction"},
-     {}},
+    {"ScriptMissing",                         "basicstage", withDefinition, SCRIPT, 1, {"stagehost: cannot open script"}, {}},
+    {"ScriptEmpty",                           "basicstage", script(""), SCRIPT, 0, {}, {"run.script:"}},
+    {"ScriptTruncatedLine",                   "basicstage", script("frame\nwand 1 2"), SCRIPT, 1, {"run.script:2: wand needs X Y Z in eye coordinates"}, {}},
+    {"ScriptBinary",                          "basicstage", script(binary()), SCRIPT, 1, {"run.script:1: unknown instruction"}, {}},
+    {"ScriptNulByte",                         "basicstage", script(QByteArray("frame\n\0frame\n", 13)), SCRIPT, 1, {"run.script:2: unknown instruction"}, {}},
+    {"ScriptOversizedFrameCount",             "basicstage", script("frames 999999999\n"), SCRIPT, 1, {"run.script:1: frames needs a whole number of frames from 1 to 10000000"}, {}},
+    {"ScriptOversizedWait",                   "basicstage", script("dt 0.01\nwait 1e300\n"), SCRIPT, 1, {"run.script:2: wait is longer than 10000000 frames"}, {}},
+    {"ScriptVeryLongWord",                    "basicstage", script(QByteArray(1 << 20, 'x') + "\n"), SCRIPT, 1, {"run.script:1: unknown instruction \"xxxx"}, {}},
+    {"ScriptInUtf16",                         "basicstage", script(QByteArray("\xff\xfe" "f\0r\0a\0m\0e\0\n\0", 14)), SCRIPT, 1, {"run.script:1: unknown instruction"}, {}},
 
     // Host options.
-    {"StageDirectoryMissing",
-     "basicstage",
-     nullptr,
-     {"--stage-dir", "/nonexistent/stage"},
-     1,
-     {"stagehost: cannot enter stage directory /nonexistent/stage"},
-     {}},
+    {"StageDirectoryMissing",                 "basicstage", nullptr, {"--stage-dir", "/nonexistent/stage"}, 1, {"stagehost: cannot enter stage directory /nonexistent/stage"}, {}},
 };
+// clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Table, HostBadInput, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<BadInput>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, HostBadInput, ::testing::ValuesIn(cases), CaseName());
 
 } // namespace

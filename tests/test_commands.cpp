@@ -3,17 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "capture.h"
-#include "interaction_scene.h"
+#include "casename.h"
+#include "recordingobject.h"
+#include "testscene.h"
 
 namespace {
 
-using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 // A scene with objects "u1" and "left" that record what they receive.
 struct CommandFixture {
-    InteractionScene scene;
+    TestScene scene;
     RecordingObject* u1 = new RecordingObject(&scene, "u1");
     RecordingObject* left = new RecordingObject(&scene, "left");
 };
@@ -28,10 +29,6 @@ struct StringCase {
     QStringList parameters;
     const char* stderrText; // exact text on standard error
 };
-
-void PrintTo(const StringCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class CommandStrings : public ::testing::TestWithParam<StringCase> {};
 
@@ -61,179 +58,61 @@ TEST_P(CommandStrings, AreCarriedOutOrRefused) {
 
 const char* const refused = "command string has too few fields: ";
 
-INSTANTIATE_TEST_SUITE_P(
-    Processing, CommandStrings,
-    ::testing::Values(
-        StringCase{"MenuSceneStringStarts",
-                   "scene:Start simulation::0",
-                   false,
-                   true,
-                   nullptr,
-                   nullptr,
-                   {},
-                   ""},
-        StringCase{"TwoFieldSceneStringStarts",
-                   "scene:Start simulation",
-                   false,
-                   true,
-                   nullptr,
-                   nullptr,
-                   {},
-                   ""},
-        StringCase{"StopStops", "scene:Stop simulation::0", true, false, nullptr, nullptr, {}, ""},
-        StringCase{"LowerCaseCommandDoesNothing",
-                   "scene:start simulation::0",
-                   false,
-                   false,
-                   nullptr,
-                   nullptr,
-                   {},
-                   ""},
-        StringCase{"OtherSceneCommandChangesNothing",
-                   "scene:Pause::0",
-                   true,
-                   true,
-                   nullptr,
-                   nullptr,
-                   {},
-                   ""},
-        StringCase{"ModeComparedCaseSensitively",
-                   "Scene:Start simulation::0",
-                   false,
-                   false,
-                   nullptr,
-                   nullptr,
-                   {},
-                   ""},
-        StringCase{
-            "ModeNotTrimmed", " scene:Start simulation::0", false, false, nullptr, nullptr, {}, ""},
-        StringCase{"UnknownModeWithOneFieldIgnored",
-                   "hello:Start simulation",
-                   false,
-                   false,
-                   nullptr,
-                   nullptr,
-                   {},
-                   ""},
-        StringCase{"ObjectCommandWithItsParameter",
-                   "scenario_object:forward:u1:0",
-                   false,
-                   false,
-                   "u1",
-                   "forward",
-                   {"0"},
-                   ""},
-        StringCase{"ThreeFieldsGiveAnEmptyList",
-                   "scenario_object:forward:u1",
-                   false,
-                   false,
-                   "u1",
-                   "forward",
-                   {},
-                   ""},
-        StringCase{"EmptyFieldsAreKept",
-                   "scenario_object:go:u1::x:",
-                   false,
-                   false,
-                   "u1",
-                   "go",
-                   {"", "x", ""},
-                   ""},
-        StringCase{"ObjectIdComparedExactly",
-                   "scenario_object:forward:U1:0",
-                   false,
-                   false,
-                   nullptr,
-                   nullptr,
-                   {},
-                   "unit cannot be found...\n"},
-        StringCase{"UnknownObject",
-                   "scenario_object:forward:nobody:0",
-                   false,
-                   false,
-                   nullptr,
-                   nullptr,
-                   {},
-                   "unit cannot be found...\n"},
-        StringCase{"EmptyObjectId",
-                   "scenario_object:forward::0",
-                   false,
-                   false,
-                   nullptr,
-                   nullptr,
-                   {},
-                   "unit cannot be found...\n"},
-        // A colon inside a name shifts the fields: "turn:left" for u1 becomes "turn" for the
-        // object "left".
-        StringCase{"ColonInANameShiftsTheFields",
-                   "scenario_object:turn:left:u1:0",
-                   false,
-                   false,
-                   "left",
-                   "turn",
-                   {"u1", "0"},
-                   ""},
-        // Too few fields: refused before any missing field is read, and reported.
-        StringCase{"EmptyStringRefused",
-                   "",
-                   false,
-                   false,
-                   nullptr,
-                   nullptr,
-                   {},
-                   "command string has too few fields: \n"},
-        StringCase{"NoColonRefused",
-                   "scene",
-                   false,
-                   false,
-                   nullptr,
-                   nullptr,
-                   {},
-                   "command string has too few fields: scene\n"},
-        StringCase{"ObjectModeAloneRefused",
-                   "scenario_object",
-                   false,
-                   false,
-                   nullptr,
-                   nullptr,
-                   {},
-                   "command string has too few fields: scenario_object\n"},
-        StringCase{"ObjectStringWithoutIdRefused",
-                   "scenario_object:forward",
-                   false,
-                   false,
-                   nullptr,
-                   nullptr,
-                   {},
-                   "command string has too few fields: scenario_object:forward\n"}),
-    [](const ::testing::TestParamInfo<StringCase>& info) { return std::string(info.param.name); });
+// clang-format off
+const StringCase stringCases[] = {
+    {"MenuSceneStringStarts",           "scene:Start simulation::0", false, true, nullptr, nullptr, {}, ""},
+    {"TwoFieldSceneStringStarts",       "scene:Start simulation", false, true, nullptr, nullptr, {}, ""},
+    {"StopStops",                       "scene:Stop simulation::0", true, false, nullptr, nullptr, {}, ""},
+    {"LowerCaseCommandDoesNothing",     "scene:start simulation::0", false, false, nullptr, nullptr, {}, ""},
+    {"OtherSceneCommandChangesNothing", "scene:Pause::0", true, true, nullptr, nullptr, {}, ""},
+    {"ModeComparedCaseSensitively",     "Scene:Start simulation::0", false, false, nullptr, nullptr, {}, ""},
+    {"ModeNotTrimmed",                  " scene:Start simulation::0", false, false, nullptr, nullptr, {}, ""},
+    {"UnknownModeWithOneFieldIgnored",  "hello:Start simulation", false, false, nullptr, nullptr, {}, ""},
+    {"ObjectCommandWithItsParameter",   "scenario_object:forward:u1:0", false, false, "u1", "forward", {"0"}, ""},
+    {"ThreeFieldsGiveAnEmptyList",      "scenario_object:forward:u1", false, false, "u1", "forward", {}, ""},
+    {"EmptyFieldsAreKept",              "scenario_object:go:u1::x:", false, false, "u1", "go", {"", "x", ""}, ""},
+    {"ObjectIdComparedExactly",         "scenario_object:forward:U1:0", false, false, nullptr, nullptr, {}, "unit cannot be found...\n"},
+    {"UnknownObject",                   "scenario_object:forward:nobody:0", false, false, nullptr, nullptr, {}, "unit cannot be found...\n"},
+    {"EmptyObjectId",                   "scenario_object:forward::0", false, false, nullptr, nullptr, {}, "unit cannot be found...\n"},
+    // A colon inside a name shifts the fields: "turn:left" for u1 becomes "turn" for the
+    // object "left".
+    {"ColonInANameShiftsTheFields",     "scenario_object:turn:left:u1:0", false, false, "left", "turn", {"u1", "0"}, ""},
+    // Too few fields: refused before any missing field is read, and reported.
+    {"EmptyStringRefused",              "", false, false, nullptr, nullptr, {}, "command string has too few fields: \n"},
+    {"NoColonRefused",                  "scene", false, false, nullptr, nullptr, {}, "command string has too few fields: scene\n"},
+    {"ObjectModeAloneRefused",          "scenario_object", false, false, nullptr, nullptr, {}, "command string has too few fields: scenario_object\n"},
+    {"ObjectStringWithoutIdRefused",    "scenario_object:forward", false, false, nullptr, nullptr, {}, "command string has too few fields: scenario_object:forward\n"},
+};
+// clang-format on
 
-TEST(CommandProcessing, DebugLinesOfAnObjectCommand) {
+INSTANTIATE_TEST_SUITE_P(Processing, CommandStrings, ::testing::ValuesIn(stringCases), CaseName());
+
+struct DebugLinesCase {
+    const char* name;
+    const char* commandString;
+    QStringList lines;
+};
+
+class CommandDebugLines : public ::testing::TestWithParam<DebugLinesCase> {};
+
+TEST_P(CommandDebugLines, AreWrittenInOrder) {
     CommandFixture f;
     DebugCapture debug;
-    f.scene.processCommand("scenario_object:forward:u1:0");
-    EXPECT_THAT(
-        debug.lines(),
-        ElementsAre("Scene::command()", "command_string: scenario_object:forward:u1:0",
-                    "process command: command: scenario_object_id = u1, command = forward"));
+    f.scene.processCommand(GetParam().commandString);
+    EXPECT_EQ(debug.lines(), GetParam().lines);
 }
 
-TEST(CommandProcessing, DebugLinesOfASceneCommand) {
-    CommandFixture f;
-    DebugCapture debug;
-    f.scene.processCommand("scene:Start simulation::0");
-    EXPECT_THAT(debug.lines(),
-                ElementsAre("Scene::command()", "command_string: scene:Start simulation::0",
-                            "process command: command: command = Start simulation"));
-}
+// An unknown mode gives only the first two lines.
+// clang-format off
+const DebugLinesCase debugLinesCases[] = {
+    {"ObjectCommand", "scenario_object:forward:u1:0", {"Scene::command()", "command_string: scenario_object:forward:u1:0", "process command: command: scenario_object_id = u1, command = forward"}},
+    {"SceneCommand",  "scene:Start simulation::0", {"Scene::command()", "command_string: scene:Start simulation::0", "process command: command: command = Start simulation"}},
+    {"OtherMode",     "SCENE:Start simulation::0", {"Scene::command()", "command_string: SCENE:Start simulation::0"}},
+};
+// clang-format on
 
-TEST(CommandProcessing, OtherModeGivesOnlyTheFirstTwoDebugLines) {
-    CommandFixture f;
-    DebugCapture debug;
-    f.scene.processCommand("SCENE:Start simulation::0");
-    EXPECT_THAT(debug.lines(),
-                ElementsAre("Scene::command()", "command_string: SCENE:Start simulation::0"));
-}
+INSTANTIATE_TEST_SUITE_P(CommandProcessing, CommandDebugLines, ::testing::ValuesIn(debugLinesCases),
+                         CaseName());
 
 TEST(CommandProcessing, ARefusedStringChangesNoState) {
     CommandFixture f;
@@ -249,7 +128,7 @@ TEST(CommandProcessing, ARefusedStringChangesNoState) {
 
 TEST(CommandProcessing, TheFirstObjectWithTheIdTakesTheCommand) {
     // Keys "a" and "b" both carry the id "twin" (the host renamed one): the smaller key wins.
-    InteractionScene scene;
+    TestScene scene;
     auto* b = new RecordingObject(&scene, "b");
     auto* a = new RecordingObject(&scene, "a");
     a->setScenarioObjectID("twin");
@@ -263,22 +142,20 @@ TEST(CommandProcessing, TheFirstObjectWithTheIdTakesTheCommand) {
 // drawing and picking are tested in a real context elsewhere).
 
 struct MenuFixture {
-    InteractionScene scene;
+    TestScene scene;
     RecordingObject* unit = new RecordingObject(&scene, "tank-7");
     MenuFixture() {
         scene.addSceneCommand("Start simulation");
         scene.addSceneCommand("Stop simulation");
-        unit->setScenarioObjectType(makeType(scene, "tank",
-                                             {{"forward", Command::NO_PARAMETER},
-                                              {"goto", Command::SELECT_LOCATION},
-                                              {"attack", Command::SELECT_TARGET}}));
+        unit->setScenarioObjectType(scene.addType("tank", {{"forward", Command::NO_PARAMETER},
+                                                           {"goto", Command::SELECT_LOCATION},
+                                                           {"attack", Command::SELECT_TARGET}}));
     }
     // Opens the menu, points at entry index and releases "button3" in one update.
     void choose(int index) {
         scene.wandMode = Scene::SELECT_COMMAND;
         scene.pointedCommandNum = index;
-        scene.setButtonState("button3", true);
-        scene.setButtonState("button3", false);
+        scene.click("button3");
         scene.updateScene(0.1);
     }
 };
@@ -316,10 +193,6 @@ struct SilentCase {
     int pointed;
 };
 
-void PrintTo(const SilentCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class MenuChoiceThatIssuesNothing : public ::testing::TestWithParam<SilentCase> {};
 
 TEST_P(MenuChoiceThatIssuesNothing, OnlyClosesTheMenu) {
@@ -337,15 +210,18 @@ TEST_P(MenuChoiceThatIssuesNothing, OnlyClosesTheMenu) {
     EXPECT_EQ(f.scene.selectedCommandNum, -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Menu, MenuChoiceThatIssuesNothing,
-                         ::testing::Values(SilentCase{"NothingPointed", false, -1},
-                                           SilentCase{"SelectLocationEntry", true, 1},
-                                           SilentCase{"SelectTargetEntry", true, 2},
-                                           SilentCase{"IndexPastTheSceneList", false, 2},
-                                           SilentCase{"IndexFarPastTheObjectList", true, 70000}),
-                         [](const ::testing::TestParamInfo<SilentCase>& info) {
-                             return std::string(info.param.name);
-                         });
+// clang-format off
+const SilentCase silentCases[] = {
+    {"NothingPointed",            false, -1},
+    {"SelectLocationEntry",       true,  1},
+    {"SelectTargetEntry",         true,  2},
+    {"IndexPastTheSceneList",     false, 2},
+    {"IndexFarPastTheObjectList", true,  70000},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Menu, MenuChoiceThatIssuesNothing, ::testing::ValuesIn(silentCases),
+                         CaseName());
 
 TEST(MenuChoice, ObjectWithoutTypeHasNoListAndIssuesNothing) {
     MenuFixture f;
@@ -370,7 +246,7 @@ TEST(MenuChoice, NoReleaseChangesNothing) {
 TEST(MenuChoice, NamesAndIdsAreNotReadAsPlaceholders) {
     // Each field is put in once: a "%3" in the name is not replaced by the id.
     MenuFixture f;
-    f.unit->setScenarioObjectType(makeType(f.scene, "odd", {{"fire%3", Command::NO_PARAMETER}}));
+    f.unit->setScenarioObjectType(f.scene.addType("odd", {{"fire%3", Command::NO_PARAMETER}}));
     f.unit->setScenarioObjectID("u%4");
     f.scene.scenarioObjectList.clear();
     f.scene.scenarioObjectList.insert("u%4", f.unit);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "casename.h"
 #include "command.h"
 #include "environmentfactor.h"
 #include "scenarioobjecttype.h"
@@ -66,6 +67,7 @@ TEST(DefinitionModel, LastEntryIsFilledAndLaterSetsWin) {
 }
 
 struct CapacityCase {
+    const char* name;
     int length;
     int capacity;
 };
@@ -95,15 +97,20 @@ TEST_P(NameCapacity, StoresWholeOrCutsToCapacity) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Capacities, NameCapacity,
-                         ::testing::Values(CapacityCase{31, 31}, CapacityCase{32, 31},
-                                           CapacityCase{200, 31}, CapacityCase{63, 63},
-                                           CapacityCase{64, 63}, CapacityCase{500, 63},
-                                           CapacityCase{0, 31}),
-                         [](const auto& info) {
-                             return "length" + std::to_string(info.param.length) + "capacity" +
-                                    std::to_string(info.param.capacity);
-                         });
+// Capacity 31: type, property and factor names; 63: command names.
+// clang-format off
+const CapacityCase capacityCases[] = {
+    {"FillsTheShortBuffer",   31,  31},
+    {"OneOverTheShortBuffer", 32,  31},
+    {"FarOverTheShortBuffer", 200, 31},
+    {"FillsTheLongBuffer",    63,  63},
+    {"OneOverTheLongBuffer",  64,  63},
+    {"FarOverTheLongBuffer",  500, 63},
+    {"Empty",                 0,   31},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Capacities, NameCapacity, ::testing::ValuesIn(capacityCases), CaseName());
 
 using DefinitionModelDeathTest = ::testing::Test;
 

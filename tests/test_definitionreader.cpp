@@ -3,19 +3,20 @@
 #include <QBuffer>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QPluginLoader>
 #include <gtest/gtest.h>
 
 #include "capture.h"
+#include "casename.h"
 #include "command.h"
 #include "environmentfactor.h"
 #include "fixtures.h"
-#include "scenarioobject.h"
+#include "loadedscene.h"
+#include "recordingobject.h"
 #include "scenarioobjecttype.h"
-#include "scene.h"
 #include "scenedefinition.h"
 #include "scenedefinitionreader.h"
 #include "sceneinterface.h"
+#include "testscene.h"
 
 namespace {
 
@@ -64,21 +65,8 @@ std::string describe(SceneDefinition& definition) {
         .toStdString();
 }
 
-struct ReadResult {
-    bool ok;
-    QString error; // the reader's error string
-};
-
-ReadResult readInto(SceneDefinition& definition, const QByteArray& document) {
-    QBuffer buffer;
-    buffer.setData(document);
-    buffer.open(QIODevice::ReadOnly);
-    SceneDefinitionReader reader(&definition);
-    const bool ok = reader.read(&buffer);
-    return {ok, reader.errorString()};
-}
-
-ReadResult readFileInto(SceneDefinition& definition, const QString& path) {
+// Reads the file as the reader reads a named document: through the file itself.
+DefinitionRead readFileInto(SceneDefinition& definition, const QString& path) {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << qPrintable(path);
     SceneDefinitionReader reader(&definition);
@@ -107,13 +95,18 @@ const char* const harbourPicture =
     "info[description=Harbour patrol] types[ship:ship{speed=0/30/0|forward=0|forward=0}] "
     "cmds[Start simulation=0,Stop simulation=0] factors[wind:wind=5/20/0]";
 
-const QStringList harbourDump = {
+// The dump of the harbour definition, in three parts: before, of and after its type.
+const QStringList harbourDumpHead = {
     "sceneDefinition sceneInfoList:",
     "description: Harbour patrol",
     "sceneDefinition scenarioObjectTypeList:",
+};
+const QStringList shipDump = {
     "scenarioObjectType:ship",
     "Property 0: name = speed, initial = 0.000000, min = 0.000000, max = 30.000000",
     "Command 0: name = forward, type = 0",
+};
+const QStringList harbourDumpTail = {
     "sceneDefinition commandVector:",
     "Command: name = Start simulation, type = 0",
     "Command: name = Stop simulation, type = 0",
@@ -121,13 +114,14 @@ const QStringList harbourDump = {
     "environmentFactor:wind",
     "EnvironmentFactor: name = wind, initial = 5.000000, min = 0.000000, max = 20.000000",
 };
+const QStringList harbourDump = harbourDumpHead + shipDump + harbourDumpTail;
 
 } // namespace
 
 TEST(DefinitionReader, WorkedExampleEndToEnd) {
     SceneDefinition definition;
     DebugCapture debug;
-    const ReadResult result = readInto(definition, harbour);
+    const DefinitionRead result = readDefinition(definition, harbour);
     EXPECT_TRUE(result.ok) << qPrintable(result.error);
     EXPECT_EQ(describe(definition), harbourPicture);
     EXPECT_EQ(debug.lines(), harbourDump);
@@ -145,10 +139,10 @@ TEST(DefinitionReader, ScenarioDocumentNamingTheExampleGivesTheSameDefinition) {
     stage.write("scene/harbour.scn", harbour);
     SceneDefinition definition;
     DebugCapture debug;
-    const ReadResult result =
-        readInto(definition, "<scenario><object object_id=\"a\" object_type=\"ship\">"
-                             "<translation>1:2:3</translation></object>"
-                             "<scene>scene/harbour.scn</scene></scenario>");
+    const DefinitionRead result =
+        readDefinition(definition, "<scenario><object object_id=\"a\" object_type=\"ship\">"
+                                   "<translation>1:2:3</translation></object>"
+                                   "<scene>scene/harbour.scn</scene></scenario>");
     EXPECT_TRUE(result.ok) << qPrintable(result.error);
     EXPECT_EQ(describe(definition), harbourPicture);
     EXPECT_EQ(debug.lines(), harbourDump);
@@ -167,7 +161,7 @@ class DefinitionDocuments : public ::testing::TestWithParam<DocumentCase> {};
 TEST_P(DefinitionDocuments, ResultMessageAndWhatIsKept) {
     const DocumentCase& c = GetParam();
     SceneDefinition definition;
-    const ReadResult result = readInto(definition, c.document);
+    const DefinitionRead result = readDefinition(definition, c.document);
     EXPECT_EQ(result.ok, c.ok);
     EXPECT_EQ(firstLine(result.error).toStdString(), c.message);
     EXPECT_EQ(describe(definition), c.picture);
@@ -177,132 +171,38 @@ TEST_P(DefinitionDocuments, ResultMessageAndWhatIsKept) {
 #define T "<scenario_object_type><name>t</name></scenario_object_type>"
 #define EMPTY_T "types[t:t{||}]"
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DefinitionDocuments,
-    ::testing::Values(
-        DocumentCase{"EmptyDocument", "", false, "Premature end of document.",
-                     "info[] types[] cmds[] factors[]"},
-        DocumentCase{"OnlyAComment", "<!-- nothing -->", false, "Premature end of document.",
-                     "info[] types[] cmds[] factors[]"},
-        DocumentCase{"NotWellFormedBeforeTheRoot", "<?xml version=\"1.0\"?><<scene/>", false,
-                     "Expected '?', '!', or '[a-zA-Z]', but got '<'.",
-                     "info[] types[] cmds[] factors[]"},
-        DocumentCase{"RootScenes", "<scenes>" T "</scenes>", false,
-                     "The file is not an Scene or Scenario file.",
-                     "info[] types[] cmds[] factors[]"},
-        DocumentCase{"RootCaseMatters", "<Scene>" T "</Scene>", false,
-                     "The file is not an Scene or Scenario file.",
-                     "info[] types[] cmds[] factors[]"},
-        DocumentCase{"OnlySceneCommands",
-                     "<scene><command><name>Start simulation</name><type>0</type></command>"
-                     "<command><name>Stop simulation</name></command><note>n</note></scene>",
-                     false, "Scene loading failed.",
-                     "info[note=n] types[] cmds[Start simulation=0,Stop simulation=0] factors[]"},
-        DocumentCase{"NoTypesReplacesAnEarlierXmlError",
-                     "<scene><command><name>c</name></command><broken></scene>", false,
-                     "Scene loading failed.", "info[] types[] cmds[c=0] factors[]"},
-        DocumentCase{"BrokenOffAfterTwoTypes",
-                     "<scene><a>1</a>"
-                     "<scenario_object_type><name>one</name></scenario_object_type>"
-                     "<command><name>c</name></command>"
-                     "<scenario_object_type><name>two</name></scenario_object_type>"
-                     "<env_factor><name>f</name><initial>2</initial></env_factor>"
-                     "<scenario_object_type><name>three</name>",
-                     false, "Premature end of document.",
-                     "info[a=1] types[one:one{||},three:three{||},two:two{||}] cmds[c=0] "
-                     "factors[f:f=2/0/0]"},
-        DocumentCase{"MismatchedTagKeepsWhatCameBefore",
-                     "<scene>" T "<author>me</author><b>x</c></scene>", false,
-                     "Opening and ending tag mismatch.",
-                     "info[author=me] " EMPTY_T " cmds[] factors[]"},
-        DocumentCase{"PropertyDirectlyUnderSceneIsInformationAndFails",
-                     "<scene>" T "<property><name>p</name></property><late>x</late></scene>", false,
-                     "Expected character data.", "info[] " EMPTY_T " cmds[] factors[]"},
-        DocumentCase{"ChildElementInATypeName",
-                     "<scene><scenario_object_type><name>a<b/></name></scenario_object_type>"
-                     "<command><name>late</name></command></scene>",
-                     false, "Expected character data.",
-                     "info[] types[unnamed:unnamed{||}] cmds[] factors[]"},
-        DocumentCase{"ChildElementInACommandType",
-                     "<scene>" T "<command><name>c</name><type>1<x/></type></command></scene>",
-                     false, "Expected character data.", "info[] " EMPTY_T " cmds[c=0] factors[]"},
-        // Text that is no number gives 0; 1e39 is a number beyond float and gives infinity.
-        DocumentCase{"NumbersThatAreNotNumbers",
-                     "<scene><scenario_object_type><name>t</name>"
-                     "<property><name>p</name><initial>fast</initial><max>1,5</max>"
-                     "<min>-2.5e1</min></property>"
-                     "<command><name>go</name><type>abc</type></command>"
-                     "<command><name>aim</name><type>2</type></command>"
-                     "<command><name>odd</name><type>7</type></command>"
-                     "<command><name>hex</name><type>0x2</type></command>"
-                     "</scenario_object_type>"
-                     "<command><name>s</name><type>abc</type></command>"
-                     "<command><name>u</name><type>2</type></command>"
-                     "<env_factor><name>f</name><initial>x</initial><max>1e39</max>"
-                     "<min>.5</min></env_factor></scene>",
-                     true, "",
-                     "info[] types[t:t{p=0/0/-25|go=0,aim=2,odd=7,hex=0|go=0,aim=2,odd=7,hex=0}] "
-                     "cmds[s=0,u=2] factors[f:f=0/inf/0.5]"},
-        DocumentCase{"LaterValueWins",
-                     "<scene><scenario_object_type><name>first</name><name>t</name>"
-                     "<property><name>p</name><max>1</max><max>2</max><initial>3</initial>"
-                     "<initial>4</initial></property>"
-                     "<command><type>1</type><name>a</name><name>b</name><type>2</type></command>"
-                     "</scenario_object_type><info>1</info><info>2</info></scene>",
-                     true, "", "info[info=2] types[t:t{p=4/2/0|b=2|b=2}] cmds[] factors[]"},
-        DocumentCase{"TwoTypesOfOneNameLeaveTheSecond",
-                     "<scene><scenario_object_type><name>ship</name>"
-                     "<property><name>a</name></property></scenario_object_type>"
-                     "<scenario_object_type><name>ship</name>"
-                     "<property><name>b</name></property>"
-                     "<command><name>c</name></command></scenario_object_type></scene>",
-                     true, "", "info[] types[ship:ship{b=0/0/0|c=0|c=0}] cmds[] factors[]"},
-        DocumentCase{"UnnamedTypesAndFactors",
-                     "<scene><scenario_object_type><property><name>a</name></property>"
-                     "</scenario_object_type><scenario_object_type name=\"named\">"
-                     "<property><name>b</name></property></scenario_object_type>"
-                     "<env_factor><initial>1</initial></env_factor></scene>",
-                     true, "",
-                     "info[] types[unnamed:unnamed{b=0/0/0||}] cmds[] "
-                     "factors[unnamed:unnamed=1/0/0]"},
-        DocumentCase{"AttributesAreNeverRead",
-                     "<scene><scenario_object_type name=\"x\"><name kind=\"y\">t</name>"
-                     "<property max=\"9\"><name>p</name></property></scenario_object_type>"
-                     "<command type=\"2\"><name>c</name></command></scene>",
-                     true, "", "info[] types[t:t{p=0/0/0||}] cmds[c=0] factors[]"},
-        DocumentCase{"OtherElementsInsideArePassedOverWithTheirContent",
-                     "<scene><scenario_object_type><note><name>no</name><deep><x/></deep>"
-                     "</note><name>t</name><property><junk><name>no</name></junk>"
-                     "<name>p</name></property><command><junk><type>2</type></junk>"
-                     "<name>c</name></command></scenario_object_type>"
-                     "<command><name>s</name><extra><type>1</type></extra></command>"
-                     "<env_factor><more><name>no</name></more><name>f</name></env_factor>"
-                     "</scene>",
-                     true, "", "info[] types[t:t{p=0/0/0|c=0|c=0}] cmds[s=0] factors[f:f=0/0/0]"},
-        DocumentCase{"SceneInformationTextsEmptyOnesToo",
-                     "<scene>" T "<author>A. Writer</author><empty/><blank></blank>"
-                     "<spaced>  two  words </spaced></scene>",
-                     true, "",
-                     "info[author=A. Writer,blank=,empty=,spaced=  two  words ] " EMPTY_T
-                     " cmds[] factors[]"},
-        DocumentCase{"NamesAreTakenVerbatim",
-                     "<scene><scenario_object_type><name> ship </name></scenario_object_type>"
-                     "<command><name> Start simulation</name></command></scene>",
-                     true, "",
-                     "info[] types[ ship : ship {||}] cmds[ Start simulation=0] factors[]"},
-        DocumentCase{"ContentAfterTheRootIsNotExamined", "<scene>" T "</scene><<garbage", true, "",
-                     "info[] " EMPTY_T " cmds[] factors[]"},
-        DocumentCase{"ScenarioWithoutSceneChildAddsNothing",
-                     "<scenario><object object_id=\"a\"><scale>1:1:1</scale></object>"
-                     "<terrain>x.dem</terrain></scenario>",
-                     true, "", "info[] types[] cmds[] factors[]"},
-        DocumentCase{"ScenarioNamingAMissingFile",
-                     "<scenario><scene>scene/none.scn</scene></scenario>", false,
-                     "Cannot read Scene file.", "info[] types[] cmds[] factors[]"},
-        DocumentCase{"ScenarioSceneHoldingAChildElement",
-                     "<scenario><scene>scene/<b/>none.scn</scene></scenario>", false,
-                     "Expected character data.", "info[] types[] cmds[] factors[]"}),
-    [](const auto& info) { return std::string(info.param.name); });
+// clang-format off
+const DocumentCase documentCases[] = {
+    {"EmptyDocument",                                    "", false, "Premature end of document.", "info[] types[] cmds[] factors[]"},
+    {"OnlyAComment",                                     "<!-- nothing -->", false, "Premature end of document.", "info[] types[] cmds[] factors[]"},
+    {"NotWellFormedBeforeTheRoot",                       "<?xml version=\"1.0\"?><<scene/>", false, "Expected '?', '!', or '[a-zA-Z]', but got '<'.", "info[] types[] cmds[] factors[]"},
+    {"RootScenes",                                       "<scenes>" T "</scenes>", false, "The file is not an Scene or Scenario file.", "info[] types[] cmds[] factors[]"},
+    {"RootCaseMatters",                                  "<Scene>" T "</Scene>", false, "The file is not an Scene or Scenario file.", "info[] types[] cmds[] factors[]"},
+    {"OnlySceneCommands",                                "<scene><command><name>Start simulation</name><type>0</type></command><command><name>Stop simulation</name></command><note>n</note></scene>", false, "Scene loading failed.", "info[note=n] types[] cmds[Start simulation=0,Stop simulation=0] factors[]"},
+    {"NoTypesReplacesAnEarlierXmlError",                 "<scene><command><name>c</name></command><broken></scene>", false, "Scene loading failed.", "info[] types[] cmds[c=0] factors[]"},
+    {"BrokenOffAfterTwoTypes",                           "<scene><a>1</a><scenario_object_type><name>one</name></scenario_object_type><command><name>c</name></command><scenario_object_type><name>two</name></scenario_object_type><env_factor><name>f</name><initial>2</initial></env_factor><scenario_object_type><name>three</name>", false, "Premature end of document.", "info[a=1] types[one:one{||},three:three{||},two:two{||}] cmds[c=0] factors[f:f=2/0/0]"},
+    {"MismatchedTagKeepsWhatCameBefore",                 "<scene>" T "<author>me</author><b>x</c></scene>", false, "Opening and ending tag mismatch.", "info[author=me] " EMPTY_T " cmds[] factors[]"},
+    {"PropertyDirectlyUnderSceneIsInformationAndFails",  "<scene>" T "<property><name>p</name></property><late>x</late></scene>", false, "Expected character data.", "info[] " EMPTY_T " cmds[] factors[]"},
+    {"ChildElementInATypeName",                          "<scene><scenario_object_type><name>a<b/></name></scenario_object_type><command><name>late</name></command></scene>", false, "Expected character data.", "info[] types[unnamed:unnamed{||}] cmds[] factors[]"},
+    {"ChildElementInACommandType",                       "<scene>" T "<command><name>c</name><type>1<x/></type></command></scene>", false, "Expected character data.", "info[] " EMPTY_T " cmds[c=0] factors[]"},
+    // Text that is no number gives 0; 1e39 is a number beyond float and gives infinity.
+    {"NumbersThatAreNotNumbers",                         "<scene><scenario_object_type><name>t</name><property><name>p</name><initial>fast</initial><max>1,5</max><min>-2.5e1</min></property><command><name>go</name><type>abc</type></command><command><name>aim</name><type>2</type></command><command><name>odd</name><type>7</type></command><command><name>hex</name><type>0x2</type></command></scenario_object_type><command><name>s</name><type>abc</type></command><command><name>u</name><type>2</type></command><env_factor><name>f</name><initial>x</initial><max>1e39</max><min>.5</min></env_factor></scene>", true, "", "info[] types[t:t{p=0/0/-25|go=0,aim=2,odd=7,hex=0|go=0,aim=2,odd=7,hex=0}] cmds[s=0,u=2] factors[f:f=0/inf/0.5]"},
+    {"LaterValueWins",                                   "<scene><scenario_object_type><name>first</name><name>t</name><property><name>p</name><max>1</max><max>2</max><initial>3</initial><initial>4</initial></property><command><type>1</type><name>a</name><name>b</name><type>2</type></command></scenario_object_type><info>1</info><info>2</info></scene>", true, "", "info[info=2] types[t:t{p=4/2/0|b=2|b=2}] cmds[] factors[]"},
+    {"TwoTypesOfOneNameLeaveTheSecond",                  "<scene><scenario_object_type><name>ship</name><property><name>a</name></property></scenario_object_type><scenario_object_type><name>ship</name><property><name>b</name></property><command><name>c</name></command></scenario_object_type></scene>", true, "", "info[] types[ship:ship{b=0/0/0|c=0|c=0}] cmds[] factors[]"},
+    {"UnnamedTypesAndFactors",                           "<scene><scenario_object_type><property><name>a</name></property></scenario_object_type><scenario_object_type name=\"named\"><property><name>b</name></property></scenario_object_type><env_factor><initial>1</initial></env_factor></scene>", true, "", "info[] types[unnamed:unnamed{b=0/0/0||}] cmds[] factors[unnamed:unnamed=1/0/0]"},
+    {"AttributesAreNeverRead",                           "<scene><scenario_object_type name=\"x\"><name kind=\"y\">t</name><property max=\"9\"><name>p</name></property></scenario_object_type><command type=\"2\"><name>c</name></command></scene>", true, "", "info[] types[t:t{p=0/0/0||}] cmds[c=0] factors[]"},
+    {"OtherElementsInsideArePassedOverWithTheirContent", "<scene><scenario_object_type><note><name>no</name><deep><x/></deep></note><name>t</name><property><junk><name>no</name></junk><name>p</name></property><command><junk><type>2</type></junk><name>c</name></command></scenario_object_type><command><name>s</name><extra><type>1</type></extra></command><env_factor><more><name>no</name></more><name>f</name></env_factor></scene>", true, "", "info[] types[t:t{p=0/0/0|c=0|c=0}] cmds[s=0] factors[f:f=0/0/0]"},
+    {"SceneInformationTextsEmptyOnesToo",                "<scene>" T "<author>A. Writer</author><empty/><blank></blank><spaced>  two  words </spaced></scene>", true, "", "info[author=A. Writer,blank=,empty=,spaced=  two  words ] " EMPTY_T " cmds[] factors[]"},
+    {"NamesAreTakenVerbatim",                            "<scene><scenario_object_type><name> ship </name></scenario_object_type><command><name> Start simulation</name></command></scene>", true, "", "info[] types[ ship : ship {||}] cmds[ Start simulation=0] factors[]"},
+    {"ContentAfterTheRootIsNotExamined",                 "<scene>" T "</scene><<garbage", true, "", "info[] " EMPTY_T " cmds[] factors[]"},
+    {"ScenarioWithoutSceneChildAddsNothing",             "<scenario><object object_id=\"a\"><scale>1:1:1</scale></object><terrain>x.dem</terrain></scenario>", true, "", "info[] types[] cmds[] factors[]"},
+    {"ScenarioNamingAMissingFile",                       "<scenario><scene>scene/none.scn</scene></scenario>", false, "Cannot read Scene file.", "info[] types[] cmds[] factors[]"},
+    {"ScenarioSceneHoldingAChildElement",                "<scenario><scene>scene/<b/>none.scn</scene></scenario>", false, "Expected character data.", "info[] types[] cmds[] factors[]"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, DefinitionDocuments, ::testing::ValuesIn(documentCases),
+                         CaseName());
 
 #undef T
 #undef EMPTY_T
@@ -310,13 +210,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DefinitionReader, ErrorStringGivesMessageLineAndColumn) {
     SceneDefinition definition;
     // Without types the error is raised after the root's end tag: line 2, just after "</scene>".
-    const ReadResult noTypes =
-        readInto(definition, "<scene>\n<command><name>c</name></command></scene>\n<tail/>");
+    const DefinitionRead noTypes =
+        readDefinition(definition, "<scene>\n<command><name>c</name></command></scene>\n<tail/>");
     EXPECT_FALSE(noTypes.ok);
     EXPECT_EQ(noTypes.error, "Scene loading failed.\nLine 2, column 41");
 
     SceneDefinition other;
-    const ReadResult wrongRoot = readInto(other, "<?xml version=\"1.0\"?>\n\n  <scenes>");
+    const DefinitionRead wrongRoot = readDefinition(other, "<?xml version=\"1.0\"?>\n\n  <scenes>");
     EXPECT_EQ(wrongRoot.error, "The file is not an Scene or Scenario file.\nLine 3, column 10");
 }
 
@@ -329,7 +229,7 @@ TEST(DefinitionReader, LongNamesAreCutToTheirBuffers) {
                                 "<env_factor><name>" +
                                 name40 + "</name></env_factor></scene>";
     SceneDefinition definition;
-    ASSERT_TRUE(readInto(definition, document).ok);
+    ASSERT_TRUE(readDefinition(definition, document).ok);
     const QString cut31(31, 'n');
     ASSERT_EQ(definition.getScenarioObjectTypeList()->keys(), QStringList{cut31});
     ScenarioObjectType* type = definition.getScenarioObjectTypeList()->value(cut31);
@@ -345,9 +245,9 @@ TEST(DefinitionReader, LongNamesAreCutToTheirBuffers) {
 TEST(DefinitionReader, NamesThatFillTheirBuffersExactlyAreKeptWhole) {
     const QByteArray name31(31, 'n'), cmd63(63, 'c');
     SceneDefinition definition;
-    ASSERT_TRUE(readInto(definition, "<scene><scenario_object_type><name>" + name31 +
-                                         "</name><command><name>" + cmd63 +
-                                         "</name></command></scenario_object_type></scene>")
+    ASSERT_TRUE(readDefinition(definition, "<scene><scenario_object_type><name>" + name31 +
+                                               "</name><command><name>" + cmd63 +
+                                               "</name></command></scenario_object_type></scene>")
                     .ok);
     ScenarioObjectType* type = definition.getScenarioObjectTypeList()->value(name31);
     ASSERT_NE(type, nullptr);
@@ -356,19 +256,20 @@ TEST(DefinitionReader, NamesThatFillTheirBuffersExactlyAreKeptWhole) {
 
 TEST(DefinitionReader, ASecondDocumentAddsCommandsAfterAndReplacesTypesAndFactors) {
     SceneDefinition definition;
-    ASSERT_TRUE(readInto(definition, "<scene><a>1</a><scenario_object_type><name>ship</name>"
-                                     "<property><name>old</name></property>"
-                                     "</scenario_object_type><command><name>one</name></command>"
-                                     "<env_factor><name>wind</name><initial>1</initial>"
-                                     "</env_factor></scene>")
+    ASSERT_TRUE(readDefinition(definition,
+                               "<scene><a>1</a><scenario_object_type><name>ship</name>"
+                               "<property><name>old</name></property>"
+                               "</scenario_object_type><command><name>one</name></command>"
+                               "<env_factor><name>wind</name><initial>1</initial>"
+                               "</env_factor></scene>")
                     .ok);
     ScenarioObjectType* first = definition.getScenarioObjectTypeList()->value("ship");
-    ASSERT_TRUE(readInto(definition, "<scene><b>2</b><scenario_object_type><name>ship</name>"
-                                     "</scenario_object_type><scenario_object_type><name>boat"
-                                     "</name></scenario_object_type><command><name>one</name>"
-                                     "</command><command><name>two</name><type>1</type>"
-                                     "</command><env_factor><name>wind</name><initial>2"
-                                     "</initial></env_factor></scene>")
+    ASSERT_TRUE(readDefinition(definition, "<scene><b>2</b><scenario_object_type><name>ship</name>"
+                                           "</scenario_object_type><scenario_object_type><name>boat"
+                                           "</name></scenario_object_type><command><name>one</name>"
+                                           "</command><command><name>two</name><type>1</type>"
+                                           "</command><env_factor><name>wind</name><initial>2"
+                                           "</initial></env_factor></scene>")
                     .ok);
     EXPECT_EQ(describe(definition), "info[a=1,b=2] types[boat:boat{||},ship:ship{||}] "
                                     "cmds[one=0,one=0,two=1] factors[wind:wind=2/0/0]");
@@ -378,41 +279,28 @@ TEST(DefinitionReader, ASecondDocumentAddsCommandsAfterAndReplacesTypesAndFactor
 
 TEST(DefinitionReader, DumpShowsTheWholeDefinitionAfterEachDocument) {
     SceneDefinition definition;
-    ASSERT_TRUE(readInto(definition, harbour).ok);
+    ASSERT_TRUE(readDefinition(definition, harbour).ok);
     DebugCapture debug;
-    ASSERT_TRUE(readInto(definition, "<scene><scenario_object_type><name>buoy</name>"
-                                     "<property><name>blink</name><initial>1.5</initial>"
-                                     "<max>2</max><min>-1</min></property>"
-                                     "<command><name>Light</name><type>2</type></command>"
-                                     "<command><name>Dim</name></command>"
-                                     "</scenario_object_type></scene>")
+    ASSERT_TRUE(readDefinition(definition, "<scene><scenario_object_type><name>buoy</name>"
+                                           "<property><name>blink</name><initial>1.5</initial>"
+                                           "<max>2</max><min>-1</min></property>"
+                                           "<command><name>Light</name><type>2</type></command>"
+                                           "<command><name>Dim</name></command>"
+                                           "</scenario_object_type></scene>")
                     .ok);
-    EXPECT_EQ(debug.lines(),
-              (QStringList{
-                  "sceneDefinition sceneInfoList:",
-                  "description: Harbour patrol",
-                  "sceneDefinition scenarioObjectTypeList:",
-                  "scenarioObjectType:buoy",
-                  "Property 0: name = blink, initial = 1.500000, min = -1.000000, max = 2.000000",
-                  "Command 0: name = Light, type = 2",
-                  "Command 1: name = Dim, type = 0",
-                  "scenarioObjectType:ship",
-                  "Property 0: name = speed, initial = 0.000000, min = 0.000000, max = 30.000000",
-                  "Command 0: name = forward, type = 0",
-                  "sceneDefinition commandVector:",
-                  "Command: name = Start simulation, type = 0",
-                  "Command: name = Stop simulation, type = 0",
-                  "sceneDefinition environmentFactorList:",
-                  "environmentFactor:wind",
-                  "EnvironmentFactor: name = wind, initial = 5.000000, min = 0.000000, max = "
-                  "20.000000",
-              }));
+    const QStringList buoyDump = {
+        "scenarioObjectType:buoy",
+        "Property 0: name = blink, initial = 1.500000, min = -1.000000, max = 2.000000",
+        "Command 0: name = Light, type = 2",
+        "Command 1: name = Dim, type = 0",
+    };
+    EXPECT_EQ(debug.lines(), harbourDumpHead + buoyDump + shipDump + harbourDumpTail);
 }
 
 TEST(DefinitionReader, DumpIsWrittenEvenWhenTheDocumentFails) {
     SceneDefinition definition;
     DebugCapture debug;
-    EXPECT_FALSE(readInto(definition, "<scene><command><name>c</name></command></scene>").ok);
+    EXPECT_FALSE(readDefinition(definition, "<scene><command><name>c</name></command></scene>").ok);
     EXPECT_EQ(
         debug.lines(),
         (QStringList{"sceneDefinition sceneInfoList:", "sceneDefinition scenarioObjectTypeList:",
@@ -423,11 +311,11 @@ TEST(DefinitionReader, DumpIsWrittenEvenWhenTheDocumentFails) {
 TEST(DefinitionReader, WithTheDebugOutputOffNothingIsWrittenAndReadingIsTheSame) {
     QLoggingCategory::setFilterRules("stageview.scene.debug=false");
     SceneDefinition definition;
-    ReadResult result{false, {}};
+    DefinitionRead result{false, {}};
     QStringList lines;
     {
         DebugCapture debug;
-        result = readInto(definition, harbour);
+        result = readDefinition(definition, harbour);
         lines = debug.lines();
     }
     QLoggingCategory::setFilterRules(QString());
@@ -446,7 +334,7 @@ TEST(DefinitionReaderNesting, TwoSceneChildrenAddBothAndDumpOncePerDocument) {
                                "</scenario_object_type><command><name>cb</name></command></scene>");
     SceneDefinition definition;
     DebugCapture debug;
-    const ReadResult result = readInto(
+    const DefinitionRead result = readDefinition(
         definition, "<scenario><scene>scene/a.scn</scene><other><scene>no.scn</scene></other>"
                     "<scene>scene/b.scn</scene></scenario>");
     EXPECT_TRUE(result.ok) << qPrintable(result.error);
@@ -467,7 +355,7 @@ TEST(DefinitionReaderNesting, ScenarioDocumentsAreFollowedToAnyDepth) {
     stage.write("scene/top.scn", "<scene><scenario_object_type><name>top</name>"
                                  "</scenario_object_type></scene>");
     SceneDefinition definition;
-    const ReadResult result = readFileInto(definition, stage.path() + "/level1.xml");
+    const DefinitionRead result = readFileInto(definition, stage.path() + "/level1.xml");
     EXPECT_TRUE(result.ok) << qPrintable(result.error);
     EXPECT_EQ(describe(definition), "info[] types[deep:deep{||},top:top{||}] cmds[] factors[]");
 }
@@ -478,7 +366,7 @@ TEST(DefinitionReaderNesting, ADocumentNamedTwiceWithoutACycleIsReadTwice) {
     stage.write("scene/x.scn", "<scene><scenario_object_type><name>x</name>"
                                "</scenario_object_type><command><name>c</name></command></scene>");
     SceneDefinition definition;
-    const ReadResult result = readInto(
+    const DefinitionRead result = readDefinition(
         definition, "<scenario><scene>inner.xml</scene><scene>inner.xml</scene></scenario>");
     EXPECT_TRUE(result.ok) << qPrintable(result.error);
     EXPECT_EQ(describe(definition), "info[] types[x:x{||}] cmds[c=0,c=0] factors[]");
@@ -499,44 +387,30 @@ TEST_P(DefinitionReaderCycles, EndWithAParseErrorAndKeepWhatWasAdded) {
     stage.write("scene/ok.scn", "<scene><scenario_object_type><name>ok</name>"
                                 "</scenario_object_type></scene>");
     SceneDefinition definition;
-    const ReadResult result = readFileInto(definition, stage.path() + "/" + GetParam().start);
+    const DefinitionRead result = readFileInto(definition, stage.path() + "/" + GetParam().start);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(firstLine(result.error), "Parse error in Scene file.");
     EXPECT_EQ(describe(definition), "info[] types[ok:ok{||}] cmds[] factors[]");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DefinitionReaderCycles,
-    ::testing::Values(
-        CycleCase{"SelfInclusion",
-                  "self.xml",
-                  {{"self.xml", "<scenario><scene>scene/ok.scn</scene><scene>self.xml</scene>"
-                                "</scenario>"}}},
-        CycleCase{"SelfInclusionThroughAnotherPath",
-                  "self.xml",
-                  {{"self.xml", "<scenario><scene>scene/ok.scn</scene>"
-                                "<scene>./scene/../self.xml</scene></scenario>"}}},
-        CycleCase{"TwoDocumentsNamingEachOther",
-                  "a.xml",
-                  {{"a.xml", "<scenario><scene>b.xml</scene></scenario>"},
-                   {"b.xml", "<scenario><scene>scene/ok.scn</scene><scene>a.xml</scene>"
-                             "</scenario>"}}},
-        CycleCase{"ALongerChainBackToTheMiddle",
-                  "a.xml",
-                  {{"a.xml", "<scenario><scene>scene/ok.scn</scene><scene>b.xml</scene>"
-                             "<scene>scene/late.scn</scene></scenario>"},
-                   {"b.xml", "<scenario><scene>c.xml</scene></scenario>"},
-                   {"c.xml", "<scenario><scene>d.xml</scene></scenario>"},
-                   {"d.xml", "<scenario><scene>b.xml</scene></scenario>"},
-                   {"scene/late.scn", "<scene><scenario_object_type><name>late</name>"
-                                      "</scenario_object_type></scene>"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+// clang-format off
+const CycleCase cycleCases[] = {
+    {"SelfInclusion",                   "self.xml", {{"self.xml", "<scenario><scene>scene/ok.scn</scene><scene>self.xml</scene>" "</scenario>"}}},
+    {"SelfInclusionThroughAnotherPath", "self.xml", {{"self.xml", "<scenario><scene>scene/ok.scn</scene>" "<scene>./scene/../self.xml</scene></scenario>"}}},
+    {"TwoDocumentsNamingEachOther",     "a.xml", {{"a.xml", "<scenario><scene>b.xml</scene></scenario>"}, {"b.xml", "<scenario><scene>scene/ok.scn</scene><scene>a.xml</scene>" "</scenario>"}}},
+    {"ALongerChainBackToTheMiddle",     "a.xml", {{"a.xml", "<scenario><scene>scene/ok.scn</scene><scene>b.xml</scene>" "<scene>scene/late.scn</scene></scenario>"}, {"b.xml", "<scenario><scene>c.xml</scene></scenario>"}, {"c.xml", "<scenario><scene>d.xml</scene></scenario>"}, {"d.xml", "<scenario><scene>b.xml</scene></scenario>"}, {"scene/late.scn", "<scene><scenario_object_type><name>late</name>" "</scenario_object_type></scene>"}}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, DefinitionReaderCycles, ::testing::ValuesIn(cycleCases),
+                         CaseName());
 
 TEST(DefinitionReaderNesting, ASelfIncludingDocumentGivenAsABufferIsStoppedToo) {
     StageDir stage;
     stage.write("self.xml", "<scenario><scene>self.xml</scene></scenario>");
     SceneDefinition definition;
-    const ReadResult result = readInto(definition, "<scenario><scene>self.xml</scene></scenario>");
+    const DefinitionRead result =
+        readDefinition(definition, "<scenario><scene>self.xml</scene></scenario>");
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(firstLine(result.error), "Parse error in Scene file.");
 }
@@ -549,9 +423,9 @@ TEST(DefinitionReaderNesting, AFailingNamedDocumentGivesAParseErrorAndKeepsItsAd
     stage.write("scene/after.scn", "<scene><scenario_object_type><name>after</name>"
                                    "</scenario_object_type></scene>");
     SceneDefinition definition;
-    const ReadResult result =
-        readInto(definition, "<scenario><scene>scene/half.scn</scene><scene>scene/after.scn</scene>"
-                             "</scenario>");
+    const DefinitionRead result = readDefinition(
+        definition, "<scenario><scene>scene/half.scn</scene><scene>scene/after.scn</scene>"
+                    "</scenario>");
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(firstLine(result.error), "Parse error in Scene file.");
     EXPECT_EQ(describe(definition), "info[] types[half:half{||}] cmds[c=0] factors[]");
@@ -562,8 +436,9 @@ TEST(DefinitionReaderNesting, AMissingFileStopsTheLaterChildren) {
     stage.write("scene/after.scn", "<scene><scenario_object_type><name>after</name>"
                                    "</scenario_object_type></scene>");
     SceneDefinition definition;
-    const ReadResult result = readInto(definition, "<scenario><scene> scene/after.scn</scene>"
-                                                   "<scene>scene/after.scn</scene></scenario>");
+    const DefinitionRead result =
+        readDefinition(definition, "<scenario><scene> scene/after.scn</scene>"
+                                   "<scene>scene/after.scn</scene></scenario>");
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(firstLine(result.error), "Cannot read Scene file.");
     EXPECT_EQ(describe(definition), "info[] types[] cmds[] factors[]");
@@ -584,55 +459,54 @@ TEST_P(ScenarioSceneName, FindsTheFirstSceneChild) {
     EXPECT_EQ(SceneDefinitionReader::readScenarioSceneName(&buffer), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ScenarioSceneName,
-    ::testing::Values(
-        SceneNameCase{"FirstChild", "<scenario><scene>T</scene><scene>U</scene></scenario>", "T"},
-        SceneNameCase{"InsideAnOpenElementBeforeAnyEndTag",
-                      "<scenario><object object_id=\"a\"><scene>T</scene></object></scenario>",
-                      "T"},
-        // The search ends at the first end tag: an earlier element with text hides it.
-        SceneNameCase{"AfterATextElement",
-                      "<scenario><terrain>x.dem</terrain><scene>T</scene></scenario>", ""},
-        SceneNameCase{"AfterAnEmptyElement", "<scenario><object/><scene>T</scene></scenario>", ""},
-        SceneNameCase{"DefinitionDocument", "<scene><scene>T</scene></scene>", ""},
-        SceneNameCase{"NoSceneChild", "<scenario></scenario>", ""},
-        SceneNameCase{"EmptyDocument", "", ""},
-        SceneNameCase{"SceneWithAChildElement", "<scenario><scene>T<x/></scene></scenario>", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+// clang-format off
+const SceneNameCase sceneNameCases[] = {
+    {"FirstChild",                         "<scenario><scene>T</scene><scene>U</scene></scenario>",                  "T"},
+    {"InsideAnOpenElementBeforeAnyEndTag", "<scenario><object object_id=\"a\"><scene>T</scene></object></scenario>", "T"},
+    // The search ends at the first end tag: an earlier element with text hides it.
+    {"AfterATextElement",                  "<scenario><terrain>x.dem</terrain><scene>T</scene></scenario>",          ""},
+    {"AfterAnEmptyElement",                "<scenario><object/><scene>T</scene></scenario>",                         ""},
+    {"DefinitionDocument",                 "<scene><scene>T</scene></scene>",                                        ""},
+    {"NoSceneChild",                       "<scenario></scenario>",                                                  ""},
+    {"EmptyDocument",                      "",                                                                       ""},
+    {"SceneWithAChildElement",             "<scenario><scene>T<x/></scene></scenario>",                              ""},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, ScenarioSceneName, ::testing::ValuesIn(sceneNameCases), CaseName());
 
 // readSceneDefinition of the built plug-ins: the scene's own name chooses the file.
 
-namespace {
-struct LoadedScene {
-    QPluginLoader loader;
-    SceneInterface* scene = nullptr;
-    explicit LoadedScene(const char* name) { scene = loadPluginScene(loader, name); }
-    ~LoadedScene() {
-        if (scene)
-            delete scene->getQObject();
+class StageDefinition : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override { ASSERT_TRUE(loaded.load(GetParam())); }
+    // Reads the plug-in's definition from the stage directory; the lines on standard error and
+    // the debug lines of the reading stay in errors and lines.
+    void readDefinition() {
+        DebugCapture debug;
+        StreamCapture err(2);
+        loaded.scene->readSceneDefinition();
+        errors = err.text();
+        lines = debug.lines();
     }
-};
-} // namespace
 
-class StageDefinition : public ::testing::TestWithParam<const char*> {};
+    StageDir stage;
+    LoadedScene loaded;
+    std::string errors;
+    QStringList lines;
+};
 
 TEST_P(StageDefinition, ReadsTheFileOfItsOwnName) {
     const QString name = GetParam();
-    StageDir stage;
     for (const char* other : {"basicstage", "motionstage", "earthstage"})
         stage.write(QString("scene/%1.scn").arg(other),
                     QString("<scene><scenario_object_type><name>%1_type</name>"
                             "</scenario_object_type></scene>")
                         .arg(other)
                         .toUtf8());
-    LoadedScene loaded(GetParam());
-    ASSERT_NE(loaded.scene, nullptr);
-    DebugCapture debug;
-    StreamCapture err(2);
-    loaded.scene->readSceneDefinition();
-    EXPECT_EQ(err.text(), "");
-    EXPECT_EQ(debug.lines(),
+    readDefinition();
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(lines,
               (QStringList{
                   "read scene definition", "sceneDefinition sceneInfoList:",
                   "sceneDefinition scenarioObjectTypeList:", "scenarioObjectType:" + name + "_type",
@@ -640,43 +514,29 @@ TEST_P(StageDefinition, ReadsTheFileOfItsOwnName) {
 }
 
 TEST_P(StageDefinition, AMissingFileIsReportedOnceAndNothingIsRead) {
-    StageDir stage;
-    LoadedScene loaded(GetParam());
-    ASSERT_NE(loaded.scene, nullptr);
-    DebugCapture debug;
-    StreamCapture err(2);
-    loaded.scene->readSceneDefinition();
-    EXPECT_EQ(err.text(), "ERROR: cannot open scene definition file\n");
-    EXPECT_TRUE(debug.lines().isEmpty()) << qPrintable(debug.lines().join('\n'));
+    readDefinition();
+    EXPECT_EQ(errors, "ERROR: cannot open scene definition file\n");
+    EXPECT_TRUE(lines.isEmpty()) << qPrintable(lines.join('\n'));
 }
 
 TEST_P(StageDefinition, ABrokenFileIsReportedAndWhatWasReadStays) {
-    StageDir stage;
     stage.write(QString("scene/%1.scn").arg(GetParam()),
                 "<scene><command><name>Start simulation</name></command>"
                 "<scenario_object_type><name>t</name><broken></scene>");
-    LoadedScene loaded(GetParam());
-    ASSERT_NE(loaded.scene, nullptr);
-    DebugCapture debug;
-    StreamCapture err(2);
-    loaded.scene->readSceneDefinition();
-    EXPECT_EQ(err.text(), "ERROR: cannot read scene definition file\n");
-    EXPECT_TRUE(debug.contains("scenarioObjectType:t"));
-    EXPECT_TRUE(debug.contains("Command: name = Start simulation, type = 0"));
+    readDefinition();
+    EXPECT_EQ(errors, "ERROR: cannot read scene definition file\n");
+    EXPECT_TRUE(lines.contains("scenarioObjectType:t"));
+    EXPECT_TRUE(lines.contains("Command: name = Start simulation, type = 0"));
 }
 
 TEST_P(StageDefinition, ASecondCallReadsTheFileAgainIntoTheSameDefinition) {
-    StageDir stage;
     stage.write(QString("scene/%1.scn").arg(GetParam()),
                 "<scene><scenario_object_type><name>t</name></scenario_object_type>"
                 "<command><name>Start simulation</name></command></scene>");
-    LoadedScene loaded(GetParam());
-    ASSERT_NE(loaded.scene, nullptr);
-    loaded.scene->readSceneDefinition();
-    DebugCapture debug;
-    loaded.scene->readSceneDefinition();
-    EXPECT_EQ(debug.lines().count("Command: name = Start simulation, type = 0"), 2);
-    EXPECT_EQ(debug.lines().count("scenarioObjectType:t"), 1);
+    readDefinition();
+    readDefinition();
+    EXPECT_EQ(lines.count("Command: name = Start simulation, type = 0"), 2);
+    EXPECT_EQ(lines.count("scenarioObjectType:t"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllStages, StageDefinition,
@@ -684,35 +544,9 @@ INSTANTIATE_TEST_SUITE_P(AllStages, StageDefinition,
                          [](const auto& info) { return std::string(info.param); });
 
 // The definition releases what its readers made when it is destroyed, and nothing else; its
-// scene destroys its objects first, since they refer to the types.
-namespace {
-
-class TypeReadingObject : public ScenarioObject {
-  public:
-    TypeReadingObject(Scene* scene, std::string* seen) : ScenarioObject(scene), seen(seen) {}
-    // An object class may look at its type to the end (a released type would be a read of
-    // freed memory, which AddressSanitizer reports).
-    ~TypeReadingObject() override {
-        *seen = scenarioObjectType ? scenarioObjectType->getName() : "no type";
-    }
-
-  private:
-    std::string* seen;
-};
-
-class TypeReadingScene : public Scene {
-  public:
-    explicit TypeReadingScene(std::string* seen) : seen(seen) {}
-    ScenarioObject* createSceneObject(QString) override {
-        return new TypeReadingObject(this, seen);
-    }
-
-  private:
-    std::string* seen;
-};
-
-} // namespace
-
+// scene destroys its objects first, since they refer to the types. An object class may look
+// at its type to the end (a released type would be a read of freed memory, which
+// AddressSanitizer reports).
 TEST(DefinitionOwnership, TheScenesObjectsGoBeforeTheTypesOfItsDefinition) {
     StageDir dir;
     dir.write("scene/basicstage.scn",
@@ -720,12 +554,14 @@ TEST(DefinitionOwnership, TheScenesObjectsGoBeforeTheTypesOfItsDefinition) {
     std::string seen;
     {
         DebugCapture quiet;
-        TypeReadingScene scene(&seen);
+        TestScene scene;
         scene.readSceneDefinition();
-        QByteArray xml("<scenario><object object_id=\"a\" object_type=\"ship\"/></scenario>");
-        QBuffer buffer(&xml);
-        buffer.open(QIODevice::ReadOnly);
-        ASSERT_TRUE(scene.readScene(&buffer));
+        ASSERT_TRUE(readScenario(
+            scene, "<scenario><object object_id=\"a\" object_type=\"ship\"/></scenario>"));
+        scene.recording("a")->whenDestroyed = [&seen](RecordingObject& object) {
+            ScenarioObjectType* type = object.getScenarioObjectType();
+            seen = type ? type->getName() : "no type";
+        };
     }
     EXPECT_EQ(seen, "ship");
 }

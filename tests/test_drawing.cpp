@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QImage>
 #include <QMatrix4x4>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVector3D>
@@ -14,88 +13,34 @@
 #include <memory>
 #include <vector>
 
+#include "casename.h"
+#include "contexttest.h"
 #include "drawing_support.h"
 #include "glwindow.h"
+#include "hostrun.h"
+#include "recordingobject.h"
 #include "scenarioobject.h"
-#include "scene.h"
+#include "testscene.h"
 
 using namespace drawing;
 
 namespace {
 
-// A scene whose view, wand, objects and lock the tests set directly; the menu records its
-// calls instead of drawing.
-class DrawingScene : public Scene {
-  public:
-    using Scene::lock;
-    using Scene::scenarioInfoList;
-    using Scene::scenarioObjectList;
-    using Scene::viewDirection;
-    using Scene::viewPosition;
-    using Scene::wandDirection;
-    using Scene::wandMode;
-    using Scene::wandPosition;
-
-    void drawCommand(bool selection_mode) override {
-        menuCalls.push_back(selection_mode);
-        if (onDrawCommand)
-            onDrawCommand();
-    }
-
-    ScenarioObject* add(const QString& key, std::array<float, 3> t, float scale = 2) {
-        auto* object = new ScenarioObject(this);
-        object->setScenarioObjectID(key);
-        object->setTranslation(t[0], t[1], t[2]);
-        object->setScale(scale, scale, scale);
-        scenarioObjectList.insert(key, object);
-        return object;
-    }
-    void clearObjects() {
-        qDeleteAll(scenarioObjectList);
-        scenarioObjectList.clear();
-    }
-    void set(float* field, std::array<float, 3> v) {
-        for (int i = 0; i < 3; ++i)
-            field[i] = v[i];
-    }
-
-    std::vector<bool> menuCalls;
-    std::function<void()> onDrawCommand;
-};
-
-// Records the order and the argument of its draw calls.
-class RecordingObject : public ScenarioObject {
-  public:
-    RecordingObject(Scene* scene, std::vector<std::pair<QString, bool>>* calls,
-                    std::function<void()> during = {})
-        : ScenarioObject(scene), calls(calls), during(std::move(during)) {}
-    void draw(bool picking) override {
-        calls->emplace_back(getScenarioObjectID(), picking);
-        if (during)
-            during();
-        ScenarioObject::draw(picking);
-    }
-
-  private:
-    std::vector<std::pair<QString, bool>>* calls;
-    std::function<void()> during;
-};
-
 const Rgb kClear = rgb(0.7, 0.7, 0.9);
 
 // 128 x 128 pixels, 45 degrees vertical field of view, the wand out of sight.
-class FrameDrawing : public ::testing::Test {
+class FrameDrawing : public ContextTest {
   protected:
+    FrameDrawing() : ContextTest(128, 128) {}
     void SetUp() override {
-        ASSERT_TRUE(window.makeCurrent());
+        ContextTest::SetUp();
         scene.initializeScene();
         window.setPerspective(45, 0.1, 1000);
         scene.set(scene.wandPosition, {1000, 0, 0});
     }
     Rgb centre() { return Frame(window).at(64, 64); }
 
-    GLWindow window{128, 128};
-    DrawingScene scene;
+    TestScene scene;
 };
 
 } // namespace
@@ -112,40 +57,7 @@ TEST_F(FrameDrawing, InitializeSceneSetsTheContextsState) {
     glLoadIdentity();
 
     scene.initializeScene();
-
-    GLint value = 0;
-    glGetIntegerv(GL_SHADE_MODEL, &value);
-    EXPECT_EQ(value, GL_SMOOTH);
-    for (GLenum cap : {GL_LIGHTING, GL_LIGHT0, GL_COLOR_MATERIAL, GL_BLEND, GL_NORMALIZE,
-                       GL_DEPTH_TEST, GL_CULL_FACE, GL_MULTISAMPLE})
-        EXPECT_TRUE(glIsEnabled(cap)) << "capability 0x" << std::hex << cap;
-
-    auto light = [](GLenum parameter) {
-        std::array<float, 4> v{};
-        glGetLightfv(GL_LIGHT0, parameter, v.data());
-        return v;
-    };
-    EXPECT_EQ(light(GL_POSITION), (std::array<float, 4>{1, 1, 1, 0}));
-    EXPECT_EQ(light(GL_AMBIENT), (std::array<float, 4>{0.5f, 0.5f, 0.5f, 1}));
-    EXPECT_EQ(light(GL_DIFFUSE), (std::array<float, 4>{1, 1, 1, 1}));
-    EXPECT_EQ(light(GL_SPECULAR), (std::array<float, 4>{0.2f, 0.2f, 0.2f, 1}));
-
-    glGetIntegerv(GL_COLOR_MATERIAL_FACE, &value);
-    EXPECT_EQ(value, GL_FRONT_AND_BACK);
-    glGetIntegerv(GL_COLOR_MATERIAL_PARAMETER, &value);
-    EXPECT_EQ(value, GL_DIFFUSE);
-    glGetIntegerv(GL_BLEND_SRC, &value);
-    EXPECT_EQ(value, GL_SRC_ALPHA);
-    glGetIntegerv(GL_BLEND_DST, &value);
-    EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
-    glGetIntegerv(GL_CULL_FACE_MODE, &value);
-    EXPECT_EQ(value, GL_BACK);
-    glGetIntegerv(GL_FRONT_FACE, &value);
-    EXPECT_EQ(value, GL_CCW);
-    GLfloat width = 0;
-    glGetFloatv(GL_LINE_WIDTH, &width);
-    EXPECT_EQ(width, 2.0f);
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    expectSceneContextState();
 }
 
 // The frame clears colour and depth and replaces whatever the model-view matrix held.
@@ -155,7 +67,7 @@ TEST_F(FrameDrawing, FrameStartsFromTheBackgroundWhateverCameBefore) {
     glClear(GL_DEPTH_BUFFER_BIT);
     glTranslatef(100, 100, 100);
     glDisable(GL_LIGHTING);
-    scene.add("a", {0, 0, -10});
+    scene.addPlain("a", {0, 0, -10});
     scene.drawScene();
 
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
@@ -184,41 +96,41 @@ struct ViewCase {
     const char* name;
     std::array<float, 3> position, direction, ahead, decoy;
 };
-void PrintTo(const ViewCase& c, std::ostream* out) {
-    *out << c.name;
-}
 class ViewTransform : public FrameDrawing, public ::testing::WithParamInterface<ViewCase> {};
 
 TEST_P(ViewTransform, ObjectStraightAheadShowsAtTheCentre) {
     const ViewCase c = GetParam();
     scene.set(scene.viewPosition, c.position);
     scene.set(scene.viewDirection, c.direction);
-    scene.add("ahead", c.ahead);
+    scene.addPlain("ahead", c.ahead);
     scene.drawScene();
     EXPECT_FALSE(near(centre(), kClear, 8)) << c.name << ": " << describe(centre());
 
     scene.clearObjects();
-    scene.add("decoy", c.decoy);
+    scene.addPlain("decoy", c.decoy);
     scene.drawScene();
     EXPECT_TRUE(near(centre(), kClear, 1)) << c.name << ": " << describe(centre());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Views, ViewTransform,
-    ::testing::Values(
-        ViewCase{"none", {0, 0, 0}, {0, 0, 0}, {0, 0, -10}, {0, 0, 10}},
-        ViewCase{"heading 90", {0, 0, 0}, {0, 90, 0}, {-10, 0, 0}, {10, 0, 0}},
-        ViewCase{"pitch 90", {0, 0, 0}, {90, 0, 0}, {0, 10, 0}, {0, -10, 0}},
-        ViewCase{"pitch then heading", {0, 0, 0}, {90, 90, 0}, {0, 10, 0}, {-10, 0, 0}},
-        ViewCase{"heading then roll", {0, 0, 0}, {0, 90, 90}, {0, -10, 0}, {-10, 0, 0}},
-        ViewCase{"moved", {5, -3, 2}, {0, 0, 0}, {5, -3, -8}, {-5, 3, -12}},
-        ViewCase{"moved and turned", {5, 0, 0}, {0, 90, 0}, {-5, 0, 0}, {-10, 0, -5}}));
+// clang-format off
+const ViewCase viewCases[] = {
+    {"None",             {0, 0, 0},  {0, 0, 0},   {0, 0, -10}, {0, 0, 10}},
+    {"Heading90",        {0, 0, 0},  {0, 90, 0},  {-10, 0, 0}, {10, 0, 0}},
+    {"Pitch90",          {0, 0, 0},  {90, 0, 0},  {0, 10, 0},  {0, -10, 0}},
+    {"PitchThenHeading", {0, 0, 0},  {90, 90, 0}, {0, 10, 0},  {-10, 0, 0}},
+    {"HeadingThenRoll",  {0, 0, 0},  {0, 90, 90}, {0, -10, 0}, {-10, 0, 0}},
+    {"Moved",            {5, -3, 2}, {0, 0, 0},   {5, -3, -8}, {-5, 3, -12}},
+    {"MovedAndTurned",   {5, 0, 0},  {0, 90, 0},  {-5, 0, 0},  {-10, 0, -5}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Views, ViewTransform, ::testing::ValuesIn(viewCases), CaseName());
 
 // Light 0 is set at (0, 7000, 3000) under the view transform: it stands in the scene.
 TEST_F(FrameDrawing, LightStandsAtItsScenePointUnderTheView) {
     scene.set(scene.viewPosition, {10, 0, 0});
     scene.set(scene.viewDirection, {0, 90, 0});
-    scene.add("a", {-5, 0, 0})->setDisplayState(ScenarioObject::HIGHLIGHT);
+    scene.addPlain("a", {-5, 0, 0})->setDisplayState(ScenarioObject::HIGHLIGHT);
     scene.drawScene();
     std::array<float, 4> eye{};
     glGetLightfv(GL_LIGHT0, GL_POSITION, eye.data());
@@ -230,11 +142,8 @@ TEST_F(FrameDrawing, LightStandsAtItsScenePointUnderTheView) {
 
 TEST_F(FrameDrawing, ObjectsAreDrawnInKeyOrderAndNotForPicking) {
     std::vector<std::pair<QString, bool>> calls;
-    for (const char* key : {"b", "a", "c", "B"}) {
-        auto* object = new RecordingObject(&scene, &calls);
-        object->setScenarioObjectID(key);
-        scene.scenarioObjectList.insert(key, object);
-    }
+    for (const char* key : {"b", "a", "c", "B"})
+        (new RecordingObject(&scene, key))->drawOrder = &calls;
     scene.drawScene();
     const std::vector<std::pair<QString, bool>> expected{
         {"B", false}, {"a", false}, {"b", false}, {"c", false}};
@@ -242,7 +151,6 @@ TEST_F(FrameDrawing, ObjectsAreDrawnInKeyOrderAndNotForPicking) {
 }
 
 TEST_F(FrameDrawing, FrameHoldsTheReadLockThroughout) {
-    std::vector<std::pair<QString, bool>> calls;
     std::vector<bool> writable, readable;
     auto probe = [&] {
         const bool w = scene.lock.tryLockForWrite();
@@ -254,9 +162,7 @@ TEST_F(FrameDrawing, FrameHoldsTheReadLockThroughout) {
             scene.lock.unlock();
         readable.push_back(r);
     };
-    auto* object = new RecordingObject(&scene, &calls, probe);
-    object->setScenarioObjectID("a");
-    scene.scenarioObjectList.insert("a", object);
+    (new RecordingObject(&scene, "a"))->whileDrawing = probe;
     scene.wandMode = Scene::SELECT_COMMAND;
     scene.onDrawCommand = probe;
     scene.drawScene();
@@ -270,7 +176,7 @@ TEST_F(FrameDrawing, FrameHoldsTheReadLockThroughout) {
 // coordinates. Pointed along the eye's +x axis from just in front of the viewer, it shows as a
 // horizontal band through the middle rows.
 namespace {
-void pointWandAcross(DrawingScene& scene) {
+void pointWandAcross(TestScene& scene) {
     scene.set(scene.wandPosition, {0, 0, -0.5f});
     scene.set(scene.wandDirection, {0, 90, 0});
 }
@@ -313,12 +219,10 @@ TEST_F(FrameDrawing, WandRayStaysOnScreenWhenTheViewMoves) {
 }
 
 struct MenuCase {
+    const char* name;
     Scene::WAND_MODE mode;
     size_t calls;
 };
-void PrintTo(const MenuCase& c, std::ostream* out) {
-    *out << (c.mode == Scene::SELECT_COMMAND ? "SELECT_COMMAND" : "SELECT_OBJECT");
-}
 class MenuDrawing : public FrameDrawing, public ::testing::WithParamInterface<MenuCase> {};
 
 TEST_P(MenuDrawing, MenuDrawnAfterTheWandInEyeCoordinatesOnlyWhenOpen) {
@@ -341,13 +245,18 @@ TEST_P(MenuDrawing, MenuDrawnAfterTheWandInEyeCoordinatesOnlyWhenOpen) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, MenuDrawing,
-                         ::testing::Values(MenuCase{Scene::SELECT_OBJECT, 0},
-                                           MenuCase{Scene::SELECT_COMMAND, 1}));
+// clang-format off
+const MenuCase menuCases[] = {
+    {"SelectObject",  Scene::SELECT_OBJECT,  0},
+    {"SelectCommand", Scene::SELECT_COMMAND, 1},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Modes, MenuDrawing, ::testing::ValuesIn(menuCases), CaseName());
 
 TEST_F(FrameDrawing, TerrainEntryWithoutALoadedTerrainStillDrawsTheFrame) {
     scene.scenarioInfoList.insert("terrain", "missing.dem");
-    scene.add("a", {0, 0, -10});
+    scene.addPlain("a", {0, 0, -10});
     scene.drawScene();
     EXPECT_FALSE(near(centre(), kClear, 8));
     EXPECT_TRUE(near(Frame(window).at(2, 2), kClear, 1));
@@ -356,16 +265,12 @@ TEST_F(FrameDrawing, TerrainEntryWithoutALoadedTerrainStillDrawsTheFrame) {
 // Several rendering threads, each with its own context, draw frames of the same scene at
 // once: each sees the objects and the wand ray, the first GLUT drawing included.
 TEST(FrameDrawingThreads, ContextsDrawTheSameSceneAtOnce) {
-    DrawingScene scene;
-    scene.add("a", {0, 0, -10});
+    TestScene scene;
+    scene.addPlain("a", {0, 0, -10});
     pointWandAcross(scene);
     const int threads = 4;
-    std::vector<std::unique_ptr<GLWindow>> windows;
-    std::vector<GLWindow*> raw;
-    for (int i = 0; i < threads; ++i) {
-        windows.push_back(std::make_unique<GLWindow>(128, 128));
-        raw.push_back(windows.back().get());
-    }
+    Windows windows(threads, 128, 128);
+    const std::vector<GLWindow*> raw = windows.all();
     std::vector<Rgb> object(threads), ray(threads), empty(threads);
     drawInThreads(raw, [&](int i) {
         scene.initializeScene();
@@ -415,13 +320,12 @@ TEST(BasicstageExample, HostPictureShowsEveryObjectWhereTheScenarioPutsIt) {
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(text.toUtf8());
         out.close();
-        QProcess host;
-        host.start(STAGEVIEW_HOST,
-                   {"--stage", "basicstage", "--stage-dir", example, "--scenario", out.fileName(),
-                    "--view", "38,25,20", "--turn", "-25,0,0", "--size", "400x300", "--frames", "2",
-                    "--output", dir.filePath(name + ".png")});
-        EXPECT_TRUE(host.waitForFinished(120000));
-        EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().constData();
+        const HostRun run =
+            runHost({"--stage", "basicstage", "--stage-dir", example, "--scenario", out.fileName(),
+                     "--view", "38,25,20", "--turn", "-25,0,0", "--size", "400x300", "--frames",
+                     "2", "--output", dir.filePath(name + ".png")},
+                    QProcessEnvironment::systemEnvironment(), 120000);
+        EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
         return QImage(dir.filePath(name + ".png"));
     };
     const QImage withObjects = render(flat, "objects");
@@ -435,19 +339,17 @@ TEST(BasicstageExample, HostPictureShowsEveryObjectWhereTheScenarioPutsIt) {
     view.perspective(45, 400.0f / 300.0f, 0.1f, 20000);
     view.rotate(25, 1, 0, 0);
     view.translate(-38, -25, -20);
-    const Rgb background = rgb(0.7, 0.7, 0.9);
     int shown = 0;
     for (const QVector3D& place : places) {
         const QVector3D ndc = view.map(place);
         const int x = int((ndc.x() + 1) / 2 * 400), y = int((1 - ndc.y()) / 2 * 300);
         ASSERT_TRUE(x >= 0 && x < 400 && y >= 0 && y < 300) << x << ", " << y;
         const QRgb empty_pixel = without.pixel(x, y), object_pixel = withObjects.pixel(x, y);
-        EXPECT_TRUE(
-            near({qRed(empty_pixel), qGreen(empty_pixel), qBlue(empty_pixel)}, background, 1))
+        EXPECT_TRUE(near({qRed(empty_pixel), qGreen(empty_pixel), qBlue(empty_pixel)}, kClear, 1))
             << x << ", " << y;
         const Rgb at{qRed(object_pixel), qGreen(object_pixel), qBlue(object_pixel)};
-        EXPECT_FALSE(near(at, background, 8)) << "no object at " << x << ", " << y;
-        shown += near(at, background, 8) ? 0 : 1;
+        EXPECT_FALSE(near(at, kClear, 8)) << "no object at " << x << ", " << y;
+        shown += near(at, kClear, 8) ? 0 : 1;
     }
     EXPECT_EQ(shown, int(places.size()));
 }

@@ -2,27 +2,26 @@
 // texture, the frame over the globe, and initialisation serialised against frames.
 #include <GL/gl.h>
 #include <QCoreApplication>
-#include <QDir>
 #include <QImage>
-#include <QPluginLoader>
 #include <QThread>
-#include <QtEndian>
 #include <atomic>
 #include <gtest/gtest.h>
 
 #include "capture.h"
+#include "contexttest.h"
 #include "demfixture.h"
+#include "drawing_support.h"
 #include "earthstage.h"
-#include "fixtures.h"
+#include "globestage.h"
 #include "glsupport.h"
 #include "glwindow.h"
+#include "loadedscene.h"
 #include "sceneinterface.h"
 #include "scenelock.h"
 #include "threads.h"
 
 namespace {
 
-const int COLS = 10800;
 const int SIZE = 64;
 
 // Reaches the scene's protected state and watches the menu being drawn.
@@ -58,32 +57,20 @@ class ProbeStage : public EarthStage {
     unsigned char centreAtMenu[4] = {};
 };
 
-// A stage directory two levels below the data folder, with a four-row tile whose rows 1
-// and 2 stand 100 m high, and a 6 x 4 world map: red on top, blue below.
-class EarthStageDir {
+// The globe's stage directory with a four-row tile whose rows 1 and 2 stand 100 m high, and a
+// 6 x 4 world map: red on top, blue below.
+class EarthStageDir : public GlobeStage {
   public:
-    EarthStageDir(bool withMap = true) {
-        QByteArray bytes(4 * COLS * 2, '\0');
-        auto* out = reinterpret_cast<qint16*>(bytes.data());
-        for (int k = 0; k < 4 * COLS; ++k)
-            out[k] = qToLittleEndian(qint16(100));
-        stage.write("data/globe/elevation_map/g10g", bytes);
-        QDir().mkpath(stage.path() + "/stages/earth");
-        dir = stage.path() + "/stages/earth";
+    explicit EarthStageDir(bool withMap = true) {
+        writeTile(tile(4));
         if (withMap) {
             QImage map(6, 4, QImage::Format_RGB32);
             map.fill(Qt::blue);
             for (int x = 0; x < 6; ++x)
                 map.setPixel(x, 0, qRgb(255, 0, 0));
-            map.save(dir + "/world_map_resized.png");
+            map.save(path() + "/world_map_resized.png");
         }
-        QDir::setCurrent(dir);
     }
-    QString path() const { return dir; }
-
-  private:
-    StageDir stage;
-    QString dir;
 };
 
 void perspective() {
@@ -103,12 +90,7 @@ bool near(const std::array<unsigned char, 4>& a, const std::array<unsigned char,
     return true;
 }
 
-class EarthStageTest : public ::testing::Test {
-  protected:
-    void SetUp() override { ASSERT_TRUE(window.makeCurrent()); }
-    void TearDown() override { window.doneCurrent(); }
-    GLWindow window{SIZE, SIZE};
-};
+class EarthStageTest : public ContextTest {};
 
 } // namespace
 
@@ -123,44 +105,15 @@ TEST_F(EarthStageTest, InitializationLoadsTheGlobeAndTheMap) {
     EXPECT_EQ(scene.texture().size(), QSize(6, 4));
 }
 
-struct Capability {
-    GLenum name;
-    bool enabled;
-};
-
 TEST_F(EarthStageTest, InitializationSetsTheBaseStateAndTheTexture) {
     EarthStageDir dir;
     ProbeStage scene;
     DebugCapture quiet;
     scene.initializeScene();
 
-    for (Capability c : {Capability{GL_LIGHTING, true}, Capability{GL_LIGHT0, true},
-                         Capability{GL_COLOR_MATERIAL, true}, Capability{GL_BLEND, true},
-                         Capability{GL_NORMALIZE, true}, Capability{GL_DEPTH_TEST, true},
-                         Capability{GL_CULL_FACE, true}, Capability{GL_MULTISAMPLE, true},
-                         Capability{GL_TEXTURE_2D, false}})
-        EXPECT_EQ(bool(glIsEnabled(c.name)), c.enabled) << std::hex << c.name;
+    drawing::expectSceneContextState();
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     GLint value = 0;
-    glGetIntegerv(GL_SHADE_MODEL, &value);
-    EXPECT_EQ(value, GL_SMOOTH);
-    glGetIntegerv(GL_BLEND_SRC, &value);
-    EXPECT_EQ(value, GL_SRC_ALPHA);
-    glGetIntegerv(GL_BLEND_DST, &value);
-    EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
-    glGetIntegerv(GL_COLOR_MATERIAL_PARAMETER, &value);
-    EXPECT_EQ(value, GL_DIFFUSE);
-    glGetIntegerv(GL_COLOR_MATERIAL_FACE, &value);
-    EXPECT_EQ(value, GL_FRONT_AND_BACK);
-    GLfloat light[4];
-    glGetLightfv(GL_LIGHT0, GL_AMBIENT, light);
-    EXPECT_FLOAT_EQ(light[0], 0.5f);
-    glGetLightfv(GL_LIGHT0, GL_SPECULAR, light);
-    EXPECT_FLOAT_EQ(light[0], 0.2f);
-    glGetLightfv(GL_LIGHT0, GL_DIFFUSE, light);
-    EXPECT_FLOAT_EQ(light[0], 1.0f);
-    GLfloat width = 0;
-    glGetFloatv(GL_LINE_WIDTH, &width);
-    EXPECT_FLOAT_EQ(width, 2.0f);
 
     // The texture stays bound, recorded under this context.
     const auto textures = scene.textures();
@@ -319,10 +272,10 @@ TEST(EarthStageLocking, InitializationWaitsForAFrameInProgress) {
 
 TEST(EarthStagePlugin, RendersTheGlobeThroughTheInterface) {
     EarthStageDir dir;
-    QPluginLoader loader;
-    SceneInterface* scene = loadPluginScene(loader, "earthstage");
-    ASSERT_NE(scene, nullptr) << qPrintable(loader.errorString());
     GLWindow window(SIZE, SIZE);
+    LoadedScene loaded("earthstage");
+    SceneInterface* scene = loaded.scene;
+    ASSERT_NE(scene, nullptr) << qPrintable(loaded.loader.errorString());
     ASSERT_TRUE(window.makeCurrent());
     DebugCapture debug;
     scene->initializeScene();
@@ -334,6 +287,4 @@ TEST(EarthStagePlugin, RendersTheGlobeThroughTheInterface) {
     scene->drawScene();
     EXPECT_FALSE(near(window.pixel(SIZE / 2, SIZE / 2), CLEAR));
     EXPECT_TRUE(near(window.pixel(SIZE / 2, SIZE / 2 + 10), CLEAR));
-    window.doneCurrent();
-    delete scene->getQObject();
 }

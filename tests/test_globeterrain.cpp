@@ -1,27 +1,26 @@
 // Tests of the elevation globe with small tiles in a temporary stage directory: loading, the
 // mesh read back through OpenGL's feedback mode, display lists per context, normals.
 #include <GL/gl.h>
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QSemaphore>
-#include <QThread>
-#include <QtEndian>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
 #include "capture.h"
-#include "fixtures.h"
+#include "casename.h"
+#include "contexttest.h"
+#include "drawing_support.h"
+#include "globestage.h"
 #include "globeterrain.h"
 #include "glsupport.h"
 #include "glwindow.h"
-#include "threads.h"
 
 namespace {
 
-const int COLS = 10800;
+using drawing::lookDown;
+
+const int COLS = GlobeStage::COLS;
 const int SIZE = 64;
 
 // Reaches the globe's state for checks.
@@ -36,57 +35,18 @@ class ProbeGlobe : public GlobeTerrain {
     }
 };
 
-// A stage directory two levels below the data folder, as the scene expects it.
-class GlobeStage {
-  public:
-    GlobeStage() {
-        QDir().mkpath(stage.path() + "/stages/earth");
-        QDir::setCurrent(stage.path() + "/stages/earth");
-    }
-    void write(const QByteArray& bytes) { stage.write("data/globe/elevation_map/g10g", bytes); }
-    QString tilePath() const { return stage.path() + "/data/globe/elevation_map/g10g"; }
-
-  private:
-    StageDir stage;
-};
-
-// A tile of rows rows whose sample (row, col) is value(row, col), little-endian.
-QByteArray tile(int rows, const std::function<qint16(int, int)>& value = {}) {
-    QByteArray bytes(rows * COLS * 2, '\0');
-    auto* out = reinterpret_cast<qint16*>(bytes.data());
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < COLS; ++c)
-            out[r * COLS + c] = qToLittleEndian(value ? value(r, c) : qint16(100));
-    return bytes;
-}
-
 QStringList loadDebug(GlobeTerrain& globe) {
     DebugCapture debug;
     globe.load();
     return debug.lines();
 }
 
-// Looks straight down on columns [0, width] and rows [0, depth] of the mesh, unlit, back
-// faces culled; the elevation points at the viewer.
-void lookDown(float width, float depth) {
-    glViewport(0, 0, SIZE, SIZE);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, 0, depth, -1000, 1000);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glRotatef(90, 1, 0, 0);
-    glDisable(GL_LIGHTING);
-    glEnable(GL_CULL_FACE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
-
 struct Vertex {
     float col, row, height;
 };
 
-// The triangles that draw produces, in the view of lookDown, as mesh coordinates.
+// The triangles that draw produces, in the view of lookDown over columns [0, width] and rows
+// [0, depth] of the mesh, as mesh coordinates.
 std::vector<std::array<Vertex, 3>> feedback(const std::function<void()>& draw, float width,
                                             float depth) {
     std::vector<GLfloat> buffer(1 << 22);
@@ -115,18 +75,15 @@ std::vector<std::array<Vertex, 3>> feedback(const std::function<void()>& draw, f
     return triangles;
 }
 
-class GlobeDrawing : public ::testing::Test {
+class GlobeDrawing : public ContextTest {
   protected:
-    void SetUp() override { ASSERT_TRUE(window.makeCurrent()); }
-    void TearDown() override { window.doneCurrent(); }
-    GLWindow window{SIZE, SIZE};
     GlobeStage stage;
 };
 
 } // namespace
 
 TEST_F(GlobeDrawing, ThreeRowsGiveNoStrip) {
-    stage.write(tile(3));
+    stage.writeTile(GlobeStage::tile(3));
     ProbeGlobe globe;
     EXPECT_EQ(loadDebug(globe), (QStringList{"read row: 3", "read col: 0"}));
     EXPECT_EQ(globe.rows(), 2);
@@ -136,7 +93,7 @@ TEST_F(GlobeDrawing, ThreeRowsGiveNoStrip) {
 }
 
 TEST_F(GlobeDrawing, FourRowsGiveOneStripBetweenRowsOneAndTwo) {
-    stage.write(tile(4));
+    stage.writeTile(GlobeStage::tile(4));
     ProbeGlobe globe;
     EXPECT_EQ(loadDebug(globe), (QStringList{"read row: 4", "read col: 0"}));
     lookDown(COLS, 4);
@@ -157,7 +114,7 @@ TEST_F(GlobeDrawing, FourRowsGiveOneStripBetweenRowsOneAndTwo) {
 
 TEST_F(GlobeDrawing, OceanIsStoredAsZeroAndHeightsAreKilometres) {
     // Row 1, column 5 is ocean; row 2 holds -501 at column 6 and the bytes 0x10 0x27 at 7.
-    QByteArray bytes = tile(4, [](int r, int c) {
+    QByteArray bytes = GlobeStage::tile(4, [](int r, int c) {
         if (r == 1 && c == 5)
             return qint16(-500);
         if (r == 2 && c == 6)
@@ -166,7 +123,7 @@ TEST_F(GlobeDrawing, OceanIsStoredAsZeroAndHeightsAreKilometres) {
     });
     bytes[(2 * COLS + 7) * 2] = char(0x10);
     bytes[(2 * COLS + 7) * 2 + 1] = char(0x27);
-    stage.write(bytes);
+    stage.writeTile(bytes);
     ProbeGlobe globe;
     loadDebug(globe);
     EXPECT_EQ(globe.sample(1, 5), 0);
@@ -190,6 +147,7 @@ TEST_F(GlobeDrawing, OceanIsStoredAsZeroAndHeightsAreKilometres) {
 }
 
 struct PartialCase {
+    const char* name;
     int extraBytes;
     const char* col;
 };
@@ -198,7 +156,7 @@ class GlobePartialRow : public ::testing::TestWithParam<PartialCase> {};
 
 TEST_P(GlobePartialRow, IsCountedButNotDrawn) {
     GlobeStage stage;
-    stage.write(tile(4) + QByteArray(GetParam().extraBytes, '\x01'));
+    stage.writeTile(GlobeStage::tile(4) + QByteArray(GetParam().extraBytes, '\x01'));
     GlobeTerrain globe;
     EXPECT_EQ(loadDebug(globe), (QStringList{"read row: 4", GetParam().col}));
     GLWindow window(SIZE, SIZE);
@@ -209,13 +167,18 @@ TEST_P(GlobePartialRow, IsCountedButNotDrawn) {
 }
 
 // An odd final byte counts as one more value, as a data stream reads it.
-INSTANTIATE_TEST_SUITE_P(Tails, GlobePartialRow,
-                         ::testing::Values(PartialCase{1, "read col: 1"},
-                                           PartialCase{200, "read col: 100"},
-                                           PartialCase{201, "read col: 101"}));
+// clang-format off
+const PartialCase partialCases[] = {
+    {"OddByte",              1,   "read col: 1"},
+    {"HundredValues",        200, "read col: 100"},
+    {"HundredValuesOddByte", 201, "read col: 101"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Tails, GlobePartialRow, ::testing::ValuesIn(partialCases), CaseName());
 
 TEST_F(GlobeDrawing, EmptyFileDrawsNothing) {
-    stage.write(QByteArray());
+    stage.writeTile(QByteArray());
     ProbeGlobe globe;
     EXPECT_EQ(loadDebug(globe), (QStringList{"read row: 0", "read col: 0"}));
     EXPECT_EQ(globe.rows(), -1);
@@ -230,13 +193,13 @@ TEST_F(GlobeDrawing, BeforeALoadNothingIsDrawnAndNoListKept) {
     EXPECT_TRUE(feedback([&] { globe.draw(); }, COLS, 4).empty());
     EXPECT_FALSE(ProbeGlobe::hasList(glsupport::currentContextKey()));
 
-    stage.write(tile(4));
+    stage.writeTile(GlobeStage::tile(4));
     EXPECT_EQ(globe.load(), 0);
     EXPECT_EQ(feedback([&] { globe.draw(); }, COLS, 4).size(), 2u * 10798 - 2);
 }
 
 TEST_F(GlobeDrawing, MissingFilePrintsNothingAndChangesNothing) {
-    stage.write(tile(4));
+    stage.writeTile(GlobeStage::tile(4));
     ProbeGlobe globe;
     loadDebug(globe);
     QFile::remove(stage.tilePath());
@@ -246,7 +209,7 @@ TEST_F(GlobeDrawing, MissingFilePrintsNothingAndChangesNothing) {
 }
 
 TEST_F(GlobeDrawing, SecondDrawBuildsNothingAnotherContextBuildsItsOwn) {
-    stage.write(tile(4));
+    stage.writeTile(GlobeStage::tile(4));
     GlobeTerrain globe;
     loadDebug(globe);
     lookDown(COLS, 4);
@@ -268,7 +231,7 @@ TEST_F(GlobeDrawing, SecondDrawBuildsNothingAnotherContextBuildsItsOwn) {
 
 TEST(GlobeContexts, DestroyedContextIsForgotten) {
     GlobeStage stage;
-    stage.write(tile(4));
+    stage.writeTile(GlobeStage::tile(4));
     GlobeTerrain globe;
     loadDebug(globe);
     void* key = nullptr;
@@ -285,32 +248,15 @@ TEST(GlobeContexts, DestroyedContextIsForgotten) {
 
 TEST(GlobeContexts, FirstDrawsInSeveralThreadsAtOnce) {
     GlobeStage stage;
-    stage.write(tile(6, [](int r, int c) { return qint16((r * 37 + c * 11) % 3000); }));
+    stage.writeTile(
+        GlobeStage::tile(6, [](int r, int c) { return qint16((r * 37 + c * 11) % 3000); }));
     GlobeTerrain globe;
     loadDebug(globe);
-    GLWindow windows[3] = {GLWindow(SIZE, SIZE), GLWindow(SIZE, SIZE), GLWindow(SIZE, SIZE)};
-    QSemaphore ready, go;
+    drawing::Windows windows(3, SIZE, SIZE);
     size_t counts[3] = {0, 0, 0};
-    QThread* threads[3];
-    for (int k = 0; k < 3; ++k) {
-        threads[k] = QThread::create([&, k] {
-            windows[k].makeCurrent();
-            lookDown(COLS, 6);
-            ready.release();
-            go.acquire();
-            counts[k] = feedback([&] { globe.draw(); }, COLS, 6).size();
-            windows[k].doneCurrent();
-            windows[k].context()->moveToThread(QCoreApplication::instance()->thread());
-        });
-        windows[k].context()->moveToThread(threads[k]);
-        startThread(threads[k]);
-    }
-    ready.acquire(3);
-    go.release(3);
-    for (QThread* thread : threads) {
-        joinThread(thread);
-        delete thread;
-    }
+    drawing::drawInThreads(
+        windows.all(), [&](int k) { counts[k] = feedback([&] { globe.draw(); }, COLS, 6).size(); },
+        [](int) { lookDown(COLS, 6); });
     for (size_t count : counts)
         EXPECT_EQ(count, 3u * (2u * 10798 - 2)) << "three strips in every context";
 }
@@ -318,7 +264,7 @@ TEST(GlobeContexts, FirstDrawsInSeveralThreadsAtOnce) {
 TEST(GlobeLoad, RowsBeyondTheBufferAreIgnored) {
     // A sparse file of 6 001 rows: the buffer takes 6 000.
     GlobeStage stage;
-    stage.write(QByteArray());
+    stage.writeTile(QByteArray());
     {
         QFile file(stage.tilePath());
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -331,7 +277,7 @@ TEST(GlobeLoad, RowsBeyondTheBufferAreIgnored) {
 
 TEST(GlobeNormals, CentralDifferencesInMetres) {
     GlobeStage stage;
-    stage.write(tile(4, [](int r, int c) {
+    stage.writeTile(GlobeStage::tile(4, [](int r, int c) {
         if (r == 0 && c == 5)
             return qint16(40); // x - 1
         if (r == 2 && c == 5)

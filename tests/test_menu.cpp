@@ -4,8 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "interaction_scene.h"
+#include "casename.h"
 #include "interaction_stage.h"
+#include "testscene.h"
 
 using namespace interaction;
 
@@ -16,9 +17,7 @@ namespace {
 const float anchorX = -0.75f, anchorY = -0.6f;
 
 void openMenuAtTheCentre(Stage& stage) {
-    stage.scene->setWandPosition(anchorX, anchorY, -1);
-    stage.click("button1");
-    stage.frame();
+    stage.pointAndClick(anchorX, anchorY, -1, "button1");
 }
 
 // Points at (x, y) of the menu plane, relative to the anchor, releases "button3" and returns
@@ -43,45 +42,39 @@ struct Probe {
     int entry;
 };
 
-void PrintTo(const Probe& p, std::ostream* os) {
-    *os << p.name;
-}
-
-class MenuGeometry : public ::testing::TestWithParam<Probe> {};
+class MenuGeometry : public StageTest, public ::testing::WithParamInterface<Probe> {};
 
 TEST_P(MenuGeometry, EntriesLieWhereTheWandFindsThem) {
     const Probe& p = GetParam();
-    Stage stage;
-    ASSERT_TRUE(stage.ok);
-    DebugCapture quiet;
     // One object of the type, selected, far off to the side so it never covers the menu.
     ASSERT_TRUE(stage.read({{"m", p.type, -30, 0, -100, 4}}));
-    stage.scene->setWandPosition(-30, 0, -100);
-    stage.click("button3");
-    stage.frame();
+    stage.pointAndClick(-30, 0, -100);
     ASSERT_NE(stage.selected(), nullptr);
     openMenuAtTheCentre(stage);
     EXPECT_EQ(chooseAt(stage, p.x, p.y), p.entry);
 }
 
 // Three entries: lower edges 1.4, 0.7 and 0 above the anchor, each 0.4 high, 1.5 wide.
-INSTANTIATE_TEST_SUITE_P(
-    Menu, MenuGeometry,
-    ::testing::Values(Probe{"TopEntryLowerEdge", "marker", 0.75f, 1.45f, 0},
-                      Probe{"TopEntryUpperEdge", "marker", 0.75f, 1.75f, 0},
-                      Probe{"AboveTheTopEntry", "marker", 0.75f, 1.85f, -1},
-                      Probe{"GapUnderTheTopEntry", "marker", 0.75f, 1.3f, -1},
-                      Probe{"MiddleEntryLowerEdge", "marker", 0.75f, 0.75f, 1},
-                      Probe{"MiddleEntryUpperEdge", "marker", 0.75f, 1.05f, 1},
-                      Probe{"GapUnderTheMiddleEntry", "marker", 0.75f, 0.6f, -1},
-                      Probe{"BottomEntryAtTheAnchor", "marker", 0.05f, 0.05f, 2},
-                      Probe{"BottomEntryRightEdge", "marker", 1.45f, 0.2f, 2},
-                      Probe{"RightOfTheEntries", "marker", 1.55f, 0.2f, -1},
-                      Probe{"LeftOfTheEntries", "marker", -0.05f, 0.2f, -1},
-                      Probe{"BelowTheAnchor", "marker", 0.75f, -0.05f, -1},
-                      Probe{"OneEntryAtTheAnchor", "post", 0.75f, 0.05f, 0},
-                      Probe{"OneEntryNothingAbove", "post", 0.75f, 0.75f, -1}),
-    [](const ::testing::TestParamInfo<Probe>& info) { return std::string(info.param.name); });
+// clang-format off
+const Probe probes[] = {
+    {"TopEntryLowerEdge",      "marker", 0.75f,  1.45f,  0},
+    {"TopEntryUpperEdge",      "marker", 0.75f,  1.75f,  0},
+    {"AboveTheTopEntry",       "marker", 0.75f,  1.85f,  -1},
+    {"GapUnderTheTopEntry",    "marker", 0.75f,  1.3f,   -1},
+    {"MiddleEntryLowerEdge",   "marker", 0.75f,  0.75f,  1},
+    {"MiddleEntryUpperEdge",   "marker", 0.75f,  1.05f,  1},
+    {"GapUnderTheMiddleEntry", "marker", 0.75f,  0.6f,   -1},
+    {"BottomEntryAtTheAnchor", "marker", 0.05f,  0.05f,  2},
+    {"BottomEntryRightEdge",   "marker", 1.45f,  0.2f,   2},
+    {"RightOfTheEntries",      "marker", 1.55f,  0.2f,   -1},
+    {"LeftOfTheEntries",       "marker", -0.05f, 0.2f,   -1},
+    {"BelowTheAnchor",         "marker", 0.75f,  -0.05f, -1},
+    {"OneEntryAtTheAnchor",    "post",   0.75f,  0.05f,  0},
+    {"OneEntryNothingAbove",   "post",   0.75f,  0.75f,  -1},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Menu, MenuGeometry, ::testing::ValuesIn(probes), CaseName());
 
 TEST(Menu, TheSelectedTypesForwardMovesTheObjectOnceTheSimulationRuns) {
     Stage stage;
@@ -89,9 +82,7 @@ TEST(Menu, TheSelectedTypesForwardMovesTheObjectOnceTheSimulationRuns) {
     DebugCapture debug;
     ASSERT_TRUE(stage.read({{"v1", "vehicle", -2, -1.5f, -12, 1}, {"w", "vehicle", 3, 0, -12, 1}}));
     // Point at v1 by its projected centre and select it.
-    stage.scene->setWandPosition(-2, -1.5f, -12);
-    stage.click("button3");
-    stage.frame();
+    stage.pointAndClick(-2, -1.5f, -12);
     ASSERT_EQ(stage.selected(), stage.object("v1"));
 
     // Its menu: forward, Move to, Escort; forward is on top.
@@ -106,9 +97,7 @@ TEST(Menu, TheSelectedTypesForwardMovesTheObjectOnceTheSimulationRuns) {
     EXPECT_FLOAT_EQ(stage.z("v1"), z0);
 
     // Clear the selection on empty space, open the scene menu and start the simulation.
-    stage.scene->setWandPosition(0, 3, -12);
-    stage.click("button3");
-    stage.frame();
+    stage.pointAndClick(0, 3, -12);
     ASSERT_EQ(stage.selected(), nullptr);
     openMenuAtTheCentre(stage);
     EXPECT_EQ(chooseAt(stage, 0.75f, 0.9f), 0);
@@ -129,9 +118,7 @@ TEST(Menu, EntriesOfOtherTypesIssueNothingAndCloseTheMenu) {
     DebugCapture debug;
     ASSERT_TRUE(
         stage.read({{"v1", "vehicle", -30, 0, -100, 4}, {"near", "vehicle", 0, 0, -10, 1}}));
-    stage.scene->setWandPosition(-30, 0, -100);
-    stage.click("button3");
-    stage.frame();
+    stage.pointAndClick(-30, 0, -100);
     ASSERT_EQ(stage.selected(), stage.object("v1"));
     openMenuAtTheCentre(stage);
     EXPECT_EQ(chooseAt(stage, 0.75f, 0.9f), 1); // "Move to", a location command
@@ -206,7 +193,7 @@ TEST(Menu, DrawingLeavesLightingColourAndMatrixAsItFoundThem) {
     ASSERT_TRUE(window.makeCurrent());
     window.setPerspective();
     DebugCapture quiet;
-    InteractionScene scene;
+    TestScene scene;
     scene.addSceneCommand("Start simulation");
     scene.addSceneCommand("Stop simulation");
     for (bool lighting : {true, false}) {

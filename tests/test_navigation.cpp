@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "capture.h"
-#include "interaction_scene.h"
+#include "casename.h"
+#include "recordingobject.h"
+#include "scenarioobjecttype.h"
+#include "testscene.h"
 
 namespace {
 
@@ -22,15 +25,11 @@ struct KeyCase {
     Vec3 direction; // expected viewDirection after the update
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class KeyTable : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyTable, OneUpdateMovesOrTurnsTheViewer) {
     const KeyCase& c = GetParam();
-    InteractionScene scene;
+    TestScene scene;
     scene.rotateViewDirection(c.startDirection.x, c.startDirection.y, c.startDirection.z);
     scene.setKeyboardModifiers(c.modifiers);
     for (Qt::Key key : c.keys)
@@ -48,110 +47,44 @@ TEST_P(KeyTable, OneUpdateMovesOrTurnsTheViewer) {
 const Qt::KeyboardModifiers none = Qt::NoModifier;
 const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
 const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+const Qt::KeyboardModifiers altKeypad = Qt::AltModifier | Qt::KeypadModifier;
 
 // delta_time 0.5: a step is 100 units, a turn 25 degrees.
-INSTANTIATE_TEST_SUITE_P(
-    Navigation, KeyTable,
-    ::testing::Values(
-        KeyCase{"LeftSteps", {Qt::Key_Left}, none, {0, 0, 0}, 0.5, {-100, 0, 0}, {0, 0, 0}},
-        KeyCase{"ShiftLeftStepsTheSame",
-                {Qt::Key_Left},
-                shift,
-                {0, 0, 0},
-                0.5,
-                {-100, 0, 0},
-                {0, 0, 0}},
-        KeyCase{"CtrlLeftTurnsLeft", {Qt::Key_Left}, ctrl, {0, 0, 0}, 0.5, {0, 0, 0}, {0, 25, 0}},
-        KeyCase{"RightSteps", {Qt::Key_Right}, none, {0, 0, 0}, 0.5, {100, 0, 0}, {0, 0, 0}},
-        KeyCase{"ShiftRightSteps", {Qt::Key_Right}, shift, {0, 0, 0}, 0.5, {100, 0, 0}, {0, 0, 0}},
-        KeyCase{
-            "CtrlRightTurnsRight", {Qt::Key_Right}, ctrl, {0, 0, 0}, 0.5, {0, 0, 0}, {0, -25, 0}},
-        KeyCase{"UpFliesForward", {Qt::Key_Up}, none, {0, 0, 0}, 0.5, {0, 0, -100}, {0, 0, 0}},
-        KeyCase{"ShiftUpRises", {Qt::Key_Up}, shift, {0, 0, 0}, 0.5, {0, 100, 0}, {0, 0, 0}},
-        KeyCase{"CtrlUpLooksUp", {Qt::Key_Up}, ctrl, {0, 0, 0}, 0.5, {0, 0, 0}, {25, 0, 0}},
-        KeyCase{
-            "CtrlWinsOverShift", {Qt::Key_Up}, ctrl | shift, {0, 0, 0}, 0.5, {0, 0, 0}, {25, 0, 0}},
-        KeyCase{"OtherModifierBitsIgnored",
-                {Qt::Key_Up},
-                Qt::AltModifier | Qt::KeypadModifier,
-                {0, 0, 0},
-                0.5,
-                {0, 0, -100},
-                {0, 0, 0}},
-        KeyCase{"DownFliesBack", {Qt::Key_Down}, none, {0, 0, 0}, 0.5, {0, 0, 100}, {0, 0, 0}},
-        KeyCase{"ShiftDownSinks", {Qt::Key_Down}, shift, {0, 0, 0}, 0.5, {0, -100, 0}, {0, 0, 0}},
-        KeyCase{"CtrlDownLooksDown", {Qt::Key_Down}, ctrl, {0, 0, 0}, 0.5, {0, 0, 0}, {-25, 0, 0}},
-        KeyCase{"LeftAndRightCancel",
-                {Qt::Key_Left, Qt::Key_Right},
-                none,
-                {0, 0, 0},
-                0.5,
-                {0, 0, 0},
-                {0, 0, 0}},
-        KeyCase{"UpAndDownTurnsCancel",
-                {Qt::Key_Up, Qt::Key_Down},
-                ctrl,
-                {0, 0, 0},
-                0.5,
-                {0, 0, 0},
-                {0, 0, 0}},
-        KeyCase{"RResetsWhateverTheArrowsDid",
-                {Qt::Key_Up, Qt::Key_R},
-                none,
-                {10, 20, 30},
-                0.5,
-                {0, 0, 0},
-                {0, 0, 0}},
-        KeyCase{"ZeroTimeMovesNothing",
-                {Qt::Key_Up, Qt::Key_Left},
-                none,
-                {0, 0, 0},
-                0.0,
-                {0, 0, 0},
-                {0, 0, 0}},
-        // Heading 90: the viewer looks along the scene's -x.
-        KeyCase{"ForwardAlongTheHeading",
-                {Qt::Key_Up},
-                none,
-                {0, 90, 0},
-                0.5,
-                {-100, 0, 0},
-                {0, 90, 0}},
-        KeyCase{"SidewaysAlongTheHeading",
-                {Qt::Key_Right},
-                none,
-                {0, 90, 0},
-                0.5,
-                {0, 0, -100},
-                {0, 90, 0}},
-        KeyCase{
-            "BackAtHeading180", {Qt::Key_Down}, none, {0, 180, 0}, 0.5, {0, 0, -100}, {0, 180, 0}},
-        // Pitch and roll never tilt the motion; rising stays vertical.
-        KeyCase{"PitchDoesNotTiltForward",
-                {Qt::Key_Up},
-                none,
-                {45, 0, 0},
-                0.5,
-                {0, 0, -100},
-                {45, 0, 0}},
-        KeyCase{"RollDoesNotTiltSideways",
-                {Qt::Key_Right},
-                none,
-                {0, 0, 30},
-                0.5,
-                {100, 0, 0},
-                {0, 0, 30}},
-        KeyCase{"RisingIgnoresTheHeading",
-                {Qt::Key_Up},
-                shift,
-                {0, 90, 0},
-                0.5,
-                {0, 100, 0},
-                {0, 90, 0}}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+// clang-format off
+const KeyCase keyCases[] = {
+    {"LeftSteps",                   {Qt::Key_Left},                none,         {0, 0, 0},    0.5, {-100, 0, 0}, {0, 0, 0}},
+    {"ShiftLeftStepsTheSame",       {Qt::Key_Left},                shift,        {0, 0, 0},    0.5, {-100, 0, 0}, {0, 0, 0}},
+    {"CtrlLeftTurnsLeft",           {Qt::Key_Left},                ctrl,         {0, 0, 0},    0.5, {0, 0, 0},    {0, 25, 0}},
+    {"RightSteps",                  {Qt::Key_Right},               none,         {0, 0, 0},    0.5, {100, 0, 0},  {0, 0, 0}},
+    {"ShiftRightSteps",             {Qt::Key_Right},               shift,        {0, 0, 0},    0.5, {100, 0, 0},  {0, 0, 0}},
+    {"CtrlRightTurnsRight",         {Qt::Key_Right},               ctrl,         {0, 0, 0},    0.5, {0, 0, 0},    {0, -25, 0}},
+    {"UpFliesForward",              {Qt::Key_Up},                  none,         {0, 0, 0},    0.5, {0, 0, -100}, {0, 0, 0}},
+    {"ShiftUpRises",                {Qt::Key_Up},                  shift,        {0, 0, 0},    0.5, {0, 100, 0},  {0, 0, 0}},
+    {"CtrlUpLooksUp",               {Qt::Key_Up},                  ctrl,         {0, 0, 0},    0.5, {0, 0, 0},    {25, 0, 0}},
+    {"CtrlWinsOverShift",           {Qt::Key_Up},                  ctrl | shift, {0, 0, 0},    0.5, {0, 0, 0},    {25, 0, 0}},
+    {"OtherModifierBitsIgnored",    {Qt::Key_Up},                  altKeypad,    {0, 0, 0},    0.5, {0, 0, -100}, {0, 0, 0}},
+    {"DownFliesBack",               {Qt::Key_Down},                none,         {0, 0, 0},    0.5, {0, 0, 100},  {0, 0, 0}},
+    {"ShiftDownSinks",              {Qt::Key_Down},                shift,        {0, 0, 0},    0.5, {0, -100, 0}, {0, 0, 0}},
+    {"CtrlDownLooksDown",           {Qt::Key_Down},                ctrl,         {0, 0, 0},    0.5, {0, 0, 0},    {-25, 0, 0}},
+    {"LeftAndRightCancel",          {Qt::Key_Left, Qt::Key_Right}, none,         {0, 0, 0},    0.5, {0, 0, 0},    {0, 0, 0}},
+    {"UpAndDownTurnsCancel",        {Qt::Key_Up, Qt::Key_Down},    ctrl,         {0, 0, 0},    0.5, {0, 0, 0},    {0, 0, 0}},
+    {"RResetsWhateverTheArrowsDid", {Qt::Key_Up, Qt::Key_R},       none,         {10, 20, 30}, 0.5, {0, 0, 0},    {0, 0, 0}},
+    {"ZeroTimeMovesNothing",        {Qt::Key_Up, Qt::Key_Left},    none,         {0, 0, 0},    0.0, {0, 0, 0},    {0, 0, 0}},
+    // Heading 90: the viewer looks along the scene's -x.
+    {"ForwardAlongTheHeading",      {Qt::Key_Up},                  none,         {0, 90, 0},   0.5, {-100, 0, 0}, {0, 90, 0}},
+    {"SidewaysAlongTheHeading",     {Qt::Key_Right},               none,         {0, 90, 0},   0.5, {0, 0, -100}, {0, 90, 0}},
+    {"BackAtHeading180",            {Qt::Key_Down},                none,         {0, 180, 0},  0.5, {0, 0, -100}, {0, 180, 0}},
+    // Pitch and roll never tilt the motion; rising stays vertical.
+    {"PitchDoesNotTiltForward",     {Qt::Key_Up},                  none,         {45, 0, 0},   0.5, {0, 0, -100}, {45, 0, 0}},
+    {"RollDoesNotTiltSideways",     {Qt::Key_Right},               none,         {0, 0, 30},   0.5, {100, 0, 0},  {0, 0, 30}},
+    {"RisingIgnoresTheHeading",     {Qt::Key_Up},                  shift,        {0, 90, 0},   0.5, {0, 100, 0},  {0, 90, 0}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Navigation, KeyTable, ::testing::ValuesIn(keyCases), CaseName());
 
 TEST(Navigation, TurningIsNeitherWrappedNorClamped) {
-    InteractionScene scene;
+    TestScene scene;
     scene.rotateViewDirection(350, -200, 720);
     scene.rotateViewDirection(20, -200, 5);
     EXPECT_FLOAT_EQ(scene.viewDirection[0], 370);
@@ -160,7 +93,7 @@ TEST(Navigation, TurningIsNeitherWrappedNorClamped) {
 }
 
 TEST(Navigation, MovesAccumulate) {
-    InteractionScene scene;
+    TestScene scene;
     scene.moveViewPosition(1, 2, 3);
     scene.moveViewPosition(1, 2, 3);
     EXPECT_FLOAT_EQ(scene.viewPosition[0], 2);
@@ -170,7 +103,7 @@ TEST(Navigation, MovesAccumulate) {
 
 // The update reaches navigation through the virtual operations, so a derived scene's
 // versions take effect.
-class OverridingScene : public InteractionScene {
+class OverridingScene : public TestScene {
   public:
     void moveViewPosition(float x, float y, float z) override { moves << Vec3{x, y, z}; }
     void rotateViewDirection(float x, float y, float z) override { turns << Vec3{x, y, z}; }
@@ -190,7 +123,7 @@ TEST(Navigation, UpdateCallsTheVirtualPrimitives) {
 }
 
 TEST(Navigation, ReleasedKeyStopsActing) {
-    InteractionScene scene;
+    TestScene scene;
     scene.setKeyState(Qt::Key_Up, true);
     scene.updateScene(0.5);
     scene.setKeyState(Qt::Key_Up, false);
@@ -201,7 +134,7 @@ TEST(Navigation, ReleasedKeyStopsActing) {
 // Simulation step.
 
 TEST(Simulation, ObjectsAdvanceInKeyOrderOnlyWhileRunning) {
-    InteractionScene scene;
+    TestScene scene;
     QStringList log;
     auto* b = new RecordingObject(&scene, "b", &log);
     auto* a = new RecordingObject(&scene, "a", &log);
@@ -220,7 +153,7 @@ TEST(Simulation, ObjectsAdvanceInKeyOrderOnlyWhileRunning) {
 // Release latching and the wand modes.
 
 TEST(Latching, AReleaseLatchesOnceWithItsDebugLine) {
-    InteractionScene scene;
+    TestScene scene;
     DebugCapture debug;
     scene.setButtonState("button2", true);
     EXPECT_FALSE(scene.buttonReleased.value("button2"));
@@ -231,7 +164,7 @@ TEST(Latching, AReleaseLatchesOnceWithItsDebugLine) {
 }
 
 TEST(Latching, NotHeldWithoutAnEarlierPressLatchesNothing) {
-    InteractionScene scene;
+    TestScene scene;
     DebugCapture debug;
     scene.setButtonState("button1", false);
     scene.setButtonState("button1", false);
@@ -241,7 +174,7 @@ TEST(Latching, NotHeldWithoutAnEarlierPressLatchesNothing) {
 }
 
 TEST(Latching, ButtonOneOpensTheMenuAtTheWand) {
-    InteractionScene scene;
+    TestScene scene;
     scene.setWandPosition(0.5f, -0.25f, -2);
     scene.setButtonState("button1", true);
     scene.updateScene(0.1);
@@ -264,13 +197,12 @@ TEST(Latching, ButtonOneOpensTheMenuAtTheWand) {
 }
 
 TEST(Latching, ButtonOneClosesAnOpenMenuWithoutIssuing) {
-    InteractionScene scene;
+    TestScene scene;
     scene.addSceneCommand("Start simulation");
     scene.wandMode = Scene::SELECT_COMMAND;
     scene.pointedCommandNum = 0;
     DebugCapture debug;
-    scene.setButtonState("button1", true);
-    scene.setButtonState("button1", false);
+    scene.click("button1");
     scene.updateScene(0.1);
     EXPECT_EQ(scene.wandMode, Scene::SELECT_OBJECT);
     EXPECT_FALSE(scene.simulationMode);
@@ -279,23 +211,19 @@ TEST(Latching, ButtonOneClosesAnOpenMenuWithoutIssuing) {
 }
 
 TEST(Latching, TwoPressReleasePairsBetweenUpdatesToggleOnce) {
-    InteractionScene scene;
-    for (int i = 0; i < 2; ++i) {
-        scene.setButtonState("button1", true);
-        scene.setButtonState("button1", false);
-    }
+    TestScene scene;
+    for (int i = 0; i < 2; ++i)
+        scene.click("button1");
     scene.updateScene(0.1);
     EXPECT_EQ(scene.wandMode, Scene::SELECT_COMMAND);
 }
 
 TEST(Latching, OtherButtonNamesHaveNoEffect) {
-    InteractionScene scene;
+    TestScene scene;
     auto* object = new RecordingObject(&scene, "a");
     scene.pointedScenarioObject = object;
-    for (const char* name : {"button2", "Button1", "button3 ", "trigger"}) {
-        scene.setButtonState(name, true);
-        scene.setButtonState(name, false);
-    }
+    for (const char* name : {"button2", "Button1", "button3 ", "trigger"})
+        scene.click(name);
     QSignalSpy spy(&scene, &Scene::sceneSelectionChanged);
     scene.updateScene(0.1);
     EXPECT_EQ(scene.wandMode, Scene::SELECT_OBJECT);
@@ -304,22 +232,19 @@ TEST(Latching, OtherButtonNamesHaveNoEffect) {
 }
 
 TEST(Latching, ZeroTimeStillHandlesReleases) {
-    InteractionScene scene;
-    scene.setButtonState("button1", true);
-    scene.setButtonState("button1", false);
+    TestScene scene;
+    scene.click("button1");
     scene.updateScene(0.0);
     EXPECT_EQ(scene.wandMode, Scene::SELECT_COMMAND);
 }
 
 TEST(Latching, BothReleasesInObjectModeSelectThenOpenWithTheNewSelectionsCommands) {
-    InteractionScene scene;
+    TestScene scene;
     auto* object = new RecordingObject(&scene, "a");
-    object->setScenarioObjectType(makeType(scene, "vehicle", {{"forward", Command::NO_PARAMETER}}));
+    object->setScenarioObjectType(scene.addType("vehicle", {{"forward", Command::NO_PARAMETER}}));
     scene.pointedScenarioObject = object;
-    for (const char* name : {"button1", "button3"}) {
-        scene.setButtonState(name, true);
-        scene.setButtonState(name, false);
-    }
+    for (const char* name : {"button1", "button3"})
+        scene.click(name);
     QSignalSpy spy(&scene, &Scene::sceneSelectionChanged);
     scene.updateScene(0.1);
     EXPECT_EQ(scene.getSelectedScenarioObject(), object);
@@ -329,15 +254,13 @@ TEST(Latching, BothReleasesInObjectModeSelectThenOpenWithTheNewSelectionsCommand
 }
 
 TEST(Latching, BothReleasesInTheMenuIssueThenReopenAtTheWand) {
-    InteractionScene scene;
+    TestScene scene;
     scene.addSceneCommand("Start simulation");
     scene.wandMode = Scene::SELECT_COMMAND;
     scene.pointedCommandNum = 0;
     scene.setWandPosition(1, 2, -3);
-    for (const char* name : {"button1", "button3"}) {
-        scene.setButtonState(name, true);
-        scene.setButtonState(name, false);
-    }
+    for (const char* name : {"button1", "button3"})
+        scene.click(name);
     scene.updateScene(0.1);
     EXPECT_TRUE(scene.simulationMode);
     EXPECT_EQ(scene.wandMode, Scene::SELECT_COMMAND);

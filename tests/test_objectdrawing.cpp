@@ -1,6 +1,7 @@
 // Tests of object drawing: the cube, the display-state boxes, and the context-keyed cube lists.
 #include <GL/gl.h>
 #include <QMetaObject>
+#include <QThread>
 #include <array>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "capture.h"
+#include "casename.h"
+#include "contexttest.h"
 #include "drawing_support.h"
 #include "glsupport.h"
 #include "glwindow.h"
@@ -39,22 +42,22 @@ class TestObject : public ScenarioObject {
 const double kCube[3] = {0.6, 0.3, 0.1};
 const Rgb kBackground = rgb(0, 0, 1);
 
+// The object frame in the window's context, in the cube's colour.
+void prepareCubeFrame(GLWindow& window) {
+    prepareObjectFrame(window, kCube[0], kCube[1], kCube[2]);
+}
+
 // 100 x 100 pixels over [-5, 5]: 10 pixels per scene unit. The scene lies 20 units in front
 // of the viewer, lit by a directional light along the view.
-class ObjectDrawing : public ::testing::Test {
+class ObjectDrawing : public ContextTest {
   protected:
+    ObjectDrawing() : ContextTest(100, 100) {}
     void SetUp() override {
-        ASSERT_TRUE(window.makeCurrent());
+        ContextTest::SetUp();
         scene.initializeScene();
         prepareFrame();
     }
-    void prepareFrame() {
-        setOrtho(window, 5);
-        lightFromViewer();
-        clearTo(0, 0, 1);
-        glTranslatef(0, 0, -20);
-        glColor4f(GLfloat(kCube[0]), GLfloat(kCube[1]), GLfloat(kCube[2]), 1);
-    }
+    void prepareFrame() { prepareCubeFrame(window); }
     TestObject* object(std::array<float, 3> t, std::array<float, 3> s,
                        ScenarioObject::DISPLAY_STATE state = ScenarioObject::APPEAR) {
         auto* o = new TestObject(&scene);
@@ -64,7 +67,6 @@ class ObjectDrawing : public ::testing::Test {
         return o;
     }
 
-    GLWindow window{100, 100};
     Scene scene;
 };
 
@@ -102,12 +104,9 @@ GLint stackDepth() {
 // A cube placed by translation and scale covers exactly its projection, lit in the current
 // colour.
 struct CubeCase {
+    const char* name;
     std::array<float, 3> translation, scale;
 };
-void PrintTo(const CubeCase& c, std::ostream* out) {
-    *out << "translation " << c.translation[0] << "," << c.translation[1] << "," << c.translation[2]
-         << " scale " << c.scale[0] << "," << c.scale[1] << "," << c.scale[2];
-}
 class CubeCoverage : public ObjectDrawing, public ::testing::WithParamInterface<CubeCase> {};
 
 TEST_P(CubeCoverage, CoversItsProjectionInTheCurrentColourLit) {
@@ -125,20 +124,22 @@ TEST_P(CubeCoverage, CoversItsProjectionInTheCurrentColourLit) {
     EXPECT_EQ(result.outsideWrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Placements, CubeCoverage,
-                         ::testing::Values(CubeCase{{1, 2, 3}, {2, 2, 2}},
-                                           CubeCase{{-2, 1, 0}, {1, 3, 0.5f}},
-                                           CubeCase{{0, -3, -5}, {4, 0.6f, 1}}));
+// clang-format off
+const CubeCase cubeCases[] = {
+    {"EvenScale",   {1, 2, 3},   {2, 2, 2}},
+    {"TallAndFlat", {-2, 1, 0},  {1, 3, 0.5f}},
+    {"WideAndLow",  {0, -3, -5}, {4, 0.6f, 1}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Placements, CubeCoverage, ::testing::ValuesIn(cubeCases), CaseName());
 
 // Each face, turned towards the light and the viewer, is drawn (its corners run
 // counter-clockwise from outside) and fully lit (its normal points outwards).
 struct FaceCase {
-    const char* face;
+    const char* name;
     float angle, x, y;
 };
-void PrintTo(const FaceCase& c, std::ostream* out) {
-    *out << c.face;
-}
 class CubeFaces : public ObjectDrawing, public ::testing::WithParamInterface<FaceCase> {};
 
 TEST_P(CubeFaces, FaceIsFrontFacingWithAnOutwardNormal) {
@@ -147,24 +148,29 @@ TEST_P(CubeFaces, FaceIsFrontFacingWithAnOutwardNormal) {
     object({0, 0, 0}, {4, 4, 4})->draw(false);
     const Rgb centre = Frame(window).at(50, 50);
     EXPECT_TRUE(near(centre, litRgb(kCube[0], kCube[1], kCube[2], 1), 3))
-        << c.face << ": " << describe(centre);
+        << c.name << ": " << describe(centre);
 }
 
-INSTANTIATE_TEST_SUITE_P(SixFaces, CubeFaces,
-                         ::testing::Values(FaceCase{"front", 0, 1, 0}, FaceCase{"back", 180, 0, 1},
-                                           FaceCase{"left", 90, 0, 1}, FaceCase{"right", -90, 0, 1},
-                                           FaceCase{"top", 90, 1, 0},
-                                           FaceCase{"bottom", -90, 1, 0}));
+// clang-format off
+const FaceCase faceCases[] = {
+    {"Front",  0,   1, 0},
+    {"Back",   180, 0, 1},
+    {"Left",   90,  0, 1},
+    {"Right",  -90, 0, 1},
+    {"Top",    90,  1, 0},
+    {"Bottom", -90, 1, 0},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(SixFaces, CubeFaces, ::testing::ValuesIn(faceCases), CaseName());
 
 // The yellow and the green box: half transparent, lit from the viewer, 3 units wide around
 // a cube of scale 2.
 struct BoxColourCase {
+    const char* name;
     ScenarioObject::DISPLAY_STATE state;
     double r, g, b;
 };
-void PrintTo(const BoxColourCase& c, std::ostream* out) {
-    *out << (c.state == ScenarioObject::HIGHLIGHT ? "HIGHLIGHT" : "SELECT");
-}
 class DisplayStateBox : public ObjectDrawing,
                         public ::testing::WithParamInterface<BoxColourCase> {};
 
@@ -206,9 +212,14 @@ TEST_P(DisplayStateBox, HalfTransparentBoxOneUnitLargerAroundTheCube) {
     EXPECT_EQ(outerWrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, DisplayStateBox,
-                         ::testing::Values(BoxColourCase{ScenarioObject::HIGHLIGHT, 1, 1, 0},
-                                           BoxColourCase{ScenarioObject::SELECT, 0, 1, 0}));
+// clang-format off
+const BoxColourCase boxColourCases[] = {
+    {"Highlight", ScenarioObject::HIGHLIGHT, 1, 1, 0},
+    {"Select",    ScenarioObject::SELECT,    0, 1, 0},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(States, DisplayStateBox, ::testing::ValuesIn(boxColourCases), CaseName());
 
 // The box's extent: the bounding box, scaled, plus one scene unit along each axis, centred on
 // the bounding box's centre. A mirrored axis widens too; along an axis of scale 0 the box is
@@ -219,9 +230,6 @@ struct BoxSizeCase {
     std::array<float, 6> bounds; // x min, x max, y min, y max, z min, z max
     bool fromAbove;
 };
-void PrintTo(const BoxSizeCase& c, std::ostream* out) {
-    *out << c.name;
-}
 class BoxSize : public ObjectDrawing, public ::testing::WithParamInterface<BoxSizeCase> {};
 
 TEST_P(BoxSize, BoxCoversTheWidenedScaledBoundingBox) {
@@ -247,14 +255,17 @@ TEST_P(BoxSize, BoxCoversTheWidenedScaledBoundingBox) {
     EXPECT_EQ(result.outsideWrong, 0) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Extents, BoxSize,
-    ::testing::Values(
-        BoxSizeCase{"unequal scale", {2, 1, 4}, {-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f}, false},
-        BoxSizeCase{"own bounds", {1, 1, 1}, {0, 2, -1, 0, -0.5f, 0.5f}, false},
-        BoxSizeCase{"scaled bounds", {2, 0.5f, 1}, {-0.5f, 2, -2, 2, -0.5f, 0.5f}, false},
-        BoxSizeCase{"mirrored", {-2, 2, 2}, {-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f}, false},
-        BoxSizeCase{"flat", {2, 0, 2}, {-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f}, true}));
+// clang-format off
+const BoxSizeCase boxSizeCases[] = {
+    {"UnequalScale", {2, 1, 4},    {-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f}, false},
+    {"OwnBounds",    {1, 1, 1},    {0, 2, -1, 0, -0.5f, 0.5f},              false},
+    {"ScaledBounds", {2, 0.5f, 1}, {-0.5f, 2, -2, 2, -0.5f, 0.5f},          false},
+    {"Mirrored",     {-2, 2, 2},   {-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f}, false},
+    {"Flat",         {2, 0, 2},    {-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f}, true},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Extents, BoxSize, ::testing::ValuesIn(boxSizeCases), CaseName());
 
 TEST_F(ObjectDrawing, PickingDrawsOnlyTheShapeInTheCallersColour) {
     for (auto state : {ScenarioObject::HIGHLIGHT, ScenarioObject::SELECT}) {
@@ -296,11 +307,14 @@ TEST_F(ObjectDrawing, ObjectInNoneDrawsNothingAndLeavesMatrixAndColour) {
 
 // After a box: the current colour and light 0's position are what they were, blending is off,
 // the matrix and its stack are as before.
-class BoxRestoresState : public ObjectDrawing,
-                         public ::testing::WithParamInterface<std::array<float, 4>> {};
+struct LightCase {
+    const char* name;
+    std::array<float, 4> position;
+};
+class BoxRestoresState : public ObjectDrawing, public ::testing::WithParamInterface<LightCase> {};
 
 TEST_P(BoxRestoresState, ColourLightAndMatrixRestoredBlendingOff) {
-    const std::array<float, 4> light = GetParam();
+    const std::array<float, 4> light = GetParam().position;
     glPushMatrix();
     glLoadIdentity();
     glLightfv(GL_LIGHT0, GL_POSITION, light.data());
@@ -322,9 +336,15 @@ TEST_P(BoxRestoresState, ColourLightAndMatrixRestoredBlendingOff) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(LightPositions, BoxRestoresState,
-                         ::testing::Values(std::array<float, 4>{1, 2, 3, 0},
-                                           std::array<float, 4>{4, -5, 6, 1}));
+// clang-format off
+const LightCase lightCases[] = {
+    {"Directional", {1, 2, 3, 0}},
+    {"Positional",  {4, -5, 6, 1}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(LightPositions, BoxRestoresState, ::testing::ValuesIn(lightCases),
+                         CaseName());
 
 TEST_F(ObjectDrawing, PlainObjectLeavesBlendingAsItWas) {
     glEnable(GL_BLEND);
@@ -359,11 +379,7 @@ TEST_F(ObjectDrawing, EachContextBuildsItsOwnCubeList) {
     void* keyB = glsupport::currentContextKey();
     ASSERT_NE(keyA, keyB);
     scene.initializeScene();
-    setOrtho(other, 5);
-    lightFromViewer();
-    clearTo(0, 0, 1);
-    glTranslatef(0, 0, -20);
-    glColor3d(kCube[0], kCube[1], kCube[2]);
+    prepareCubeFrame(other);
     o->draw(false);
     const int listB = TestObject::listFor(keyB);
     EXPECT_GT(listB, 0);
@@ -392,11 +408,7 @@ TEST_F(ObjectDrawing, DestroyedContextsLeaveNoEntryAndNewContextsDrawTheirCubes)
             key = glsupport::currentContextKey();
             seen.insert(key);
             scene.initializeScene();
-            setOrtho(transient, 5);
-            lightFromViewer();
-            clearTo(0, 0, 1);
-            glTranslatef(0, 0, -20);
-            glColor3d(kCube[0], kCube[1], kCube[2]);
+            prepareCubeFrame(transient);
             o->draw(false);
             EXPECT_TRUE(TestObject::hasEntry(key));
             EXPECT_TRUE(
@@ -425,12 +437,8 @@ TEST(ObjectDrawingThreads, FirstCubesDrawnAtOnceEachGetTheirOwnList) {
     const Rgb expected = litRgb(kCube[0], kCube[1], kCube[2], 1);
     const int threads = 6;
     for (int round = 0; round < 4; ++round) {
-        std::vector<std::unique_ptr<GLWindow>> windows;
-        std::vector<GLWindow*> raw;
-        for (int i = 0; i < threads; ++i) {
-            windows.push_back(std::make_unique<GLWindow>(100, 100));
-            raw.push_back(windows.back().get());
-        }
+        Windows windows(threads, 100, 100);
+        const std::vector<GLWindow*> raw = windows.all();
         const int before = TestObject::entries();
         std::vector<void*> keys(threads);
         std::vector<int> lists(threads);
@@ -439,11 +447,7 @@ TEST(ObjectDrawingThreads, FirstCubesDrawnAtOnceEachGetTheirOwnList) {
         drawInThreads(raw, [&](int i) {
             keys[i] = glsupport::currentContextKey();
             scene.initializeScene();
-            setOrtho(*raw[i], 5);
-            lightFromViewer();
-            clearTo(0, 0, 1);
-            glTranslatef(0, 0, -20);
-            glColor3d(kCube[0], kCube[1], kCube[2]);
+            prepareCubeFrame(*raw[i]);
             o->draw(false);
             o->draw(false);
             // Read the map only once every thread has drawn: the test itself takes no lock.
@@ -499,11 +503,7 @@ TEST_F(ObjectDrawing, TypeCompilesItsCubeOncePerContext) {
         GLWindow window2(100, 100);
         ASSERT_TRUE(window2.makeCurrent());
         scene.initializeScene();
-        setOrtho(window2, 5);
-        lightFromViewer();
-        clearTo(0, 0, 1);
-        glTranslatef(0, 0, -20);
-        glColor3d(kCube[0], kCube[1], kCube[2]);
+        prepareCubeFrame(window2);
         glScalef(4, 4, 4);
         type.draw();
         type.draw();

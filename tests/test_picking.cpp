@@ -3,8 +3,11 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-#include "interaction_scene.h"
+#include "casename.h"
+#include "contexttest.h"
 #include "interaction_stage.h"
+#include "recordingobject.h"
+#include "testscene.h"
 
 #ifndef GL_MULTISAMPLE
 #define GL_MULTISAMPLE 0x809D
@@ -30,17 +33,10 @@ struct PointCase {
     const char* pointed; // null: nothing
 };
 
-void PrintTo(const PointCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class Pointing : public ::testing::TestWithParam<PointCase> {};
+class Pointing : public StageTest, public ::testing::WithParamInterface<PointCase> {};
 
 TEST_P(Pointing, TheObjectUnderTheWandIsHighlighted) {
     const PointCase& c = GetParam();
-    Stage stage;
-    ASSERT_TRUE(stage.ok);
-    DebugCapture quiet;
     ASSERT_TRUE(stage.read(row()));
     stage.scene->setWandPosition(c.wand[0], c.wand[1], c.wand[2]);
     stage.frame();
@@ -50,23 +46,25 @@ TEST_P(Pointing, TheObjectUnderTheWandIsHighlighted) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Picking, Pointing,
-    ::testing::Values(
-        PointCase{"ProjectedCentreOfA", {-3, 0, -10}, "a"},
-        PointCase{"ProjectedCentreOfB", {0, 0, -10}, "b"},
-        PointCase{"ProjectedCentreOfC", {3, 1.5f, -10}, "c"},
-        // Only the line of sight counts: a wand close to the eye on the line through a's
-        // centre points at a, and so does one far behind a.
-        PointCase{"NearTheEyeOnTheLineOfSight", {-0.3f, 0, -1}, "a"},
-        PointCase{"BeyondTheObject", {-6, 0, -20}, "a"},
-        PointCase{"JustInsideTheEdgeOfB", {0.45f, 0.45f, -10}, "b"},
-        PointCase{"EmptySpaceBetween", {1.5f, 0, -10}, nullptr},
-        // Behind the eye a projection would be mirrored onto b's pixel; it points at nothing.
-        PointCase{"BehindTheEye", {0, 0, 10}, nullptr},
-        PointCase{"InTheEyesPlane", {0, 0, 0}, nullptr},
-        PointCase{"OutsideTheWindow", {40, 0, -10}, nullptr}),
-    [](const ::testing::TestParamInfo<PointCase>& info) { return std::string(info.param.name); });
+// clang-format off
+const PointCase pointCases[] = {
+    {"ProjectedCentreOfA",         {-3, 0, -10},        "a"},
+    {"ProjectedCentreOfB",         {0, 0, -10},         "b"},
+    {"ProjectedCentreOfC",         {3, 1.5f, -10},      "c"},
+    // Only the line of sight counts: a wand close to the eye on the line through a's centre
+    // points at a, and so does one far behind a.
+    {"NearTheEyeOnTheLineOfSight", {-0.3f, 0, -1},      "a"},
+    {"BeyondTheObject",            {-6, 0, -20},        "a"},
+    {"JustInsideTheEdgeOfB",       {0.45f, 0.45f, -10}, "b"},
+    {"EmptySpaceBetween",          {1.5f, 0, -10},      nullptr},
+    // Behind the eye a projection would be mirrored onto b's pixel; it points at nothing.
+    {"BehindTheEye",               {0, 0, 10},          nullptr},
+    {"InTheEyesPlane",             {0, 0, 0},           nullptr},
+    {"OutsideTheWindow",           {40, 0, -10},        nullptr},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Picking, Pointing, ::testing::ValuesIn(pointCases), CaseName());
 
 struct OverlapCase {
     const char* name;
@@ -74,17 +72,10 @@ struct OverlapCase {
     const char* nearer;
 };
 
-void PrintTo(const OverlapCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class Overlap : public ::testing::TestWithParam<OverlapCase> {};
+class Overlap : public StageTest, public ::testing::WithParamInterface<OverlapCase> {};
 
 TEST_P(Overlap, TheNearerObjectWinsWhateverTheDrawingOrder) {
     const OverlapCase& c = GetParam();
-    Stage stage;
-    ASSERT_TRUE(stage.ok);
-    DebugCapture quiet;
     ASSERT_TRUE(stage.read({{"a", "vehicle", 0, 0, c.zA, 2}, {"b", "vehicle", 0, 0, c.zB, 2}}));
     // The wand lies between the two objects.
     stage.scene->setWandPosition(0.2f, 0.1f, (c.zA + c.zB) / 2);
@@ -94,17 +85,18 @@ TEST_P(Overlap, TheNearerObjectWinsWhateverTheDrawingOrder) {
     EXPECT_EQ(stage.displayState(farther), APPEAR);
 }
 
-INSTANTIATE_TEST_SUITE_P(Picking, Overlap,
-                         ::testing::Values(OverlapCase{"FirstDrawnIsFarther", -20, -10, "b"},
-                                           OverlapCase{"FirstDrawnIsNearer", -10, -20, "a"}),
-                         [](const ::testing::TestParamInfo<OverlapCase>& info) {
-                             return std::string(info.param.name);
-                         });
+// clang-format off
+const OverlapCase overlapCases[] = {
+    {"FirstDrawnIsFarther", -20, -10, "b"},
+    {"FirstDrawnIsNearer",  -10, -20, "a"},
+};
+// clang-format on
 
-TEST(Selection, ButtonThreeSelectsWithOneSignalPerRealChange) {
-    Stage stage;
-    ASSERT_TRUE(stage.ok);
-    DebugCapture quiet;
+INSTANTIATE_TEST_SUITE_P(Picking, Overlap, ::testing::ValuesIn(overlapCases), CaseName());
+
+class Selection : public StageTest {};
+
+TEST_F(Selection, ButtonThreeSelectsWithOneSignalPerRealChange) {
     ASSERT_TRUE(stage.read(row()));
     QSignalSpy spy(stage.scene->getQObject(), SIGNAL(sceneSelectionChanged()));
     ASSERT_TRUE(spy.isValid());
@@ -114,6 +106,7 @@ TEST(Selection, ButtonThreeSelectsWithOneSignalPerRealChange) {
         const char* selected;
         int emitted;
     };
+    // clang-format off
     const Step steps[] = {
         {1.5f, 0, nullptr, 0}, // nothing pointed, nothing selected: no signal
         {-3, 0, "a", 1},       // a selected
@@ -122,24 +115,18 @@ TEST(Selection, ButtonThreeSelectsWithOneSignalPerRealChange) {
         {1.5f, 0, nullptr, 3}, // empty space clears
         {1.5f, 0, nullptr, 3}, // and again: nothing to clear
     };
+    // clang-format on
     for (const Step& step : steps) {
-        stage.scene->setWandPosition(step.x, step.y, -10);
-        stage.click("button3");
-        stage.frame();
+        stage.pointAndClick(step.x, step.y, -10);
         EXPECT_EQ(spy.count(), step.emitted) << "wand at " << step.x;
         EXPECT_EQ(stage.selected(), step.selected ? stage.object(step.selected) : nullptr)
             << "wand at " << step.x;
     }
 }
 
-TEST(Selection, SelectedAndPointedObjectShowsSelect) {
-    Stage stage;
-    ASSERT_TRUE(stage.ok);
-    DebugCapture quiet;
+TEST_F(Selection, SelectedAndPointedObjectShowsSelect) {
     ASSERT_TRUE(stage.read(row()));
-    stage.scene->setWandPosition(-3, 0, -10);
-    stage.click("button3");
-    stage.frame();
+    stage.pointAndClick(-3, 0, -10);
     EXPECT_EQ(stage.displayState("a"), SELECT);
     stage.scene->setWandPosition(0, 0, -10);
     stage.frame();
@@ -150,14 +137,9 @@ TEST(Selection, SelectedAndPointedObjectShowsSelect) {
     EXPECT_EQ(stage.displayState("b"), APPEAR);
 }
 
-TEST(Selection, TheSelectionBoxIsDrawnGreenAroundTheSelectedObject) {
-    Stage stage;
-    ASSERT_TRUE(stage.ok);
-    DebugCapture quiet;
+TEST_F(Selection, TheSelectionBoxIsDrawnGreenAroundTheSelectedObject) {
     ASSERT_TRUE(stage.read({{"a", "vehicle", 0, 0, -10, 1}}));
-    stage.scene->setWandPosition(0, 0, -10);
-    stage.click("button3");
-    stage.frame();
+    stage.pointAndClick(0, 0, -10);
     // Just outside the cube but inside the box (one unit larger): the box's translucent
     // green over the background.
     const int x = stage.window.width() / 2;
@@ -167,10 +149,7 @@ TEST(Selection, TheSelectionBoxIsDrawnGreenAroundTheSelectedObject) {
         << int(rgba[0]) << "," << int(rgba[1]) << "," << int(rgba[2]);
 }
 
-TEST(Selection, EmptySceneReadsBlackAndPointsAtNothing) {
-    Stage stage;
-    ASSERT_TRUE(stage.ok);
-    DebugCapture quiet;
+TEST_F(Selection, EmptySceneReadsBlackAndPointsAtNothing) {
     ASSERT_TRUE(stage.read({}));
     QSignalSpy spy(stage.scene->getQObject(), SIGNAL(sceneSelectionChanged()));
     stage.scene->setWandPosition(0, 0, -5);
@@ -184,14 +163,9 @@ TEST(Selection, EmptySceneReadsBlackAndPointsAtNothing) {
     EXPECT_EQ(stage.selected(), nullptr);
 }
 
-TEST(Selection, WithoutPickPassesAReleaseClearsTheSelection) {
-    Stage stage;
-    ASSERT_TRUE(stage.ok);
-    DebugCapture quiet;
+TEST_F(Selection, WithoutPickPassesAReleaseClearsTheSelection) {
     ASSERT_TRUE(stage.read(row()));
-    stage.scene->setWandPosition(-3, 0, -10);
-    stage.click("button3");
-    stage.frame();
+    stage.pointAndClick(-3, 0, -10);
     ASSERT_EQ(stage.selected(), stage.object("a"));
     // The wand moves to empty space, a pick pass sees nothing there, and the release clears.
     stage.scene->setWandPosition(1.5f, 0, -10);
@@ -202,14 +176,9 @@ TEST(Selection, WithoutPickPassesAReleaseClearsTheSelection) {
     EXPECT_EQ(stage.selected(), nullptr);
 }
 
-TEST(Selection, TheMenuKeepsThePointedObjectHighlighted) {
-    Stage stage;
-    ASSERT_TRUE(stage.ok);
-    DebugCapture quiet;
+TEST_F(Selection, TheMenuKeepsThePointedObjectHighlighted) {
     ASSERT_TRUE(stage.read(row()));
-    stage.scene->setWandPosition(-3, 0, -10);
-    stage.click("button1");
-    stage.frame();
+    stage.pointAndClick(-3, 0, -10, "button1");
     // The menu is open: the wand now points at entries; a stays highlighted.
     stage.scene->setWandPosition(0, 0, -10);
     stage.frame();
@@ -224,14 +193,9 @@ TEST(Selection, TheMenuKeepsThePointedObjectHighlighted) {
     EXPECT_EQ(stage.displayState("a"), APPEAR);
 }
 
-TEST(Selection, AnObjectRemovedByAReadingIsNoLongerSelectedOrUsed) {
-    Stage stage;
-    ASSERT_TRUE(stage.ok);
-    DebugCapture debug;
+TEST_F(Selection, AnObjectRemovedByAReadingIsNoLongerSelectedOrUsed) {
     ASSERT_TRUE(stage.read(row()));
-    stage.scene->setWandPosition(-3, 0, -10);
-    stage.click("button3");
-    stage.frame();
+    stage.pointAndClick(-3, 0, -10);
     ASSERT_EQ(stage.selected(), stage.object("a"));
     ASSERT_TRUE(stage.read({{"b", "vehicle", 0, 0, -10, 1}}));
     EXPECT_EQ(stage.selected(), nullptr);
@@ -239,9 +203,7 @@ TEST(Selection, AnObjectRemovedByAReadingIsNoLongerSelectedOrUsed) {
     stage.frame();
     // The menu opens with the scene's commands, not a dead object's: "Start simulation" on
     // top, 0.7 to 1.1 above the anchor two units beyond the wand.
-    stage.scene->setWandPosition(0, 0, -1);
-    stage.click("button1");
-    stage.frame();
+    stage.pointAndClick(0, 0, -1, "button1");
     stage.scene->setWandPosition(0.75f, 0.9f, -3);
     stage.frame();
     stage.click("button3");
@@ -327,14 +289,16 @@ struct RestoreCase {
     bool on;
 };
 
-class PickPassRestores : public ::testing::TestWithParam<RestoreCase> {};
+class PickPassRestores : public ContextTest, public ::testing::WithParamInterface<RestoreCase> {
+  protected:
+    PickPassRestores() : ContextTest(32, 32) {}
+
+    DebugCapture quiet;
+    TestScene scene;
+};
 
 TEST_P(PickPassRestores, CapabilitiesAndColour) {
-    GLWindow window(32, 32);
-    ASSERT_TRUE(window.makeCurrent());
     window.setPerspective();
-    DebugCapture quiet;
-    InteractionScene scene;
     new RecordingObject(&scene, "a");
     const bool on = GetParam().on;
     for (GLenum capability : {GL_LIGHTING, GL_TEXTURE_2D, GL_DITHER, GL_FOG, GL_MULTISAMPLE})
@@ -352,11 +316,13 @@ TEST_P(PickPassRestores, CapabilitiesAndColour) {
     EXPECT_FLOAT_EQ(color[3], 0.125f);
 }
 
-INSTANTIATE_TEST_SUITE_P(PickPass, PickPassRestores,
-                         ::testing::Values(RestoreCase{"AllOn", true},
-                                           RestoreCase{"AllOff", false}),
-                         [](const ::testing::TestParamInfo<RestoreCase>& info) {
-                             return std::string(info.param.name);
-                         });
+// clang-format off
+const RestoreCase restoreCases[] = {
+    {"AllOn",  true},
+    {"AllOff", false},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(PickPass, PickPassRestores, ::testing::ValuesIn(restoreCases), CaseName());
 
 } // namespace

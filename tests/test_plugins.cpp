@@ -5,18 +5,19 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+#include "casename.h"
 #include "fixtures.h"
 #include "sceneinterface.h"
 
 struct PluginCase {
-    const char* plugin;
+    const char* name; // of the plug-in
     const char* className;
 };
 
 class Plugins : public ::testing::TestWithParam<PluginCase> {};
 
 TEST_P(Plugins, MetadataNamesTheInterfaceAndClass) {
-    QPluginLoader loader(pluginPath(GetParam().plugin));
+    QPluginLoader loader(pluginPath(GetParam().name));
     const QJsonObject meta = loader.metaData();
     ASSERT_FALSE(meta.isEmpty()) << qPrintable(loader.errorString());
     EXPECT_EQ(meta.value("IID").toString(), QString(SceneInterface_iid));
@@ -24,12 +25,12 @@ TEST_P(Plugins, MetadataNamesTheInterfaceAndClass) {
 }
 
 TEST_P(Plugins, RootObjectCastsAndAnswersItsName) {
-    QPluginLoader loader(pluginPath(GetParam().plugin));
+    QPluginLoader loader(pluginPath(GetParam().name));
     QObject* root = loader.instance();
     ASSERT_NE(root, nullptr) << qPrintable(loader.errorString());
     SceneInterface* scene = qobject_cast<SceneInterface*>(root);
     ASSERT_NE(scene, nullptr);
-    EXPECT_EQ(scene->getName(), QString(GetParam().plugin));
+    EXPECT_EQ(scene->getName(), QString(GetParam().name));
     EXPECT_EQ(scene->getQObject(), root);
     // The meta-cast answers the class name, "Scene", the interface name and identifier.
     EXPECT_EQ(root->qt_metacast(GetParam().className), root);
@@ -44,7 +45,7 @@ TEST_P(Plugins, RootObjectCastsAndAnswersItsName) {
 }
 
 TEST_P(Plugins, SameRootUntilDeletedThenAFreshOne) {
-    QPluginLoader loader(pluginPath(GetParam().plugin));
+    QPluginLoader loader(pluginPath(GetParam().name));
     QObject* first = loader.instance();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(loader.instance(), first);
@@ -69,11 +70,15 @@ TEST_P(Plugins, SameRootUntilDeletedThenAFreshOne) {
     delete second;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllStages, Plugins,
-                         ::testing::Values(PluginCase{"basicstage", "BasicStage"},
-                                           PluginCase{"motionstage", "MotionStage"},
-                                           PluginCase{"earthstage", "EarthStage"}),
-                         [](const auto& info) { return std::string(info.param.plugin); });
+// clang-format off
+const PluginCase pluginCases[] = {
+    {"basicstage",  "BasicStage"},
+    {"motionstage", "MotionStage"},
+    {"earthstage",  "EarthStage"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(AllStages, Plugins, ::testing::ValuesIn(pluginCases), CaseName());
 
 TEST(PluginsScene, SceneMetaObjectHasExactlyTheSelectionSignal) {
     QPluginLoader loader(pluginPath("basicstage"));

@@ -1,97 +1,38 @@
 // Tests of scenario objects: the meta-object the host sees, every slot called by name, motion,
 // commands and copying.
 #include <GL/gl.h>
-#include <QBuffer>
 #include <QMetaMethod>
-#include <QPluginLoader>
-#include <QPointer>
 #include <array>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <limits>
 
 #include "capture.h"
+#include "casename.h"
 #include "fixtures.h"
 #include "glwindow.h"
+#include "hostcalls.h"
+#include "loadedscene.h"
+#include "recordingobject.h"
 #include "scenarioobject.h"
 #include "scenarioobjecttype.h"
 #include "sceneinterface.h"
 
+using namespace hostcall;
+
 namespace {
 
-// A built plug-in's root scene, deleted at the end.
-struct LoadedScene {
-    QPluginLoader loader;
-    SceneInterface* scene = nullptr;
-    explicit LoadedScene(const char* name = "basicstage") { scene = loadPluginScene(loader, name); }
-    ~LoadedScene() {
-        if (scene)
-            delete scene->getQObject();
-    }
-    // A new object of the plug-in's scene, seen as the host sees it: a QObject.
-    QObject* create() { return scene->createSceneObject("anything"); }
+// Each test has the basicstage plug-in's root scene.
+class WithBasicstage : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_NE(loaded.scene, nullptr); }
+
+    LoadedScene loaded{"basicstage"};
 };
 
-// Meta-calls by name, as the host makes them.
-template <typename T> T call(QObject* object, const char* slot, const char* type) {
-    T value{};
-    EXPECT_TRUE(QMetaObject::invokeMethod(object, slot, QGenericReturnArgument(type, &value)))
-        << slot;
-    return value;
-}
-
-QString idOf(QObject* o) {
-    return call<QString>(o, "getScenarioObjectID", "QString");
-}
-float xOf(QObject* o) {
-    return call<float>(o, "getXTranslation", "float");
-}
-float yOf(QObject* o) {
-    return call<float>(o, "getYTranslation", "float");
-}
-float zOf(QObject* o) {
-    return call<float>(o, "getZTranslation", "float");
-}
-std::array<float, 3> translationOf(QObject* o) {
-    return {xOf(o), yOf(o), zOf(o)};
-}
-ScenarioObject::DISPLAY_STATE stateOf(QObject* o) {
-    return call<ScenarioObject::DISPLAY_STATE>(o, "getDisplayState", "DISPLAY_STATE");
-}
-ScenarioObjectType* typeOf(QObject* o) {
-    return call<ScenarioObjectType*>(o, "getScenarioObjectType", "ScenarioObjectType*");
-}
-QMap<QString, QString>* fieldsOf(QObject* o) {
-    return call<QMap<QString, QString>*>(o, "getFieldValueList", "QMap<QString,QString>*");
-}
-
-bool setTranslation(QObject* o, float x, float y, float z) {
-    return QMetaObject::invokeMethod(o, "setTranslation", Q_ARG(float, x), Q_ARG(float, y),
-                                     Q_ARG(float, z));
-}
-bool setVelocity(QObject* o, float x, float y, float z) {
-    return QMetaObject::invokeMethod(o, "setVelocity", Q_ARG(float, x), Q_ARG(float, y),
-                                     Q_ARG(float, z));
-}
-bool update(QObject* o, double delta_time) {
-    return QMetaObject::invokeMethod(o, "update", Q_ARG(double, delta_time));
-}
-bool processCommand(QObject* o, const QString& command, const QStringList& parameters) {
-    return QMetaObject::invokeMethod(o, "processCommand", Q_ARG(QString, command),
-                                     Q_ARG(QStringList, parameters));
-}
-
-// The velocity has no getter: one unit of update time from the origin shows it.
-std::array<float, 3> velocityOf(QObject* o) {
-    const std::array<float, 3> at = translationOf(o);
-    setTranslation(o, 0, 0, 0);
-    update(o, 1.0);
-    const std::array<float, 3> velocity = translationOf(o);
-    setTranslation(o, at[0], at[1], at[2]);
-    return velocity;
-}
-
 } // namespace
+
+class ScenarioObjectMeta : public WithBasicstage {};
 
 struct SlotCase {
     const char* signature;
@@ -100,35 +41,34 @@ struct SlotCase {
     bool cloned;
 };
 
-TEST(ScenarioObjectMeta, TheHostSeesExactlyTheseSlots) {
-    LoadedScene loaded;
-    ASSERT_NE(loaded.scene, nullptr);
+TEST_F(ScenarioObjectMeta, TheHostSeesExactlyTheseSlots) {
     QObject* object = loaded.create();
     const QMetaObject* meta = object->metaObject();
     EXPECT_STREQ(meta->className(), "ScenarioObject");
     EXPECT_STREQ(meta->superClass()->className(), "QObject");
 
+    // clang-format off
     const SlotCase expected[] = {
-        {"setScenarioObjectID(QString)", "scenario_object_id", "void", false},
-        {"getScenarioObjectID()", "", "QString", false},
-        {"setDisplayState(DISPLAY_STATE)", "disyplay_state", "void", false},
-        {"getDisplayState()", "", "DISPLAY_STATE", false},
-        {"copyScenarioObject(ScenarioObject*)", "copy_scenario_object", "void", false},
-        {"setScenarioObjectType(ScenarioObjectType*)", "scenario_object_type", "void", false},
-        {"getScenarioObjectType()", "", "ScenarioObjectType*", false},
-        {"getFieldValueList()", "", "QMap<QString,QString>*", false},
-        {"setTranslation(float,float,float)", "x_translation,y_translation,z_translation", "void",
-         false},
-        {"getXTranslation()", "", "float", false},
-        {"getYTranslation()", "", "float", false},
-        {"getZTranslation()", "", "float", false},
-        {"setScale(float,float,float)", "x_scale,y_scale,z_scale", "void", false},
-        {"setVelocity(float,float,float)", "x_velocity,y_velocity,z_velocity", "void", false},
-        {"update(double)", "delta_time", "void", false},
-        {"draw(bool)", "picking", "void", false},
-        {"draw()", "", "void", true},
-        {"processCommand(QString,QStringList)", "command,parameter_list", "void", false},
+        {"setScenarioObjectID(QString)",               "scenario_object_id",                        "void",                   false},
+        {"getScenarioObjectID()",                      "",                                          "QString",                false},
+        {"setDisplayState(DISPLAY_STATE)",             "disyplay_state",                            "void",                   false},
+        {"getDisplayState()",                          "",                                          "DISPLAY_STATE",          false},
+        {"copyScenarioObject(ScenarioObject*)",        "copy_scenario_object",                      "void",                   false},
+        {"setScenarioObjectType(ScenarioObjectType*)", "scenario_object_type",                      "void",                   false},
+        {"getScenarioObjectType()",                    "",                                          "ScenarioObjectType*",    false},
+        {"getFieldValueList()",                        "",                                          "QMap<QString,QString>*", false},
+        {"setTranslation(float,float,float)",          "x_translation,y_translation,z_translation", "void",                   false},
+        {"getXTranslation()",                          "",                                          "float",                  false},
+        {"getYTranslation()",                          "",                                          "float",                  false},
+        {"getZTranslation()",                          "",                                          "float",                  false},
+        {"setScale(float,float,float)",                "x_scale,y_scale,z_scale",                   "void",                   false},
+        {"setVelocity(float,float,float)",             "x_velocity,y_velocity,z_velocity",          "void",                   false},
+        {"update(double)",                             "delta_time",                                "void",                   false},
+        {"draw(bool)",                                 "picking",                                   "void",                   false},
+        {"draw()",                                     "",                                          "void",                   true},
+        {"processCommand(QString,QStringList)",        "command,parameter_list",                    "void",                   false},
     };
+    // clang-format on
     ASSERT_EQ(meta->methodCount() - meta->methodOffset(), int(std::size(expected)));
     for (int i = 0; i < int(std::size(expected)); ++i) {
         const QMetaMethod method = meta->method(meta->methodOffset() + i);
@@ -150,9 +90,7 @@ TEST(ScenarioObjectMeta, TheHostSeesExactlyTheseSlots) {
     EXPECT_EQ(object->parent(), loaded.scene->getQObject());
 }
 
-TEST(ScenarioObjectMeta, ANewObjectStartsEmptyAtTheOrigin) {
-    LoadedScene loaded;
-    ASSERT_NE(loaded.scene, nullptr);
+TEST_F(ScenarioObjectMeta, ANewObjectStartsEmptyAtTheOrigin) {
     QObject* object = loaded.create();
     EXPECT_EQ(idOf(object), "");
     EXPECT_EQ(typeOf(object), nullptr);
@@ -164,11 +102,9 @@ TEST(ScenarioObjectMeta, ANewObjectStartsEmptyAtTheOrigin) {
 }
 
 // Every slot called by name on an object of a loaded plug-in.
-TEST(ScenarioObjectMeta, EverySlotWorksWhenCalledByName) {
+TEST_F(ScenarioObjectMeta, EverySlotWorksWhenCalledByName) {
     GLWindow window;
     ASSERT_TRUE(window.makeCurrent());
-    LoadedScene loaded;
-    ASSERT_NE(loaded.scene, nullptr);
     loaded.scene->initializeScene();
     window.setPerspective();
     QObject* object = loaded.create();
@@ -231,11 +167,9 @@ TEST(ScenarioObjectMeta, EverySlotWorksWhenCalledByName) {
     window.doneCurrent();
 }
 
-TEST(ScenarioObjectMeta, DrawWithoutArgumentDrawsAsDrawFalse) {
+TEST_F(ScenarioObjectMeta, DrawWithoutArgumentDrawsAsDrawFalse) {
     GLWindow window(48, 48);
     ASSERT_TRUE(window.makeCurrent());
-    LoadedScene loaded;
-    ASSERT_NE(loaded.scene, nullptr);
     loaded.scene->initializeScene();
     window.setPerspective();
     QObject* object = loaded.create();
@@ -265,12 +199,11 @@ struct MotionCase {
     std::array<float, 3> end;
 };
 
-class ScenarioObjectMotion : public ::testing::TestWithParam<MotionCase> {};
+class ScenarioObjectMotion : public WithBasicstage,
+                             public ::testing::WithParamInterface<MotionCase> {};
 
 TEST_P(ScenarioObjectMotion, UpdateMovesByVelocityTimesTime) {
     const MotionCase& c = GetParam();
-    LoadedScene loaded;
-    ASSERT_NE(loaded.scene, nullptr);
     QObject* object = loaded.create();
     setTranslation(object, c.start[0], c.start[1], c.start[2]);
     setVelocity(object, c.velocity[0], c.velocity[1], c.velocity[2]);
@@ -278,28 +211,27 @@ TEST_P(ScenarioObjectMotion, UpdateMovesByVelocityTimesTime) {
     EXPECT_EQ(translationOf(object), c.end);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ScenarioObjectMotion,
-    ::testing::Values(MotionCase{"HalfAStep", {0, 0, 0}, {2, 0, -10}, 0.5, {1, 0, -5}},
-                      MotionCase{"FromElsewhere", {10, 1, -20}, {2, 0, -10}, 0.5, {11, 1, -25}},
-                      MotionCase{"NoTime", {3, 4, 5}, {2, 0, -10}, 0, {3, 4, 5}},
-                      MotionCase{"Backwards", {0, 0, 0}, {2, 0, -10}, -0.5, {-1, 0, 5}},
-                      MotionCase{"NoVelocity", {3, 4, 5}, {0, 0, 0}, 100, {3, 4, 5}},
-                      MotionCase{"BeyondFloatGivesInfinity",
-                                 {3e38f, 0, 0},
-                                 {3e38f, 0, 0},
-                                 1,
-                                 {std::numeric_limits<float>::infinity(), 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+const float infinity = std::numeric_limits<float>::infinity();
+
+// clang-format off
+const MotionCase motionCases[] = {
+    {"HalfAStep",                {0, 0, 0},     {2, 0, -10},   0.5,  {1, 0, -5}},
+    {"FromElsewhere",            {10, 1, -20},  {2, 0, -10},   0.5,  {11, 1, -25}},
+    {"NoTime",                   {3, 4, 5},     {2, 0, -10},   0,    {3, 4, 5}},
+    {"Backwards",                {0, 0, 0},     {2, 0, -10},   -0.5, {-1, 0, 5}},
+    {"NoVelocity",               {3, 4, 5},     {0, 0, 0},     100,  {3, 4, 5}},
+    {"BeyondFloatGivesInfinity", {3e38f, 0, 0}, {3e38f, 0, 0}, 1,    {infinity, 0, 0}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, ScenarioObjectMotion, ::testing::ValuesIn(motionCases), CaseName());
 
 TEST(ScenarioObject, MotionLeavesTheFieldTextsOfTheFile) {
-    LoadedScene loaded;
+    LoadedScene loaded("basicstage");
     ASSERT_NE(loaded.scene, nullptr);
-    QBuffer buffer;
-    buffer.setData("<scenario><object object_id=\"a\"><translation>1:2:3</translation>"
-                   "<velocity>1:0:0</velocity></object></scenario>");
-    buffer.open(QIODevice::ReadOnly);
-    ASSERT_TRUE(loaded.scene->readScene(&buffer));
+    ASSERT_TRUE(readScenario(*loaded.scene,
+                             "<scenario><object object_id=\"a\"><translation>1:2:3</translation>"
+                             "<velocity>1:0:0</velocity></object></scenario>"));
     QObject* object = loaded.scene->getQObject()->children().value(0);
     ASSERT_NE(object, nullptr);
     update(object, 4);
@@ -319,12 +251,11 @@ struct CommandCase {
     const char* stderrText;
 };
 
-class ScenarioObjectCommands : public ::testing::TestWithParam<CommandCase> {};
+class ScenarioObjectCommands : public WithBasicstage,
+                               public ::testing::WithParamInterface<CommandCase> {};
 
 TEST_P(ScenarioObjectCommands, TwoLinesOnStandardErrorAndOnlyForwardActs) {
     const CommandCase& c = GetParam();
-    LoadedScene loaded;
-    ASSERT_NE(loaded.scene, nullptr);
     QObject* object = loaded.create();
     QMetaObject::invokeMethod(object, "setScenarioObjectID", Q_ARG(QString, "u1"));
     setVelocity(object, 1, 2, 3);
@@ -341,29 +272,25 @@ TEST_P(ScenarioObjectCommands, TwoLinesOnStandardErrorAndOnlyForwardActs) {
     EXPECT_EQ(debug.lines(), c.forward ? QStringList{"forward: unit_id = u1"} : QStringList{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ScenarioObjectCommands,
-    ::testing::Values(
-        CommandCase{"Forward", "forward", {"0"}, true, "Unit::command()\ncommand: forward\n"},
-        CommandCase{
-            "ForwardWithoutParameters", "forward", {}, true, "Unit::command()\ncommand: forward\n"},
-        CommandCase{"ForwardWithAnyParameters",
-                    "forward",
-                    {"1", "", "x:y"},
-                    true,
-                    "Unit::command()\ncommand: forward\n"},
-        CommandCase{"CaseMatters", "Forward", {"0"}, false, "Unit::command()\ncommand: Forward\n"},
-        CommandCase{
-            "NoSpacesAround", " forward", {}, false, "Unit::command()\ncommand:  forward\n"},
-        CommandCase{
-            "Other", "Hold position", {"0"}, false, "Unit::command()\ncommand: Hold position\n"},
-        CommandCase{"Empty", "", {}, false, "Unit::command()\ncommand: \n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+// clang-format off
+const CommandCase commandCases[] = {
+    {"Forward",                  "forward",       {"0"},            true,  "Unit::command()\ncommand: forward\n"},
+    {"ForwardWithoutParameters", "forward",       {},               true,  "Unit::command()\ncommand: forward\n"},
+    {"ForwardWithAnyParameters", "forward",       {"1", "", "x:y"}, true,  "Unit::command()\ncommand: forward\n"},
+    {"CaseMatters",              "Forward",       {"0"},            false, "Unit::command()\ncommand: Forward\n"},
+    {"NoSpacesAround",           " forward",      {},               false, "Unit::command()\ncommand:  forward\n"},
+    {"Other",                    "Hold position", {"0"},            false, "Unit::command()\ncommand: Hold position\n"},
+    {"Empty",                    "",              {},               false, "Unit::command()\ncommand: \n"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, ScenarioObjectCommands, ::testing::ValuesIn(commandCases),
+                         CaseName());
 
 // Copying.
 
 TEST(ScenarioObject, CopyTakesIdentifierTypeAndExactlyTheOtherFields) {
-    LoadedScene loaded;
+    LoadedScene loaded("basicstage");
     ASSERT_NE(loaded.scene, nullptr);
     QObject* from = loaded.create();
     QObject* to = loaded.create();
@@ -394,7 +321,7 @@ TEST(ScenarioObject, CopyTakesIdentifierTypeAndExactlyTheOtherFields) {
 }
 
 TEST(ScenarioObject, CopyFromNothingOrFromItselfChangesNothing) {
-    LoadedScene loaded;
+    LoadedScene loaded("basicstage");
     ASSERT_NE(loaded.scene, nullptr);
     QObject* object = loaded.create();
     QMetaObject::invokeMethod(object, "setScenarioObjectID", Q_ARG(QString, "me"));
@@ -409,19 +336,6 @@ TEST(ScenarioObject, CopyFromNothingOrFromItselfChangesNothing) {
 }
 
 // Meta-calls of the virtual slots reach a derived class's own versions.
-
-namespace {
-class RecordingObject : public ScenarioObject {
-  public:
-    using ScenarioObject::ScenarioObject;
-    QStringList calls;
-    void update(double delta_time) override { calls << QString("update %1").arg(delta_time); }
-    void draw(bool picking) override { calls << QString("draw %1").arg(picking); }
-    void processCommand(QString command, QStringList parameter_list) override {
-        calls << QString("command %1 %2").arg(command, parameter_list.join('|'));
-    }
-};
-} // namespace
 
 TEST(ScenarioObject, MetaCallsOfVirtualSlotsGoThroughTheVirtualTable) {
     RecordingObject object(nullptr);

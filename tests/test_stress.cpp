@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "hostcalls.h"
 #include "interaction_stage.h"
 #include "threads.h"
 
@@ -73,12 +74,6 @@ bool isClear(const std::array<unsigned char, 4>& p, int tolerance) {
         if (std::abs(int(p[k]) - CLEAR[k]) > tolerance)
             return false;
     return true;
-}
-
-float coordinate(QObject* object, const char* getter) {
-    float value = 0;
-    QMetaObject::invokeMethod(object, getter, Qt::DirectConnection, Q_RETURN_ARG(float, value));
-    return value;
 }
 
 } // namespace
@@ -144,26 +139,21 @@ TEST(StressRendering, ThreadsDrawWhileTheUpdateThreadPicksUpdatesAndIssuesComman
     // The update thread: one host frame is a pick pass, an update and its own drawing.
     updatesRunning = true;
     auto frame = [&](double delta_time = 0.0) { stage.frame(delta_time); };
-    auto pointAndClick = [&](float x, float y, float z) {
-        scene->setWandPosition(x, y, z);
-        stage.click("button3");
-        frame();
-    };
 
     // Select b; open its menu at the wand, (0, 0, -11); choose "forward", the top entry of
     // three, whose centre lies at (0.75, 1.6, -12).
-    pointAndClick(0, 0, -10);
+    stage.pointAndClick(0, 0, -10);
     EXPECT_EQ(stage.selected(), stage.object("b"));
     stage.click("button1");
     frame();
-    pointAndClick(0.75f, 1.6f, -12);
+    stage.pointAndClick(0.75f, 1.6f, -12);
     // Point at empty space: the selection is dropped. Open the scene's menu at (1.5, 0, -11)
     // and choose "Start simulation", the top entry of two, centred at (2.25, 0.9, -12).
-    pointAndClick(1.5f, 0, -10);
+    stage.pointAndClick(1.5f, 0, -10);
     EXPECT_EQ(stage.selected(), nullptr);
     stage.click("button1");
     frame();
-    pointAndClick(2.25f, 0.9f, -12);
+    stage.pointAndClick(2.25f, 0.9f, -12);
     // The simulation runs for 40 updates of 0.05 while the menu opens and closes.
     const int steps = 40;
     const double step = 0.05;
@@ -175,7 +165,7 @@ TEST(StressRendering, ThreadsDrawWhileTheUpdateThreadPicksUpdatesAndIssuesComman
     scene->processCommand("scene:Stop simulation::0");
     for (int k = 0; k < 10; ++k)
         frame(step);
-    pointAndClick(3, 1.5f, -10);
+    stage.pointAndClick(3, 1.5f, -10);
     frame();
     updatesDone = true;
 
@@ -201,13 +191,13 @@ TEST(StressRendering, ThreadsDrawWhileTheUpdateThreadPicksUpdatesAndIssuesComman
     QObject* b = stage.object("b");
     QObject* c = stage.object("c");
     ASSERT_TRUE(a && b && c);
-    EXPECT_FLOAT_EQ(coordinate(a, "getXTranslation"), -3);
-    EXPECT_FLOAT_EQ(coordinate(a, "getZTranslation"), -10);
-    EXPECT_FLOAT_EQ(coordinate(b, "getXTranslation"), 0);
-    EXPECT_FLOAT_EQ(coordinate(b, "getYTranslation"), 0);
-    EXPECT_NEAR(coordinate(b, "getZTranslation"), -10 - 10 * step * steps, 1e-3);
-    EXPECT_FLOAT_EQ(coordinate(c, "getYTranslation"), 1.5f);
-    EXPECT_FLOAT_EQ(coordinate(c, "getZTranslation"), -10);
+    EXPECT_FLOAT_EQ(hostcall::xOf(a), -3);
+    EXPECT_FLOAT_EQ(hostcall::zOf(a), -10);
+    EXPECT_FLOAT_EQ(hostcall::xOf(b), 0);
+    EXPECT_FLOAT_EQ(hostcall::yOf(b), 0);
+    EXPECT_NEAR(hostcall::zOf(b), -10 - 10 * step * steps, 1e-3);
+    EXPECT_FLOAT_EQ(hostcall::yOf(c), 1.5f);
+    EXPECT_FLOAT_EQ(hostcall::zOf(c), -10);
     EXPECT_EQ(stage.selected(), c);
     EXPECT_EQ(selectionChanges.count(), 3);
     EXPECT_EQ(stage.displayState("a"), APPEAR);

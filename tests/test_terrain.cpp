@@ -1,10 +1,10 @@
 // Tests of the height-map terrain without OpenGL: DEM reading, the strip plan and the queries.
-#include <QImage>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 
 #include "capture.h"
+#include "casename.h"
 #include "demfixture.h"
 #include "fixtures.h"
 #include "terrain.h"
@@ -41,6 +41,7 @@ float at(Terrain& terrain, int i, int j) {
 } // namespace
 
 struct UnitCase {
+    const char* name;
     const char* unit;
     float expected;
 };
@@ -56,9 +57,15 @@ TEST_P(TerrainUnits, ElevationsAreScaledToMetres) {
     EXPECT_FLOAT_EQ(at(terrain, 2, 2), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, TerrainUnits,
-                         ::testing::Values(UnitCase{"1", 304.8f}, UnitCase{"2", 1000.0f},
-                                           UnitCase{"0", 1000.0f}));
+// clang-format off
+const UnitCase unitCases[] = {
+    {"Feet",          "1", 304.8f},
+    {"Metres",        "2", 1000.0f},
+    {"Code0AsMetres", "0", 1000.0f},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Codes, TerrainUnits, ::testing::ValuesIn(unitCases), CaseName());
 
 TEST(TerrainLoad, SameGridWithAndWithoutLineFeeds) {
     // 400 samples a profile: a first record of 146, a full one of 170, and 84 more.
@@ -83,6 +90,7 @@ TEST(TerrainLoad, PrintsResolutionsAndProfileCount) {
 }
 
 struct RealCase {
+    const char* name;
     const char* text;
     float expected;
 };
@@ -100,15 +108,27 @@ TEST_P(TerrainHeaderReals, ResolutionReadAsTheNumberWritten) {
     EXPECT_FLOAT_EQ(terrain.getCenterZ(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Notations, TerrainHeaderReals,
-    ::testing::Values(RealCase{"3.000000D+01", 30}, RealCase{"0.300000D+02", 30},
-                      RealCase{"3.000000d+01", 30}, RealCase{"3.000000E+01", 30},
-                      RealCase{"1.500000D+00", 1.5f}, RealCase{"2.5D-1", 0.25f},
-                      RealCase{"30.", 30}, RealCase{"  10", 10}, RealCase{"3.0D+", 3},
-                      RealCase{"7.5x", 7.5f}, RealCase{"garbage", 0}, RealCase{"", 0}));
+// clang-format off
+const RealCase realCases[] = {
+    {"DExponent",             "3.000000D+01", 30},
+    {"DExponentShifted",      "0.300000D+02", 30},
+    {"LowerCaseD",            "3.000000d+01", 30},
+    {"EExponent",             "3.000000E+01", 30},
+    {"Fraction",              "1.500000D+00", 1.5f},
+    {"NegativeExponent",      "2.5D-1",       0.25f},
+    {"TrailingPoint",         "30.",          30},
+    {"LeadingBlanks",         "  10",         10},
+    {"ExponentWithoutDigits", "3.0D+",        3},
+    {"TrailingGarbage",       "7.5x",         7.5f},
+    {"Garbage",               "garbage",      0},
+    {"Empty",                 "",             0},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Notations, TerrainHeaderReals, ::testing::ValuesIn(realCases), CaseName());
 
 struct SampleTextCase {
+    const char* name;
     const char* text; // six characters
     float expected;
 };
@@ -137,18 +157,32 @@ TEST_P(TerrainSampleText, ReadsTheNumberInItsColumns) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, TerrainSampleText,
-    ::testing::Values(SampleTextCase{"   123", 123}, SampleTextCase{"  -450", -450},
-                      SampleTextCase{"999999", 999999}, SampleTextCase{"-99999", -99999},
-                      SampleTextCase{"     0", 0}, SampleTextCase{"  0042", 42},
-                      SampleTextCase{"      ", 0}, SampleTextCase{"     -", 0},
-                      SampleTextCase{"   +12", 12}, SampleTextCase{"12    ", 12},
-                      SampleTextCase{" 12 34", 12}, SampleTextCase{"  -45 ", -45},
-                      SampleTextCase{"\t    7", 7}, SampleTextCase{"  -  5", 0},
-                      SampleTextCase{"   1.5", 1}, SampleTextCase{"    --", 0},
-                      SampleTextCase{"abcdef", 0}, SampleTextCase{" 5-3  ", 5},
-                      SampleTextCase{"   \xb9\xb9\xb9", 0}));
+// clang-format off
+const SampleTextCase sampleTextCases[] = {
+    {"RightAligned",       "   123",          123},
+    {"Negative",           "  -450",          -450},
+    {"SixDigits",          "999999",          999999},
+    {"NegativeFiveDigits", "-99999",          -99999},
+    {"Zero",               "     0",          0},
+    {"LeadingZeros",       "  0042",          42},
+    {"Blank",              "      ",          0},
+    {"SignAlone",          "     -",          0},
+    {"PlusSign",           "   +12",          12},
+    {"LeftAligned",        "12    ",          12},
+    {"StopsAtABlank",      " 12 34",          12},
+    {"NegativeThenBlank",  "  -45 ",          -45},
+    {"LeadingTab",         "\t    7",         7},
+    {"BlankAfterTheSign",  "  -  5",          0},
+    {"StopsAtThePoint",    "   1.5",          1},
+    {"TwoSigns",           "    --",          0},
+    {"Letters",            "abcdef",          0},
+    {"StopsAtASecondSign", " 5-3  ",          5},
+    {"NonAsciiBytes",      "   \xb9\xb9\xb9", 0},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Texts, TerrainSampleText, ::testing::ValuesIn(sampleTextCases),
+                         CaseName());
 
 TEST(TerrainLoad, GarbageProfileCountReadsNoProfile) {
     DemFixture dem = DemFixture::flat(3, 3, 7);
@@ -224,28 +258,22 @@ QByteArray withSampleCount(int profile, const char* count) {
 }
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, TerrainDamaged,
-    ::testing::Values(
-        DamagedCase{"InItsHeader", [] { return cut(700); }, 0, "file ends in its header"},
-        DamagedCase{"AfterItsHeader", [] { return cut(1024); }, 0, "file ends in profile 1 of 4"},
-        DamagedCase{"InAProfileHeader", [] { return cut(1024 + 3 * 1024 + 10); }, 1,
-                    "file ends in profile 2 of 4"},
-        DamagedCase{"InTheFirstSamples", [] { return cut(1024 + 3 * 1024 + 500); }, 1,
-                    "file ends in profile 2 of 4"},
-        DamagedCase{"InAFurtherRecord", [] { return cut(1024 + 3 * 3 * 1024 + 1500); }, 3,
-                    "file ends in profile 4 of 4"},
-        DamagedCase{"InTheLastField", [] { return cut(1024 + 4 * 3 * 1024 - 1024 + 84 * 6 - 2); },
-                    3, "file ends in profile 4 of 4"},
-        DamagedCase{"NegativeProfileCount", [] { return withProfileCount("-3"); }, 0,
-                    "profile count -3 is out of range"},
-        DamagedCase{"ProfileCountBeyondTheFile", [] { return withProfileCount("999999"); }, 3,
-                    "file ends in profile 4 of 999999"},
-        DamagedCase{"NegativeSampleCount", [] { return withSampleCount(2, "-5"); }, 2,
-                    "profile 3 has a sample count of -5"},
-        DamagedCase{"SampleCountBeyondTheFile", [] { return withSampleCount(1, "999999"); }, 1,
-                    "file ends in profile 2 of 4"}),
-    [](const ::testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
+// clang-format off
+const DamagedCase damagedCases[] = {
+    {"InItsHeader",               [] { return cut(700); },                                     0, "file ends in its header"},
+    {"AfterItsHeader",            [] { return cut(1024); },                                    0, "file ends in profile 1 of 4"},
+    {"InAProfileHeader",          [] { return cut(1024 + 3 * 1024 + 10); },                    1, "file ends in profile 2 of 4"},
+    {"InTheFirstSamples",         [] { return cut(1024 + 3 * 1024 + 500); },                   1, "file ends in profile 2 of 4"},
+    {"InAFurtherRecord",          [] { return cut(1024 + 3 * 3 * 1024 + 1500); },              3, "file ends in profile 4 of 4"},
+    {"InTheLastField",            [] { return cut(1024 + 4 * 3 * 1024 - 1024 + 84 * 6 - 2); }, 3, "file ends in profile 4 of 4"},
+    {"NegativeProfileCount",      [] { return withProfileCount("-3"); },                       0, "profile count -3 is out of range"},
+    {"ProfileCountBeyondTheFile", [] { return withProfileCount("999999"); },                   3, "file ends in profile 4 of 999999"},
+    {"NegativeSampleCount",       [] { return withSampleCount(2, "-5"); },                     2, "profile 3 has a sample count of -5"},
+    {"SampleCountBeyondTheFile",  [] { return withSampleCount(1, "999999"); },                 1, "file ends in profile 2 of 4"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Files, TerrainDamaged, ::testing::ValuesIn(damagedCases), CaseName());
 
 TEST(TerrainLoad, ProfileWithoutSamplesIsKept) {
     DemFixture dem = numbered(3, 4);
@@ -276,20 +304,27 @@ TEST_P(TerrainElev, AnswersInsideAndAroundTheGrid) {
         EXPECT_NEAR(value, GetParam().expected, 1e-3) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, TerrainElev,
-    ::testing::Values(
-        ElevCase{"CornerOfTheFirstCell", 0, 0, 0}, ElevCase{"InteriorCorner", 60, 90, 203},
-        ElevCase{"MiddleOfACell", 45, 75, 152.5f}, ElevCase{"AlongAProfile", 30, 45, 101.5f},
-        ElevCase{"AcrossProfiles", 75, 30, 251}, ElevCase{"LeftOfTheGrid", -50, 60, 2},
-        ElevCase{"BeforeTheFirstSample", 60, -10, 200},
-        ElevCase{"BeyondTheLastProfile", 1000, 60, 402},
-        ElevCase{"BeyondTheLastSample", 60, 1000, 205}, ElevCase{"FarCorner", 1e30f, 1e30f, 405},
-        ElevCase{"NearCorner", -1e30f, -1e30f, 0},
-        // The last two bands of profiles and of samples answer with their cell corner.
-        ElevCase{"LastTwoProfileBands", 100, 45, 301}, ElevCase{"LastTwoSampleBands", 45, 125, 104},
-        ElevCase{"NotANumber", NAN, 0, NAN}),
-    [](const ::testing::TestParamInfo<ElevCase>& info) { return info.param.name; });
+// clang-format off
+const ElevCase elevCases[] = {
+    {"CornerOfTheFirstCell", 0,      0,      0},
+    {"InteriorCorner",       60,     90,     203},
+    {"MiddleOfACell",        45,     75,     152.5f},
+    {"AlongAProfile",        30,     45,     101.5f},
+    {"AcrossProfiles",       75,     30,     251},
+    {"LeftOfTheGrid",        -50,    60,     2},
+    {"BeforeTheFirstSample", 60,     -10,    200},
+    {"BeyondTheLastProfile", 1000,   60,     402},
+    {"BeyondTheLastSample",  60,     1000,   205},
+    {"FarCorner",            1e30f,  1e30f,  405},
+    {"NearCorner",           -1e30f, -1e30f, 0},
+    // The last two bands of profiles and of samples answer with their cell corner.
+    {"LastTwoProfileBands",  100,    45,     301},
+    {"LastTwoSampleBands",   45,     125,    104},
+    {"NotANumber",           NAN,    0,      NAN},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Positions, TerrainElev, ::testing::ValuesIn(elevCases), CaseName());
 
 TEST(TerrainQueries, EmptyTerrainAnswersZero) {
     Terrain terrain;
@@ -362,9 +397,7 @@ TEST(TerrainQueries, CentreOfTheMiddleProfile) {
 
 TEST(TerrainTexture, FlatGridSizedAfterTheImage) {
     StageDir stage;
-    QImage image(95, 61, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    ASSERT_TRUE(image.save(stage.path() + "/ground.png"));
+    ASSERT_TRUE(stage.writeImage("ground.png", 95, 61, Qt::red));
     Terrain terrain;
     ASSERT_EQ(loadBytes(terrain, numbered(9, 9).bytes()), 0);
     StreamCapture out(1);
@@ -407,19 +440,21 @@ TEST_P(TerrainPlan, StripsFromBothEndsTowardsTheMiddle) {
               std::vector<TerrainStrip>(GetParam().strips.begin(), GetParam().strips.end()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Grids, TerrainPlan,
-    ::testing::Values(
-        PlanCase{"NoProfile", {}, {}}, PlanCase{"OneProfile", {8}, {}},
-        PlanCase{"TwoProfiles", {8, 8}, {}}, PlanCase{"ThreeProfiles", {8, 8, 8}, {}},
-        PlanCase{"FourProfiles", {8, 8, 8, 8}, {{1, 2, 1, 5}}},
-        PlanCase{"FiveProfiles", {8, 8, 8, 8, 8}, {{1, 2, 1, 5}, {3, 2, 6, 2}}},
-        PlanCase{"SixProfiles", {8, 8, 8, 8, 8, 8}, {{1, 2, 1, 5}, {4, 3, 6, 2}, {2, 3, 1, 5}}},
-        PlanCase{"SevenProfiles",
-                 {8, 8, 8, 8, 8, 8, 8},
-                 {{1, 2, 1, 5}, {5, 4, 6, 2}, {2, 3, 1, 5}, {4, 3, 6, 2}}},
-        PlanCase{"ShortMiddleProfile", {8, 8, 5, 8, 8}, {{1, 2, 1, 3}, {3, 2, 3, 2}}},
-        PlanCase{"ShortOuterProfile", {3, 8, 8, 8, 8}, {{1, 2, 1, 1}, {3, 2, 6, 2}}},
-        PlanCase{"TooShortToDraw", {8, 3, 8, 8}, {}},
-        PlanCase{"ThreeSamples", {3, 3, 3, 3, 3}, {}}),
-    [](const ::testing::TestParamInfo<PlanCase>& info) { return info.param.name; });
+// clang-format off
+const PlanCase planCases[] = {
+    {"NoProfile",          {},                    {}},
+    {"OneProfile",         {8},                   {}},
+    {"TwoProfiles",        {8, 8},                {}},
+    {"ThreeProfiles",      {8, 8, 8},             {}},
+    {"FourProfiles",       {8, 8, 8, 8},          {{1, 2, 1, 5}}},
+    {"FiveProfiles",       {8, 8, 8, 8, 8},       {{1, 2, 1, 5}, {3, 2, 6, 2}}},
+    {"SixProfiles",        {8, 8, 8, 8, 8, 8},    {{1, 2, 1, 5}, {4, 3, 6, 2}, {2, 3, 1, 5}}},
+    {"SevenProfiles",      {8, 8, 8, 8, 8, 8, 8}, {{1, 2, 1, 5}, {5, 4, 6, 2}, {2, 3, 1, 5}, {4, 3, 6, 2}}},
+    {"ShortMiddleProfile", {8, 8, 5, 8, 8},       {{1, 2, 1, 3}, {3, 2, 3, 2}}},
+    {"ShortOuterProfile",  {3, 8, 8, 8, 8},       {{1, 2, 1, 1}, {3, 2, 6, 2}}},
+    {"TooShortToDraw",     {8, 3, 8, 8},          {}},
+    {"ThreeSamples",       {3, 3, 3, 3, 3},       {}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Grids, TerrainPlan, ::testing::ValuesIn(planCases), CaseName());

@@ -1,10 +1,7 @@
 // Tests of the height-map terrain's drawing in real OpenGL contexts: strips, colours,
 // display lists per context identifier, rebuilding after a load and concurrent first draws.
 #include <GL/gl.h>
-#include <QCoreApplication>
 #include <QImage>
-#include <QSemaphore>
-#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -12,14 +9,18 @@
 #include <vector>
 
 #include "capture.h"
+#include "casename.h"
+#include "contexttest.h"
 #include "demfixture.h"
+#include "drawing_support.h"
 #include "fixtures.h"
 #include "glsupport.h"
 #include "glwindow.h"
 #include "terrain.h"
-#include "threads.h"
 
 namespace {
+
+using drawing::lookDown;
 
 const int SIZE = 64;
 
@@ -36,24 +37,6 @@ DemFixture unitGrid(int rows, int cols, int elevation) {
     dem.xres = "1.000000D+00";
     dem.zres = "1.000000D+00";
     return dem;
-}
-
-// Looks straight down on the grid, unlit, back faces culled: scene x runs to the right over
-// [0, width], the distance along -z runs up over [0, depth], elevation points at the viewer.
-void lookDown(float width, float depth) {
-    glViewport(0, 0, SIZE, SIZE);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, 0, depth, -1000, 1000);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glRotatef(90, 1, 0, 0);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-    glShadeModel(GL_SMOOTH);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 // The pixel under scene position x, at distance depth along -z, in the view of lookDown.
@@ -129,16 +112,12 @@ std::vector<StripSeen> strips(const std::vector<Extent>& triangles) {
     return seen;
 }
 
-class TerrainDrawing : public ::testing::Test {
-  protected:
-    void SetUp() override { ASSERT_TRUE(window.makeCurrent()); }
-    void TearDown() override { window.doneCurrent(); }
-    GLWindow window{SIZE, SIZE};
-};
+class TerrainDrawing : public ContextTest {};
 
 } // namespace
 
 struct StripOrderCase {
+    const char* name;
     int profiles;
     std::vector<StripSeen> expected;
 };
@@ -157,11 +136,16 @@ TEST_P(TerrainStrips, FromBothEndsTowardsTheMiddleFacingUp) {
     EXPECT_EQ(seen, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Profiles, TerrainStrips,
-    ::testing::Values(StripOrderCase{3, {}}, StripOrderCase{4, {{1, 2, 1, 5, 8}}},
-                      StripOrderCase{5, {{1, 2, 1, 5, 8}, {2, 3, 2, 6, 8}}},
-                      StripOrderCase{6, {{1, 2, 1, 5, 8}, {3, 4, 2, 6, 8}, {2, 3, 1, 5, 8}}}));
+// clang-format off
+const StripOrderCase stripOrderCases[] = {
+    {"ThreeProfiles", 3, {}},
+    {"FourProfiles",  4, {{1, 2, 1, 5, 8}}},
+    {"FiveProfiles",  5, {{1, 2, 1, 5, 8}, {2, 3, 2, 6, 8}}},
+    {"SixProfiles",   6, {{1, 2, 1, 5, 8}, {3, 4, 2, 6, 8}, {2, 3, 1, 5, 8}}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Profiles, TerrainStrips, ::testing::ValuesIn(stripOrderCases), CaseName());
 
 TEST_F(TerrainDrawing, BackFacesAreCulledFromBelow) {
     Terrain terrain;
@@ -183,11 +167,20 @@ TEST_F(TerrainDrawing, HalvesEndOneSampleApart) {
     lookDown(4, 8);
     StreamCapture quiet(2);
     terrain.draw(1);
+    // clang-format off
     const PixelCase cases[] = {
-        {1.5f, 1.5f, true},  {1.5f, 4.5f, true},  {1.5f, 5.5f, false}, {1.5f, 0.5f, false},
-        {2.5f, 1.5f, false}, {2.5f, 2.5f, true},  {2.5f, 5.5f, true},  {2.5f, 6.5f, false},
-        {0.5f, 3.5f, false}, {3.5f, 3.5f, false},
+        {1.5f, 1.5f, true},
+        {1.5f, 4.5f, true},
+        {1.5f, 5.5f, false},
+        {1.5f, 0.5f, false},
+        {2.5f, 1.5f, false},
+        {2.5f, 2.5f, true},
+        {2.5f, 5.5f, true},
+        {2.5f, 6.5f, false},
+        {0.5f, 3.5f, false},
+        {3.5f, 3.5f, false},
     };
+    // clang-format on
     for (const PixelCase& c : cases) {
         const auto rgba = under(window, c.x, c.depth, 4, 8);
         EXPECT_EQ(covered(rgba), c.drawn) << "at x " << c.x << ", depth " << c.depth;
@@ -217,13 +210,15 @@ TEST_P(TerrainColours, WaterAtOrBelowZero) {
     EXPECT_EQ(rgba[2], 255);
 }
 
-INSTANTIATE_TEST_SUITE_P(Elevations, TerrainColours,
-                         ::testing::Values(ColourCase{"Positive", 1, 255},
-                                           ColourCase{"Zero", 0, 128},
-                                           ColourCase{"Negative", -3, 128}),
-                         [](const ::testing::TestParamInfo<ColourCase>& info) {
-                             return info.param.name;
-                         });
+// clang-format off
+const ColourCase colourCases[] = {
+    {"Positive", 1,  255},
+    {"Zero",     0,  128},
+    {"Negative", -3, 128},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Elevations, TerrainColours, ::testing::ValuesIn(colourCases), CaseName());
 
 TEST_F(TerrainDrawing, ColourFollowsTheNineSurroundingElevations) {
     // One raised corner sample: only point (1, 1) has it among its nine, so the vertex pair
@@ -302,9 +297,7 @@ TEST_F(TerrainDrawing, UnequalProfilesDrawOnlyWhatHasItsNeighbours) {
 
 TEST_F(TerrainDrawing, ImageGridIsDrawnWithTheBoundTexture) {
     StageDir stage;
-    QImage image(150, 120, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    ASSERT_TRUE(image.save(stage.path() + "/ground.png"));
+    ASSERT_TRUE(stage.writeImage("ground.png", 150, 120, Qt::green));
     Terrain terrain;
     {
         StreamCapture quiet(1);
@@ -379,31 +372,15 @@ TEST(TerrainContexts, ConcurrentFirstDrawsOfOneIdentifierBuildOneList) {
         GLWindow first(SIZE, SIZE);
         GLWindow second(SIZE, SIZE, first.context());
         StreamCapture err(2);
-        QSemaphore ready, go;
         bool drawn[2] = {false, false};
-        GLWindow* windows[2] = {&first, &second};
-        QThread* threads[2];
-        for (int k = 0; k < 2; ++k) {
-            threads[k] = QThread::create([&, k] {
-                GLWindow& w = *windows[k];
-                w.makeCurrent();
-                lookDown(40, 200);
-                ready.release();
-                go.acquire();
+        const std::vector<GLWindow*> windows = {&first, &second};
+        drawing::drawInThreads(
+            windows,
+            [&](int k) {
                 terrain.draw(5);
-                drawn[k] = covered(under(w, 10.5f, 50.5f, 40, 200));
-                w.doneCurrent();
-                w.context()->moveToThread(QCoreApplication::instance()->thread());
-            });
-            windows[k]->context()->moveToThread(threads[k]);
-            startThread(threads[k]);
-        }
-        ready.acquire(2);
-        go.release(2);
-        for (QThread* thread : threads) {
-            joinThread(thread);
-            delete thread;
-        }
+                drawn[k] = covered(under(*windows[k], 10.5f, 50.5f, 40, 200));
+            },
+            [](int) { lookDown(40, 200); });
         EXPECT_TRUE(drawn[0]);
         EXPECT_TRUE(drawn[1]);
         EXPECT_EQ(err.text(), "contextID: 5\n");

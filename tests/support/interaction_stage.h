@@ -5,15 +5,20 @@
 
 #include <GL/gl.h>
 #include <QBuffer>
+#include <QByteArray>
 #include <QMetaObject>
+#include <QObject>
 #include <QPluginLoader>
 #include <QString>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 #include "capture.h"
 #include "fixtures.h"
 #include "glwindow.h"
+#include "hostcalls.h"
+#include "loadedscene.h"
 #include "sceneinterface.h"
 
 namespace interaction {
@@ -76,25 +81,18 @@ class Stage {
         stageDir.write("scene/basicstage.scn", definition());
         ok = window.makeCurrent();
         window.setPerspective(45.0, 0.1, 1000.0);
-        scene = loadPluginScene(loader, "basicstage");
-        ok = ok && scene;
+        ok = loaded.load("basicstage") && ok;
+        scene = loaded.scene;
         if (!ok)
             return;
         scene->readSceneDefinition();
         scene->initializeScene();
     }
-    ~Stage() {
-        if (scene) {
-            window.makeCurrent();
-            delete scene->getQObject();
-        }
-    }
+    // The scene goes with its context current.
+    ~Stage() { window.makeCurrent(); }
 
     bool read(const std::vector<ObjectSpec>& objects) {
-        QByteArray xml = scenario(objects);
-        QBuffer buffer(&xml);
-        buffer.open(QIODevice::ReadOnly);
-        return scene->readScene(&buffer);
+        return readScenario(*scene, scenario(objects));
     }
 
     // One host frame: pick pass, update, drawing.
@@ -111,36 +109,22 @@ class Stage {
         scene->setButtonState(button, false);
     }
 
-    // The scene's object with the identifier, found among its Qt children by meta-object.
-    QObject* object(const QString& id) {
-        for (QObject* child : scene->getQObject()->children()) {
-            if (QString(child->metaObject()->className()) != "ScenarioObject")
-                continue;
-            QString childId;
-            QMetaObject::invokeMethod(child, "getScenarioObjectID", Qt::DirectConnection,
-                                      Q_RETURN_ARG(QString, childId));
-            if (childId == id)
-                return child;
-        }
-        return nullptr;
+    // Puts the wand at (x, y, z) in eye coordinates, clicks the button and runs a frame.
+    void pointAndClick(float x, float y, float z, const char* button = "button3") {
+        scene->setWandPosition(x, y, z);
+        click(button);
+        frame();
     }
 
-    // DISPLAY_STATE is not registered with Qt, so it travels under its own type name.
+    // The scene's object with the identifier.
+    QObject* object(const QString& id) { return loaded.object(id); }
+
     int displayState(const QString& id) {
-        int state = -1;
         QObject* o = object(id);
-        if (o)
-            QMetaObject::invokeMethod(o, "getDisplayState", Qt::DirectConnection,
-                                      QGenericReturnArgument("DISPLAY_STATE", &state));
-        return state;
+        return o ? int(hostcall::stateOf(o)) : -1;
     }
 
-    float z(const QString& id) {
-        float value = 0;
-        QMetaObject::invokeMethod(object(id), "getZTranslation", Qt::DirectConnection,
-                                  Q_RETURN_ARG(float, value));
-        return value;
-    }
+    float z(const QString& id) { return hostcall::zOf(object(id)); }
 
     QObject* selected() {
         ScenarioObject* s = scene->getSelectedScenarioObject();
@@ -150,9 +134,19 @@ class Stage {
 
     StageDir stageDir;
     GLWindow window;
-    QPluginLoader loader;
+    LoadedScene loaded;
     SceneInterface* scene = nullptr;
     bool ok = false;
+};
+
+// A test with a loaded stage of the default size; the scene's debug lines from then on are
+// captured.
+class StageTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(stage.ok); }
+
+    Stage stage;
+    DebugCapture debug;
 };
 
 // Display states as the object's slot reports them.
