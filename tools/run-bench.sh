@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
 build=${BENCH_BUILD_DIR:-$root/build-bench}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSTAGEVIEW_BUILD_BENCHMARKS=ON \
-  -DSTAGEVIEW_BUILD_TESTS=OFF >/dev/null
+  -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target stageview_bench
 args=()
 if [ "${STAGEVIEW_BENCH_SHORT:-0}" != 0 ]; then

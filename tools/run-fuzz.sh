@@ -14,7 +14,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSTAGEVIEW_BUILD_FUZZERS=ON -DSTAGEVIEW_SANITIZE=address,undefined -DSTAGEVIEW_BUILD_TESTS=OFF >/dev/null
+  -DSTAGEVIEW_BUILD_FUZZERS=ON -DSTAGEVIEW_SANITIZE=address,undefined -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 sup=$root/tools/sanitizers

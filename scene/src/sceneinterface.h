@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtPlugin>
 
+#include "sceneinterface_iid.h"
+
 class QIODevice;
 class QObject;
 class ScenarioObject;
@@ -36,8 +38,6 @@ class SceneInterface {
     virtual ScenarioObject* getSelectedScenarioObject() = 0;
     virtual void processCommand(QString command_string) = 0;
 };
-
-#define SceneInterface_iid "org.stageview.Plugin.SceneInterface/1.0"
 
 Q_DECLARE_INTERFACE(SceneInterface, SceneInterface_iid)
 

@@ -1,4 +1,5 @@
 // globegen: writes a synthetic global elevation tile and a world map to go with it.
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -122,48 +123,88 @@ bool writeMap(const QString& path, int width, int height) {
     return true;
 }
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: globegen [--tile PATH] [--rows N] [--map PATH] [--map-size WxH]\n"
-                 "  --tile PATH      elevation tile: 10800 little-endian 16-bit samples a row,\n"
-                 "                   ocean at -500\n"
-                 "  --rows N         rows of the tile (default 6000, the full tile)\n"
-                 "  --map PATH       world map PNG of the same relief\n"
-                 "  --map-size WxH   size of the map (default 1080x600)\n");
+struct Options {
+    QString tile, map;
+    int rows = 0, width = 0, height = 0;
+};
+
+enum class ParseResult { Run, ExitOk, Error };
+
+// Parses and checks the command line; on Error, *error says why, on ExitOk the help text has
+// been printed.
+ParseResult parseOptions(const QStringList& arguments, Options* options, QString* error) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Writes a synthetic global elevation tile, a world map of the same relief, or both.");
+    const QCommandLineOption helpOpt = parser.addHelpOption();
+    QCommandLineOption tileOpt("tile",
+                               "Elevation tile to write: 10800 little-endian 16-bit samples a "
+                               "row, ocean at -500.",
+                               "path");
+    QCommandLineOption rowsOpt("rows", "Rows of the tile (default 6000, the full tile).", "count",
+                               QString::number(FULL_ROWS));
+    QCommandLineOption mapOpt("map", "World map PNG of the same relief to write.", "path");
+    QCommandLineOption sizeOpt("map-size", "Size of the map WIDTHxHEIGHT (default 1080x600).",
+                               "size", "1080x600");
+    parser.addOptions({tileOpt, rowsOpt, mapOpt, sizeOpt});
+
+    if (!parser.parse(arguments)) {
+        *error = parser.errorText();
+        return ParseResult::Error;
+    }
+    if (parser.isSet(helpOpt)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return ParseResult::ExitOk;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        *error = QStringLiteral("unexpected argument %1").arg(parser.positionalArguments()[0]);
+        return ParseResult::Error;
+    }
+    options->tile = parser.value(tileOpt);
+    options->map = parser.value(mapOpt);
+    if (options->tile.isEmpty() && options->map.isEmpty()) {
+        *error = "nothing to write: give --tile, --map or both";
+        return ParseResult::Error;
+    }
+    bool ok = false;
+    options->rows = parser.value(rowsOpt).toInt(&ok);
+    if (!ok || options->rows < 0) {
+        *error = "--rows needs a number of rows, 0 or more";
+        return ParseResult::Error;
+    }
+    const QStringList size = parser.value(sizeOpt).split('x');
+    bool okWidth = false, okHeight = false;
+    if (size.size() == 2) {
+        options->width = size[0].toInt(&okWidth);
+        options->height = size[1].toInt(&okHeight);
+    }
+    if (!okWidth || !okHeight || options->width <= 0 || options->height <= 0) {
+        *error = "--map-size needs WIDTHxHEIGHT";
+        return ParseResult::Error;
+    }
+    return ParseResult::Run;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QString tile, map;
-    int rows = FULL_ROWS, width = 1080, height = 600;
-    const QStringList args = app.arguments();
-    for (int k = 1; k < args.size(); ++k) {
-        const QString& arg = args[k];
-        const bool hasValue = k + 1 < args.size();
-        if (arg == "--tile" && hasValue)
-            tile = args[++k];
-        else if (arg == "--rows" && hasValue)
-            rows = args[++k].toInt();
-        else if (arg == "--map" && hasValue)
-            map = args[++k];
-        else if (arg == "--map-size" && hasValue) {
-            const QStringList size = args[++k].split('x');
-            width = size.size() == 2 ? size[0].toInt() : 0;
-            height = size.size() == 2 ? size[1].toInt() : 0;
-        } else {
-            usage();
-            return 2;
-        }
-    }
-    if ((tile.isEmpty() && map.isEmpty()) || rows < 0 || width <= 0 || height <= 0) {
-        usage();
+    QCoreApplication::setApplicationName("globegen");
+    Options options;
+    QString error;
+    switch (parseOptions(app.arguments(), &options, &error)) {
+    case ParseResult::ExitOk:
+        return 0;
+    case ParseResult::Error:
+        std::fprintf(stderr, "globegen: %s\nglobegen --help lists the options.\n",
+                     qPrintable(error));
         return 2;
+    case ParseResult::Run:
+        break;
     }
-    if (!tile.isEmpty() && !writeTile(tile, rows))
+    if (!options.tile.isEmpty() && !writeTile(options.tile, options.rows))
         return 1;
-    if (!map.isEmpty() && !writeMap(map, width, height))
+    if (!options.map.isEmpty() && !writeMap(options.map, options.width, options.height))
         return 1;
     return 0;
 }
