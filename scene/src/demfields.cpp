@@ -87,9 +87,4 @@ SampleReader::SampleReader() {
     }
 }
 
-const SampleReader& sampleReader() {
-    static const SampleReader reader;
-    return reader;
-}
-
 } // namespace demfields

@@ -1,5 +1,4 @@
-// Numbers read from the fixed columns of DEM records: integers, the tuned sample reader and
-// reals in E or D notation.
+// Numbers read from the fixed columns of DEM records: integers, samples, reals in E or D form.
 #ifndef DEMFIELDS_H
 #define DEMFIELDS_H
 
@@ -19,7 +18,8 @@ inline bool isDigit(char c) {
 }
 
 // Text to int over a fixed field of at most nine characters: leading blanks are skipped and
-// the number ends at the first character that cannot continue it; no number gives 0.
+// the number ends at the first character that cannot continue it; no number gives 0. Inline:
+// the sample reader falls back on it inside the reading loop.
 inline int fieldInt(const char* text, int width) {
     int k = 0;
     while (k < width && isBlank(text[k]))
@@ -53,6 +53,7 @@ class SampleReader {
   public:
     SampleReader();
 
+    // Inline, as the reader calls it for every sample.
     int read(const char* text) const {
         std::uint16_t keys[3];
         std::memcpy(keys, text, sizeof keys);
@@ -77,8 +78,12 @@ class SampleReader {
     Shape shapes[KINDS * KINDS * KINDS];
 };
 
-// The one reader of the process, its table built on first use.
-const SampleReader& sampleReader();
+// The one reader of the process, its table built on first use. Inline, so that the reading
+// loop addresses the table directly.
+inline const SampleReader& sampleReader() {
+    static const SampleReader reader;
+    return reader;
+}
 
 } // namespace demfields
 

@@ -1,10 +1,10 @@
-// Texts of scenario documents: vector texts split in three and read as numbers, and the field
-// names shared by every object.
+// Texts of scenario documents: vector texts split and read as numbers, shared field names.
 #ifndef SCENARIOTEXT_H
 #define SCENARIOTEXT_H
 
 #include <QString>
 #include <QStringRef>
+#include <QVector>
 
 #include "floatrange.h"
 
@@ -81,15 +81,37 @@ inline bool splitThree(const QString& text, QStringRef* parts) {
 }
 
 // The key of the field that holds an object's identifier, one text for every object.
-const QString& objectIdKey();
+inline const QString& objectIdKey() {
+    static const QString key = QStringLiteral("object_id");
+    return key;
+}
 
 // The vector elements, first in the names that fieldName knows.
 enum VectorField { TRANSLATION = 0, SCALE = 1, VELOCITY = 2, NO_VECTOR = 3 };
 
 // The field name as a text, and which vector it names. Names that object after object carry
 // share one text, so that a large scenario does not allocate a key for each field of each
-// object; the first 32 names are kept, per thread, as scenes may be read in several.
-QString fieldName(const QStringRef& name, VectorField* vector);
+// object; the first 32 names are kept, per thread, as scenes may be read in several. Inline,
+// like the helpers above, as the reader asks for every field of every object.
+inline QString fieldName(const QStringRef& name, VectorField* vector) {
+    thread_local QVector<QString> known = {QStringLiteral("translation"), QStringLiteral("scale"),
+                                           QStringLiteral("velocity")};
+    const int kept = 32;
+    for (int k = 0; k < known.size(); ++k) {
+        // Length and first character first: most names differ there.
+        const QString& candidate = known.at(k);
+        if (name.size() == candidate.size() && !name.isEmpty() && name.at(0) == candidate.at(0) &&
+            name == candidate) {
+            *vector = k < NO_VECTOR ? VectorField(k) : NO_VECTOR;
+            return candidate;
+        }
+    }
+    *vector = NO_VECTOR;
+    const QString made = name.toString();
+    if (known.size() < kept)
+        known.append(made);
+    return made;
+}
 
 } // namespace scenariotext
 
