@@ -1,5 +1,4 @@
-// Tests of the scenario reader's text helpers: the decimal fast path, vector parts, the
-// three-part split and the shared field names.
+// Tests of the scenario reader's text helpers: decimals, vector parts, splits, field names.
 #include <QLocale>
 #include <QString>
 #include <QStringList>
