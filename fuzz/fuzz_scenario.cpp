@@ -3,6 +3,7 @@
 // the menu in between and updates after.
 #include <QBuffer>
 
+#include "demlayout.h"
 #include "fuzzsupport.h"
 #include "scenarioobject.h"
 #include "scene.h"
@@ -24,23 +25,25 @@ class FuzzScene : public Scene {
 
 // A height map of five profiles of unequal lengths, for scenarios whose "terrain" names it.
 QByteArray smallDem() {
+    using namespace demlayout;
     QByteArray out;
-    auto put = [](QByteArray& record, int offset, int width, const QByteArray& text) {
-        record.replace(offset, width, text.rightJustified(width, ' ', true));
+    auto put = [](QByteArray& record, Field field, const QByteArray& text) {
+        record.replace(field.offset, field.width, text.rightJustified(field.width, ' ', true));
     };
-    QByteArray header(1024, ' ');
-    put(header, 534, 6, "2");
-    put(header, 816, 12, "3.000000D+01");
-    put(header, 828, 12, "3.000000D+01");
-    put(header, 858, 6, "5");
+    QByteArray header(RECORD_LENGTH, ' ');
+    put(header, ELEVATION_UNIT, "2");
+    put(header, X_RESOLUTION, "3.000000D+01");
+    put(header, Y_RESOLUTION, "3.000000D+01");
+    put(header, PROFILE_COUNT, "5");
     out += header;
     for (int i = 0; i < 5; ++i) {
-        QByteArray record(1024, ' ');
+        QByteArray record(RECORD_LENGTH, ' ');
         const int count = 4 + i;
-        put(record, 6, 6, QByteArray::number(i + 1));
-        put(record, 12, 6, QByteArray::number(count));
+        put(record, PROFILE_COLUMN, QByteArray::number(i + 1));
+        put(record, SAMPLE_COUNT, QByteArray::number(count));
         for (int j = 0; j < count; ++j)
-            put(record, 144 + 6 * j, 6, QByteArray::number(10 * i + j - 3));
+            put(record, {FIRST_SAMPLE + SAMPLE_WIDTH * j, SAMPLE_WIDTH},
+                QByteArray::number(10 * i + j - 3));
         out += record;
     }
     return out;

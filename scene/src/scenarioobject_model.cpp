@@ -5,17 +5,16 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <lib3ds/chunk.h>
 #include <lib3ds/file.h>
-#include <lib3ds/io.h>
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
 #include <mutex>
 #include <vector>
+
+#include "modelfile.h"
 
 namespace {
 
@@ -24,196 +23,15 @@ namespace {
 // mutex, so that ThreadSanitizer follows it.
 std::mutex modelMutex;
 
-// The chunks of a 3DS file on the way to its meshes, walked the way lib3ds reads them. While
-// reading, lib3ds computes each face's normal from the points its indices name and marks the
-// faces its material groups name, checking neither index; a file whose indices lie outside
-// would make it read and write outside its arrays. Such a file counts as one that cannot be
-// loaded.
-class ModelFileCheck {
-  public:
-    explicit ModelFileCheck(const QByteArray& data) : data(data) {}
-
-    bool valid() const {
-        Chunk root;
-        if (!chunkAt(0, root))
-            return true; // nothing lib3ds would read a mesh from; it reports the failure
-        if (root.id == LIB3DS_MDATA)
-            return meshDataValid(root);
-        if (root.id != LIB3DS_M3DMAGIC && root.id != LIB3DS_MLIBMAGIC && root.id != LIB3DS_CMAGIC)
-            return true;
-        return eachChild(root, root.start + 6, [this](const Chunk& child) {
-            return child.id != LIB3DS_MDATA || meshDataValid(child);
-        });
-    }
-
-  private:
-    struct Chunk {
-        quint16 id = 0;
-        qint64 start = 0, end = 0;
-    };
-
-    bool word(qint64 at, quint16& value) const {
-        if (at < 0 || at + 2 > data.size())
-            return false;
-        value = quint16(quint8(data[int(at)]) | quint8(data[int(at + 1)]) << 8);
-        return true;
-    }
-    bool chunkAt(qint64 at, Chunk& chunk) const {
-        quint16 low = 0, high = 0;
-        if (!word(at, chunk.id) || !word(at + 2, low) || !word(at + 4, high))
-            return false;
-        chunk.start = at;
-        chunk.end = at + (qint64(high) << 16 | low);
-        return true;
-    }
-    // The children from position at to the parent's end, as lib3ds steps through them: by
-    // each child's own length, until the data ends. A child shorter than its own header is
-    // refused: at length 0 lib3ds would step in place for ever.
-    template <typename Visit> bool eachChild(const Chunk& parent, qint64 at, Visit visit) const {
-        while (at < parent.end) {
-            Chunk child;
-            if (!chunkAt(at, child) || child.id == 0)
-                return true;
-            if (child.end - child.start < 6)
-                return false;
-            if (!visit(child))
-                return false;
-            at = child.end;
-        }
-        return true;
-    }
-    // The end of a NUL-terminated name of at most 63 characters, or -1.
-    qint64 afterName(qint64 at) const {
-        for (qint64 i = at; i < at + 64 && i < data.size(); ++i)
-            if (data[int(i)] == '\0')
-                return i + 1;
-        return -1;
-    }
-
-    bool meshDataValid(const Chunk& mdata) const {
-        return eachChild(mdata, mdata.start + 6, [this](const Chunk& object) {
-            if (object.id != LIB3DS_NAMED_OBJECT)
-                return true;
-            const qint64 body = afterName(object.start + 6);
-            if (body < 0)
-                return false;
-            return eachChild(object, body, [this](const Chunk& mesh) {
-                return mesh.id != LIB3DS_N_TRI_OBJECT || meshValid(mesh);
-            });
-        });
-    }
-
-    bool meshValid(const Chunk& mesh) const {
-        quint16 points = 0;
-        return eachChild(mesh, mesh.start + 6, [this, &points](const Chunk& part) {
-            if (part.id == LIB3DS_POINT_ARRAY)
-                return word(part.start + 6, points);
-            if (part.id == LIB3DS_FACE_ARRAY)
-                return facesValid(part, points);
-            return true;
-        });
-    }
-
-    bool facesValid(const Chunk& faceArray, quint16 points) const {
-        quint16 faces = 0;
-        if (!word(faceArray.start + 6, faces))
-            return false;
-        const qint64 first = faceArray.start + 8;
-        for (qint64 face = 0; face < faces; ++face)
-            for (int corner = 0; corner < 3; ++corner) {
-                quint16 index = 0;
-                if (!word(first + face * 8 + corner * 2, index) || index >= points)
-                    return false;
-            }
-        return eachChild(faceArray, first + qint64(faces) * 8, [this, faces](const Chunk& group) {
-            if (group.id != LIB3DS_MSH_MAT_GROUP)
-                return true;
-            const qint64 count_at = afterName(group.start + 6);
-            quint16 count = 0;
-            if (count_at < 0 || !word(count_at, count))
-                return false;
-            for (qint64 i = 0; i < count; ++i) {
-                quint16 index = 0;
-                if (!word(count_at + 2 + i * 2, index) || index >= faces)
-                    return false;
-            }
-            return true;
-        });
-    }
-
-    const QByteArray& data;
-};
-
-// After loading: every face index of every mesh names one of its points.
-bool faceIndicesValid(const Lib3dsFile* file) {
-    for (const Lib3dsMesh* mesh = file->meshes; mesh; mesh = mesh->next) {
-        if (mesh->faces > 0 && (!mesh->faceL || !mesh->pointL))
-            return false;
-        for (Lib3dsDword face = 0; face < mesh->faces; ++face)
-            for (Lib3dsWord point : mesh->faceL[face].points)
-                if (point >= mesh->points)
-                    return false;
-    }
-    return true;
-}
-
-// The bytes of a model file as lib3ds reads them; a read past the end yields zeros.
-struct MemoryIo {
-    const QByteArray* data;
-    long position;
-
-    static Lib3dsBool error(void*) { return LIB3DS_FALSE; }
-    static long seek(void* self, long offset, Lib3dsIoSeek origin) {
-        auto* io = static_cast<MemoryIo*>(self);
-        const long base = origin == LIB3DS_SEEK_SET   ? 0
-                          : origin == LIB3DS_SEEK_CUR ? io->position
-                                                      : long(io->data->size());
-        if (base + offset < 0)
-            return -1;
-        io->position = base + offset;
-        return 0;
-    }
-    static long tell(void* self) { return static_cast<MemoryIo*>(self)->position; }
-    static size_t read(void* self, void* buffer, size_t size) {
-        auto* io = static_cast<MemoryIo*>(self);
-        const long available = std::max(0L, long(io->data->size()) - io->position);
-        const size_t count = std::min(size, size_t(available));
-        if (count > 0)
-            std::memcpy(buffer, io->data->constData() + io->position, count);
-        std::memset(static_cast<char*>(buffer) + count, 0, size - count);
-        io->position += long(count);
-        return count;
-    }
-    static size_t write(void*, const void*, size_t) { return 0; }
-};
-
-// Reads the file once, checks its bytes and has lib3ds read those same bytes; null when the
-// file cannot be read, lib3ds fails, or the check refuses the model.
+// Reads the file once and has lib3ds read those same bytes once they pass the check; null
+// when the file cannot be read, lib3ds fails, or the check refuses the model.
 Lib3dsFile* readModelFile(const char* model_filename) {
     QFile input(QString::fromLocal8Bit(model_filename));
     if (!input.open(QIODevice::ReadOnly))
         return nullptr;
     const QByteArray data = input.readAll();
     input.close();
-    if (!ModelFileCheck(data).valid())
-        return nullptr;
-
-    MemoryIo memory{&data, 0};
-    Lib3dsIo* io = lib3ds_io_new(&memory, MemoryIo::error, MemoryIo::seek, MemoryIo::tell,
-                                 MemoryIo::read, MemoryIo::write);
-    if (!io)
-        return nullptr;
-    Lib3dsFile* file = lib3ds_file_new();
-    // A file that failed half-way is not freed: its lists may be partly built, and the
-    // failure ends the process anyway.
-    if (file && !lib3ds_file_read(file, io))
-        file = nullptr;
-    lib3ds_io_free(io);
-    if (file && !faceIndicesValid(file)) {
-        lib3ds_file_free(file);
-        file = nullptr;
-    }
-    return file;
+    return modelfile::read(data);
 }
 
 // Loads a model and evaluates it at frame 0. A model that cannot be loaded, or whose faces

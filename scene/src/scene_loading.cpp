@@ -2,123 +2,17 @@
 #include "scene.h"
 
 #include <QFile>
-#include <QVector>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <iterator>
 #include <vector>
 
-#include "floatrange.h"
 #include "logging.h"
 #include "precondition.h"
 #include "scenarioobject.h"
+#include "scenariotext.h"
 #include "scenedefinitionreader.h"
-
-namespace {
-
-// The common plain form [-]digits[.digits] with at most 15 digits in all: both the digits and
-// the power of ten are exact doubles, so one division gives the correctly rounded value that
-// the general conversion gives too. Anything else is left to the general conversion.
-bool plainDecimal(const QStringRef& text, double* value) {
-    const QChar* c = text.constData();
-    const QChar* const end = c + text.size();
-    const bool negative = c != end && *c == QLatin1Char('-');
-    if (negative)
-        ++c;
-    double mantissa = 0;
-    int digits = 0, decimals = 0;
-    bool point = false;
-    for (; c != end; ++c) {
-        const ushort u = c->unicode();
-        if (u >= '0' && u <= '9') {
-            if (++digits > 15)
-                return false;
-            mantissa = mantissa * 10 + (u - '0');
-            decimals += point ? 1 : 0;
-        } else if (u == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
-    }
-    if (digits == 0 || (point && decimals == 0))
-        return false;
-    static const double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double magnitude = mantissa / powers[decimals];
-    *value = negative ? -magnitude : magnitude;
-    return true;
-}
-
-// One part of a vector text: a decimal number with a point whatever the locale, narrowed to
-// float; anything that is not a number gives 0. Values beyond float's range become infinite
-// explicitly instead of through an out-of-range conversion.
-float toVectorPart(const QStringRef& text) {
-    double value = 0;
-    if (!plainDecimal(text, &value)) {
-        bool ok = false;
-        value = text.toDouble(&ok);
-        if (!ok)
-            return 0.0f;
-    }
-    return narrowToFloat(value);
-}
-
-const QString& objectIdKey() {
-    static const QString key = QStringLiteral("object_id");
-    return key;
-}
-
-// The vector elements, first in the names that fieldName knows.
-enum VectorField { TRANSLATION = 0, SCALE = 1, VELOCITY = 2, NO_VECTOR = 3 };
-
-// The field name as a text, and which vector it names. Names that object after object carry
-// share one text, so that a large scenario does not allocate a key for each field of each
-// object; the names are kept per thread, as scenes may be read in several.
-QString fieldName(const QStringRef& name, VectorField* vector) {
-    thread_local QVector<QString> known = {QStringLiteral("translation"), QStringLiteral("scale"),
-                                           QStringLiteral("velocity")};
-    const int kept = 32;
-    for (int k = 0; k < known.size(); ++k) {
-        // Length and first character first: most names differ there.
-        const QString& candidate = known.at(k);
-        if (name.size() == candidate.size() && !name.isEmpty() && name.at(0) == candidate.at(0) &&
-            name == candidate) {
-            *vector = k < NO_VECTOR ? VectorField(k) : NO_VECTOR;
-            return candidate;
-        }
-    }
-    *vector = NO_VECTOR;
-    const QString made = name.toString();
-    if (known.size() < kept)
-        known.append(made);
-    return made;
-}
-
-// Splits a vector text at ":" when it has exactly three parts, empty parts included, in one
-// walk over the text.
-bool splitThree(const QString& text, QStringRef* parts) {
-    const QChar* const begin = text.constData();
-    const QChar* const end = begin + text.size();
-    int colons[2];
-    int found = 0;
-    for (const QChar* c = begin; c != end; ++c) {
-        if (*c == QLatin1Char(':')) {
-            if (found == 2)
-                return false;
-            colons[found++] = int(c - begin);
-        }
-    }
-    if (found != 2)
-        return false;
-    parts[0] = QStringRef(&text, 0, colons[0]);
-    parts[1] = QStringRef(&text, colons[0] + 1, colons[1] - colons[0] - 1);
-    parts[2] = QStringRef(&text, colons[1] + 1, text.size() - colons[1] - 1);
-    return true;
-}
-
-} // namespace
 
 void Scene::readSceneDefinition() {
     QFile file(QStringLiteral("scene/") + getName() + QStringLiteral(".scn"));
@@ -235,7 +129,8 @@ void Scene::readScenario() {
                 listed = scenarioObjectList.size();
             }
             previous = position;
-            scenarioObject->getFieldValueList()->insert(objectIdKey(), scenario_object_id);
+            scenarioObject->getFieldValueList()->insert(scenariotext::objectIdKey(),
+                                                        scenario_object_id);
             readScenarioObject();
         } else {
             const QString name = xml_reader.name().toString();
@@ -290,21 +185,21 @@ void Scene::readScenarioObject() {
                   xml_reader.isStartElement() && xml_reader.name() == "object");
     QMap<QString, QString>* fields = scenarioObject->getFieldValueList();
     while (xml_reader.readNextStartElement()) {
-        VectorField vector;
-        const QString name = fieldName(xml_reader.name(), &vector);
+        scenariotext::VectorField vector;
+        const QString name = scenariotext::fieldName(xml_reader.name(), &vector);
         const QString value_string = xml_reader.readElementText();
         // A text broken off by a child element is not kept.
         if (xml_reader.hasError())
             return;
-        if (vector != NO_VECTOR) {
+        if (vector != scenariotext::NO_VECTOR) {
             QStringRef value_string_list[3];
-            if (splitThree(value_string, value_string_list)) {
-                const float x = toVectorPart(value_string_list[0]);
-                const float y = toVectorPart(value_string_list[1]);
-                const float z = toVectorPart(value_string_list[2]);
-                if (vector == TRANSLATION)
+            if (scenariotext::splitThree(value_string, value_string_list)) {
+                const float x = scenariotext::toVectorPart(value_string_list[0]);
+                const float y = scenariotext::toVectorPart(value_string_list[1]);
+                const float z = scenariotext::toVectorPart(value_string_list[2]);
+                if (vector == scenariotext::TRANSLATION)
                     scenarioObject->setTranslation(x, y, z);
-                else if (vector == SCALE)
+                else if (vector == scenariotext::SCALE)
                     scenarioObject->setScale(x, y, z);
                 else
                     scenarioObject->setVelocity(x, y, z);

@@ -6,21 +6,22 @@
 #include <cstdio>
 #include <vector>
 
+#include "demlayout.h"
+
 namespace demwriter {
 
 namespace {
 
-const int RECORD_LENGTH = 1024;
-
 // Writes text right-aligned into a fixed field of a record.
-void put(std::string& record, int offset, int width, const std::string& text) {
-    std::string field = text.size() >= size_t(width) ? text.substr(0, width)
-                                                     : std::string(width - text.size(), ' ') + text;
-    record.replace(offset, width, field);
+void put(std::string& record, demlayout::Field field, const std::string& text) {
+    const size_t width = size_t(field.width);
+    record.replace(size_t(field.offset), width,
+                   text.size() >= width ? text.substr(0, width)
+                                        : std::string(width - text.size(), ' ') + text);
 }
 
-void putInt(std::string& record, int offset, int width, long value) {
-    put(record, offset, width, std::to_string(value));
+void putInt(std::string& record, demlayout::Field field, long value) {
+    put(record, field, std::to_string(value));
 }
 
 // A real in the standard's Fortran notation with a D exponent: 30 is "3.000000D+01".
@@ -57,7 +58,8 @@ double elevation(const Options& o, int i, int j, int n, int m) {
 
 bool valid(const Options& o) {
     const int samples = o.samples < 0 ? o.profiles : o.samples;
-    return o.profiles >= 0 && o.profiles <= 999999 && samples <= 999999 &&
+    return o.profiles >= 0 && o.profiles <= demlayout::largestIn(demlayout::PROFILE_COUNT.width) &&
+           samples <= demlayout::largestIn(demlayout::SAMPLE_COUNT.width) &&
            (o.shape == "hills" || o.shape == "basin" || o.shape == "flat");
 }
 
@@ -70,7 +72,7 @@ bool write(const Options& o, const std::string& path) {
     auto writeRecord = [&](const std::string& record) {
         std::fwrite(record.data(), 1, record.size(), out);
         if (o.lineFeeds)
-            std::fputc('\n', out);
+            std::fputc(demlayout::RECORD_SEPARATOR, out);
     };
     const double unit = o.feet ? 0.3048 : 1.0;
     const int n = o.profiles, m = o.samples < 0 ? o.profiles : o.samples;
@@ -78,68 +80,70 @@ bool write(const Options& o, const std::string& path) {
     long low = 0, high = 0;
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < m; ++j) {
-            // Six characters hold -99999 to 999999.
-            grid[i][j] =
-                std::max(-99999L, std::min(999999L, std::lround(elevation(o, i, j, n, m) / unit)));
+            // As far as a sample's field holds.
+            grid[i][j] = std::max(demlayout::smallestIn(demlayout::SAMPLE_WIDTH),
+                                  std::min(demlayout::largestIn(demlayout::SAMPLE_WIDTH),
+                                           std::lround(elevation(o, i, j, n, m) / unit)));
             low = (i || j) ? std::min(low, grid[i][j]) : grid[i][j];
             high = (i || j) ? std::max(high, grid[i][j]) : grid[i][j];
         }
     }
 
     // The header (type A record).
-    std::string header(RECORD_LENGTH, ' ');
-    header.replace(0, 30, "stageview synthetic elevations");
-    putInt(header, 156, 6, 1);              // DEM level
-    putInt(header, 162, 6, 1);              // pattern: regular
-    putInt(header, 168, 6, 1);              // planimetric system: UTM
-    putInt(header, 174, 6, 32);             // zone
-    putInt(header, 528, 6, 2);              // ground unit: metres
-    putInt(header, 534, 6, o.feet ? 1 : 2); // elevation unit: feet or metres
-    putInt(header, 540, 6, 4);              // sides of the coverage polygon
+    std::string header(demlayout::RECORD_LENGTH, ' ');
+    const std::string name = "stageview synthetic elevations";
+    header.replace(size_t(demlayout::FILE_NAME.offset), name.size(), name);
+    putInt(header, demlayout::DEM_LEVEL, 1);
+    putInt(header, demlayout::ELEVATION_PATTERN, 1);  // regular
+    putInt(header, demlayout::PLANIMETRIC_SYSTEM, 1); // UTM
+    putInt(header, demlayout::ZONE, 32);
+    putInt(header, demlayout::GROUND_UNIT, 2); // metres
+    putInt(header, demlayout::ELEVATION_UNIT, o.feet ? 1 : 2);
+    putInt(header, demlayout::POLYGON_SIDES, demlayout::CORNERS);
     const double width = o.resolution * std::max(0, n - 1);
     const double depth = o.resolution * std::max(0, m - 1);
-    const double corners[4][2] = {{0, 0}, {0, depth}, {width, depth}, {width, 0}};
-    for (int c = 0; c < 4; ++c) {
-        put(header, 546 + 48 * c, 24, fortranReal(500000 + corners[c][0], 15));
-        put(header, 570 + 48 * c, 24, fortranReal(5000000 + corners[c][1], 15));
+    const double corners[demlayout::CORNERS][2] = {{0, 0}, {0, depth}, {width, depth}, {width, 0}};
+    for (int c = 0; c < demlayout::CORNERS; ++c) {
+        put(header, demlayout::cornerEasting(c), fortranReal(500000 + corners[c][0], 15));
+        put(header, demlayout::cornerNorthing(c), fortranReal(5000000 + corners[c][1], 15));
     }
-    put(header, 738, 24, fortranReal(double(low), 15));
-    put(header, 762, 24, fortranReal(double(high), 15));
-    put(header, 786, 24, fortranReal(0, 15)); // rotation
-    putInt(header, 810, 6, 0);                // accuracy code
-    put(header, 816, 12, fortranReal(o.resolution, 6));
-    put(header, 828, 12, fortranReal(o.resolution, 6));
-    put(header, 840, 12, fortranReal(1, 6));
-    putInt(header, 852, 6, 1);
-    putInt(header, 858, 6, n);
+    put(header, demlayout::MINIMUM_ELEVATION, fortranReal(double(low), 15));
+    put(header, demlayout::MAXIMUM_ELEVATION, fortranReal(double(high), 15));
+    put(header, demlayout::ROTATION, fortranReal(0, 15));
+    putInt(header, demlayout::ACCURACY, 0);
+    put(header, demlayout::X_RESOLUTION, fortranReal(o.resolution, 6));
+    put(header, demlayout::Y_RESOLUTION, fortranReal(o.resolution, 6));
+    put(header, demlayout::Z_RESOLUTION, fortranReal(1, 6));
+    putInt(header, demlayout::PROFILE_ROWS, 1);
+    putInt(header, demlayout::PROFILE_COUNT, n);
     writeRecord(header);
 
     // One profile (type B record and its continuation records) per column of the grid.
     for (int i = 0; i < n; ++i) {
-        std::string record(RECORD_LENGTH, ' ');
-        putInt(record, 0, 6, 1);
-        putInt(record, 6, 6, i + 1);
-        putInt(record, 12, 6, m);
-        putInt(record, 18, 6, 1);
-        put(record, 24, 24, fortranReal(500000 + o.resolution * i, 15));
-        put(record, 48, 24, fortranReal(5000000, 15));
-        put(record, 72, 24, fortranReal(0, 15));
+        std::string record(demlayout::RECORD_LENGTH, ' ');
+        putInt(record, demlayout::PROFILE_ROW, 1);
+        putInt(record, demlayout::PROFILE_COLUMN, i + 1);
+        putInt(record, demlayout::SAMPLE_COUNT, m);
+        putInt(record, demlayout::SAMPLE_COLUMNS, 1);
+        put(record, demlayout::FIRST_EASTING, fortranReal(500000 + o.resolution * i, 15));
+        put(record, demlayout::FIRST_NORTHING, fortranReal(5000000, 15));
+        put(record, demlayout::DATUM_ELEVATION, fortranReal(0, 15));
         long pLow = m ? grid[i][0] : 0, pHigh = pLow;
         for (long e : grid[i]) {
             pLow = std::min(pLow, e);
             pHigh = std::max(pHigh, e);
         }
-        put(record, 96, 24, fortranReal(double(pLow), 15));
-        put(record, 120, 24, fortranReal(double(pHigh), 15));
-        int pos = 144;
+        put(record, demlayout::PROFILE_MINIMUM, fortranReal(double(pLow), 15));
+        put(record, demlayout::PROFILE_MAXIMUM, fortranReal(double(pHigh), 15));
+        int pos = demlayout::FIRST_SAMPLE;
         for (int j = 0; j < m; ++j) {
-            if (pos > 1018) {
+            if (demlayout::pastLastField(pos)) {
                 writeRecord(record);
-                record.assign(RECORD_LENGTH, ' ');
+                record.assign(demlayout::RECORD_LENGTH, ' ');
                 pos = 0;
             }
-            putInt(record, pos, 6, grid[i][j]);
-            pos += 6;
+            putInt(record, {pos, demlayout::SAMPLE_WIDTH}, grid[i][j]);
+            pos += demlayout::SAMPLE_WIDTH;
         }
         writeRecord(record);
     }

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QVector>
 
+#include "demlayout.h"
+
 struct DemFixture {
     // Header fields as text, right-aligned into their columns.
     QByteArray unit = "2";
@@ -17,9 +19,8 @@ struct DemFixture {
     QVector<QVector<int>> profiles;
     bool lineFeeds = false;
 
-    static void put(QByteArray& record, int offset, int width, const QByteArray& text) {
-        const QByteArray field = text.rightJustified(width, ' ', true);
-        record.replace(offset, width, field);
+    static void put(QByteArray& record, demlayout::Field field, const QByteArray& text) {
+        record.replace(field.offset, field.width, text.rightJustified(field.width, ' ', true));
     }
 
     QByteArray bytes() const {
@@ -27,36 +28,36 @@ struct DemFixture {
         auto append = [&](const QByteArray& record) {
             out += record;
             if (lineFeeds)
-                out += '\n';
+                out += demlayout::RECORD_SEPARATOR;
         };
-        QByteArray header(1024, ' ');
-        put(header, 0, 20, "test elevations");
-        put(header, 534, 6, unit);
-        put(header, 816, 12, xres);
-        put(header, 828, 12, zres);
-        put(header, 840, 12, "1.000000D+00");
-        put(header, 852, 6, "1");
-        put(header, 858, 6,
+        QByteArray header(demlayout::RECORD_LENGTH, ' ');
+        put(header, {demlayout::FILE_NAME.offset, 20}, "test elevations");
+        put(header, demlayout::ELEVATION_UNIT, unit);
+        put(header, demlayout::X_RESOLUTION, xres);
+        put(header, demlayout::Y_RESOLUTION, zres);
+        put(header, demlayout::Z_RESOLUTION, "1.000000D+00");
+        put(header, demlayout::PROFILE_ROWS, "1");
+        put(header, demlayout::PROFILE_COUNT,
             profileCount.isEmpty() ? QByteArray::number(profiles.size()) : profileCount);
         append(header);
         for (int i = 0; i < profiles.size(); ++i) {
-            QByteArray record(1024, ' ');
-            put(record, 0, 6, "1");
-            put(record, 6, 6, QByteArray::number(i + 1));
+            QByteArray record(demlayout::RECORD_LENGTH, ' ');
+            put(record, demlayout::PROFILE_ROW, "1");
+            put(record, demlayout::PROFILE_COLUMN, QByteArray::number(i + 1));
             const QByteArray count = i < sampleCounts.size() && !sampleCounts[i].isEmpty()
                                          ? sampleCounts[i]
                                          : QByteArray::number(profiles[i].size());
-            put(record, 12, 6, count);
-            put(record, 18, 6, "1");
-            int pos = 144;
+            put(record, demlayout::SAMPLE_COUNT, count);
+            put(record, demlayout::SAMPLE_COLUMNS, "1");
+            int pos = demlayout::FIRST_SAMPLE;
             for (int value : profiles[i]) {
-                if (pos > 1018) {
+                if (demlayout::pastLastField(pos)) {
                     append(record);
-                    record = QByteArray(1024, ' ');
+                    record = QByteArray(demlayout::RECORD_LENGTH, ' ');
                     pos = 0;
                 }
-                put(record, pos, 6, QByteArray::number(value));
-                pos += 6;
+                put(record, {pos, demlayout::SAMPLE_WIDTH}, QByteArray::number(value));
+                pos += demlayout::SAMPLE_WIDTH;
             }
             append(record);
         }

@@ -1,0 +1,90 @@
+// Numbers read from the fixed columns of DEM records.
+#include "demfields.h"
+
+#include <QByteArray>
+
+namespace demfields {
+
+double fieldReal(const char* text, int width) {
+    QByteArray number;
+    int k = 0;
+    while (k < width && isBlank(text[k]))
+        ++k;
+    if (k < width && (text[k] == '+' || text[k] == '-'))
+        number += text[k++];
+    int digits = 0;
+    while (k < width && isDigit(text[k])) {
+        number += text[k++];
+        ++digits;
+    }
+    if (k < width && text[k] == '.') {
+        number += text[k++];
+        while (k < width && isDigit(text[k])) {
+            number += text[k++];
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return 0;
+    if (k < width && (text[k] == 'E' || text[k] == 'e' || text[k] == 'D' || text[k] == 'd')) {
+        int m = k + 1;
+        QByteArray exponent("e");
+        if (m < width && (text[m] == '+' || text[m] == '-'))
+            exponent += text[m++];
+        if (m < width && isDigit(text[m])) {
+            while (m < width && isDigit(text[m]))
+                exponent += text[m++];
+            number += exponent;
+        }
+    }
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    return ok ? value : 0;
+}
+
+SampleReader::SampleReader() {
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            Pair pair = {0, OTHER};
+            if (a == ' ' && b == ' ')
+                pair = {0, BLANKS};
+            else if (a == ' ' && isDigit(char(b)))
+                pair = {std::int8_t(b - '0'), BLANK_DIGIT};
+            else if (isDigit(char(a)) && isDigit(char(b)))
+                pair = {std::int8_t((a - '0') * 10 + b - '0'), DIGITS};
+            else if (a == ' ' && b == '-')
+                pair = {0, BLANK_MINUS};
+            else if (a == '-' && isDigit(char(b)))
+                pair = {std::int8_t(b - '0'), MINUS_DIGIT};
+            const char text[2] = {char(a), char(b)};
+            std::uint16_t key;
+            std::memcpy(&key, text, sizeof key);
+            pairs[key] = pair;
+        }
+    }
+    // Which sequences of three pairs are blanks, an optional minus and digits to the end.
+    for (int shape = 0; shape < KINDS * KINDS * KINDS; ++shape) {
+        const int kinds[3] = {shape / (KINDS * KINDS), shape / KINDS % KINDS, shape % KINDS};
+        enum { LEADING, SIGNED, NUMBER } state = LEADING;
+        bool negative = false, plain = true;
+        for (int kind : kinds) {
+            if (kind == DIGITS && state != LEADING) {
+                state = NUMBER;
+            } else if (kind == DIGITS || kind == BLANK_DIGIT) {
+                plain = plain && state == LEADING;
+                state = NUMBER;
+            } else if (kind == BLANKS) {
+                plain = plain && state == LEADING;
+            } else if (kind == BLANK_MINUS || kind == MINUS_DIGIT) {
+                plain = plain && state == LEADING;
+                negative = true;
+                state = kind == BLANK_MINUS ? SIGNED : NUMBER;
+            } else {
+                plain = false;
+            }
+        }
+        shapes[shape] = !plain || state == SIGNED ? GENERAL : negative ? NEGATIVE : POSITIVE;
+    }
+}
+
+} // namespace demfields

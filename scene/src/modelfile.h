@@ -1,0 +1,39 @@
+// 3DS model files read from memory: the check of their chunks and the reader lib3ds reads from.
+#ifndef MODELFILE_H
+#define MODELFILE_H
+
+#include <QByteArray>
+#include <cstddef>
+#include <lib3ds/io.h>
+#include <lib3ds/types.h>
+
+namespace modelfile {
+
+// Walks the chunks of a 3DS file on the way to its meshes, the way lib3ds reads them. While
+// reading, lib3ds computes each face's normal from the points its indices name and marks the
+// faces its material groups name, checking neither index; a file whose indices lie outside
+// would make it read and write outside its arrays. False for such a file, and for one with a
+// chunk shorter than its own header, at which lib3ds would step in place for ever. Data that
+// holds no mesh chunks passes: lib3ds reports its failure itself.
+bool chunksValid(const QByteArray& data);
+
+// The bytes of a model file as lib3ds reads them through a Lib3dsIo; a read past the end
+// yields zeros.
+struct MemoryIo {
+    const QByteArray* data;
+    long position;
+
+    static Lib3dsBool error(void*);
+    static long seek(void* self, long offset, Lib3dsIoSeek origin);
+    static long tell(void* self);
+    static size_t read(void* self, void* buffer, size_t size);
+    static size_t write(void*, const void*, size_t);
+};
+
+// Checks the bytes and has lib3ds read them; null when the check refuses them, lib3ds fails,
+// or a face of the model read names a point its mesh does not have. The caller owns the file.
+Lib3dsFile* read(const QByteArray& data);
+
+} // namespace modelfile
+
+#endif
