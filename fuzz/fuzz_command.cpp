@@ -34,7 +34,6 @@ CommandScene* scene = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::setUp();
-    fuzzsupport::silenceDebugOutput();
     fuzzsupport::writeFile(
         "scene/basicstage.scn",
         "<scene><scenario_object_type><name>ship</name><command><name>forward</name><type>0"

@@ -9,7 +9,6 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::setUp();
-    fuzzsupport::silenceDebugOutput();
     // Documents the seeds name: a valid definition, a document naming itself, a two-step
     // cycle, a chain three deep, one naming the input itself, and one that is not XML.
     fuzzsupport::writeFile("scene/ok.scn",

@@ -7,7 +7,6 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::setUp(true);
-    fuzzsupport::silenceDebugOutput();
     return 0;
 }
 

@@ -34,7 +34,6 @@ FuzzGlobe* globe = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::setUp(true);
-    fuzzsupport::silenceDebugOutput();
     globe = new FuzzGlobe;
     return 0;
 }

@@ -53,7 +53,6 @@ QByteArray smallDem() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::setUp();
-    fuzzsupport::silenceDebugOutput();
     fuzzsupport::writeFile(
         "scene/basicstage.scn",
         "<scene><scenario_object_type><name>ship</name><command><name>forward"

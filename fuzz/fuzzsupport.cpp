@@ -15,6 +15,14 @@
 
 namespace fuzzsupport {
 
+namespace {
+// Runs measure the readers, not the log.
+void silenceDebugOutput() {
+    QLoggingCategory::setFilterRules("stageview.*=false\nqt.*=false");
+}
+
+} // namespace
+
 QString setUp(bool gui) {
     static int argc = 1;
     static char name[] = "fuzz";
@@ -30,6 +38,7 @@ QString setUp(bool gui) {
         QDir::setCurrent(path);
         return path;
     }();
+    silenceDebugOutput();
     return stage;
 }
 
@@ -38,10 +47,6 @@ void writeFile(const QString& relativePath, const QByteArray& content) {
     QFile file(relativePath);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(content);
-}
-
-void silenceDebugOutput() {
-    QLoggingCategory::setFilterRules("stageview.*=false\nqt.*=false");
 }
 
 void currentContext(int calls) {

@@ -12,14 +12,11 @@ namespace fuzzsupport {
 
 // Creates the application (once; a GUI one when gui is set, which needs an X display) and a
 // temporary stage directory that becomes the working directory; fixture files named by seeds
-// are written there. Returns its path.
+// are written there. The scene's debug output is silenced. Returns its path.
 QString setUp(bool gui = false);
 
 // Writes a file below the stage directory, making its folders.
 void writeFile(const QString& relativePath, const QByteArray& content);
-
-// Silences the scene's debug output so runs measure the readers, not the log.
-void silenceDebugOutput();
 
 // Makes an OpenGL context current on an offscreen surface; every calls-th call replaces it
 // with a new one, so that the display lists the drawing keeps for the life of a context do
