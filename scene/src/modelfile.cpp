@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 #include <lib3ds/chunk.h>
 #include <lib3ds/file.h>
 #include <lib3ds/mesh.h>
@@ -201,10 +203,15 @@ Lib3dsFile* read(const QByteArray& data) {
     if (!io)
         return nullptr;
     Lib3dsFile* file = lib3ds_file_new();
-    // A file that failed half-way is not freed: its lists may be partly built, and the
-    // failure ends the process anyway.
-    if (file && !lib3ds_file_read(file, io))
+    // A file that failed half-way is not freed: its lists may be partly built. It is kept
+    // for the life of the process instead (a failure to load usually ends the process).
+    if (file && !lib3ds_file_read(file, io)) {
+        static std::mutex keptMutex;
+        static std::vector<Lib3dsFile*>* kept = new std::vector<Lib3dsFile*>;
+        std::lock_guard<std::mutex> locker(keptMutex);
+        kept->push_back(file);
         file = nullptr;
+    }
     lib3ds_io_free(io);
     if (file && !faceIndicesValid(file)) {
         lib3ds_file_free(file);
