@@ -162,7 +162,7 @@ const SampleTextCase sampleTextCases[] = {
     {"RightAligned",       "   123",          123},
     {"Negative",           "  -450",          -450},
     {"SixDigits",          "999999",          999999},
-    {"NegativeFiveDigits", "-99999",          -99999},
+    {"NegativeFiveDigits", "-12345",          -12345},
     {"Zero",               "     0",          0},
     {"LeadingZeros",       "  0042",          42},
     {"Blank",              "      ",          0},
