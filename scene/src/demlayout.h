@@ -35,12 +35,12 @@ constexpr long smallestIn(int width) {
 // Fields of the header (the type A record). The reader takes the reference system, the
 // ground unit, the elevation unit, the corners, the resolutions and the profile count.
 constexpr Field FILE_NAME = {0, 144};
-constexpr Field DEM_LEVEL = {156, 6};
-constexpr Field ELEVATION_PATTERN = {162, 6};
+constexpr Field DEM_LEVEL = {144, 6};
+constexpr Field ELEVATION_PATTERN = {150, 6};
 // 0 = geographic (spacing and positions in arc-seconds), 1 = UTM, 2 = State Plane.
-constexpr Field PLANIMETRIC_SYSTEM = {168, 6};
+constexpr Field PLANIMETRIC_SYSTEM = {156, 6};
 constexpr int GEOGRAPHIC = 0;
-constexpr Field ZONE = {174, 6};
+constexpr Field ZONE = {162, 6};
 // 0 = radians, 1 = feet, 2 = metres, 3 = arc-seconds.
 constexpr Field GROUND_UNIT = {528, 6};
 constexpr int ARC_SECONDS = 3;
