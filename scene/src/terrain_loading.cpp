@@ -231,7 +231,7 @@ Geometry readGeometry(const char* header) {
 void placeProfiles(const Geometry& g, int rows, int* cols, float** elevations,
                    const std::vector<double>& northings) {
     if (rows == 0 || !(g.rowSpacing > 0) || !(g.north > g.south) ||
-        !std::isfinite(g.north - g.south))
+        !((g.north - g.south) / g.rowSpacing < 1e7))
         return;
     std::vector<long> offsets(static_cast<size_t>(rows));
     bool rectangular = true;
