@@ -2,6 +2,7 @@
 // strings and scripts that are missing, empty, truncated, binary, oversized, cyclic, deeply
 // nested, of very long names or of a wrong encoding; each row of docs/bad-input.md.
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -185,6 +186,22 @@ QByteArray demWithFirstSampleCount(const QByteArray& count) {
     return fixture.bytes();
 }
 
+// A height map of three profiles of ten samples whose first profile's numbers stand three
+// columns left of their places, so that they are read in order, and hold text among them.
+QByteArray demWithTextAmongNumbers() {
+    QByteArray bytes = DemFixture::flat(3, 10, 5).bytes();
+    const int first = demlayout::RECORD_LENGTH;
+    bytes.remove(first, 3).insert(first + demlayout::RECORD_LENGTH - 3, "   ");
+    bytes.replace(first + 170, 6, "   abc");
+    return bytes;
+}
+
+// A fixture file of the DEM tests.
+QByteArray demFixture(const char* name) {
+    QFile file(QString(STAGEVIEW_SOURCE_DIR) + "/tests/fixtures/dem/" + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 const QStringList SCENARIO = {"--scenario", "scenario.xml"};
 const QStringList SCRIPT = {"--script", "run.script"};
 const char* const CANNOT_READ_DEFINITION = "ERROR: cannot read scene definition file";
@@ -272,6 +289,8 @@ const BadInput cases[] = {
     {"HeightMapOversizedProfileCount",        "basicstage", heightMap(dem(2, 10, -1, "999999")), SCENARIO, 0, {"Error map.dem: file ends in profile 3 of 999999"}, {}},
     {"HeightMapNegativeProfileCount",         "basicstage", heightMap(dem(2, 10, -1, "-5")), SCENARIO, 0, {"Error map.dem: profile count -5 is out of range"}, {}},
     {"HeightMapOversizedSampleCount",         "basicstage", heightMap(demWithFirstSampleCount("999999")), SCENARIO, 0, {"Error map.dem: file ends in profile 1 of 3"}, {}},
+    {"HeightMapTruncatedOutOfColumns",        "basicstage", heightMap(demFixture("utm-truncated.dem")), SCENARIO, 0, {"Error map.dem: file ends in profile 11 of 24"}, {}},
+    {"HeightMapTextAmongNumbers",             "basicstage", heightMap(demWithTextAmongNumbers()), SCENARIO, 0, {"Error map.dem: file ends in profile 1 of 3"}, {}},
     {"HeightMapIsADirectory",                 "basicstage", inOrder({terrainNamed("maps"), directory(QString(STAGE) + "maps")}), SCENARIO, 0, {"Error maps: file ends in its header"}, {}},
     {"HeightMapVeryLongName",                 "basicstage", terrainNamed(QByteArray(5000, 'n')), SCENARIO, 0, {": File not found"}, {}},
 

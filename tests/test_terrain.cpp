@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "capture.h"
 #include "casename.h"
@@ -80,6 +81,93 @@ TEST(TerrainLoad, SameGridWithAndWithoutLineFeeds) {
             ASSERT_EQ(at(fed, i, j), float(100 * i + j)) << i << "," << j;
         }
     }
+}
+
+TEST(TerrainLoad, SameGridWithCarriageReturnsAndLineFeeds) {
+    DemFixture dem = numbered(4, 400);
+    dem.lineFeeds = true;
+    dem.carriageReturns = true;
+    Terrain terrain;
+    ASSERT_EQ(loadBytes(terrain, dem.bytes()), 0);
+    ASSERT_EQ(terrain.profileCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(terrain.sampleCount(i), 400);
+        for (int j = 0; j < 400; ++j)
+            ASSERT_EQ(terrain.sample(i, j), float(100 * i + j)) << i << "," << j;
+    }
+}
+
+struct ZResolutionCase {
+    const char* name;
+    const char* unit;
+    const char* resolution;
+    float expected;
+};
+
+class TerrainZResolution : public ::testing::TestWithParam<ZResolutionCase> {};
+
+TEST_P(TerrainZResolution, StoredTimesResolutionTimesUnit) {
+    DemFixture dem = DemFixture::flat(3, 3, 1234);
+    dem.unit = GetParam().unit;
+    dem.zresolution = GetParam().resolution;
+    Terrain terrain;
+    ASSERT_EQ(loadBytes(terrain, dem.bytes()), 0);
+    EXPECT_FLOAT_EQ(terrain.sample(0, 0), GetParam().expected);
+    EXPECT_FLOAT_EQ(terrain.sample(2, 2), GetParam().expected);
+}
+
+// clang-format off
+const ZResolutionCase zResolutionCases[] = {
+    {"Tenth",      "2", "1.000000D-01", 123.4f},
+    {"TenthFeet",  "1", "1.000000D-01", 123.4f * 0.3048f},
+    {"Two",        "2", "2.000000E+00", 2468},
+    {"Blank",      "2", "",             1234},
+    {"Zero",       "2", "0.000000D+00", 1234},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Fields, TerrainZResolution, ::testing::ValuesIn(zResolutionCases),
+                         CaseName());
+
+TEST(TerrainLoad, SamplesAtOrBelowTheVoidLimitAreVoids) {
+    DemFixture dem = numbered(5, 6);
+    dem.profiles[2][3] = -32767;
+    dem.profiles[1][4] = -40000;
+    dem.profiles[3][2] = -32766;
+    Terrain terrain;
+    ASSERT_EQ(loadBytes(terrain, dem.bytes()), 0);
+    EXPECT_TRUE(std::isnan(terrain.sample(2, 3)));
+    EXPECT_TRUE(std::isnan(terrain.sample(1, 4)));
+    EXPECT_EQ(terrain.sample(3, 2), -32766) << "just above the limit is an elevation";
+    EXPECT_EQ(terrain.sample(2, 2), 202);
+}
+
+TEST(TerrainQueries, VoidsAreMissing) {
+    // Sample (2, 3) is a void in a grid of spacing 30 and elevations 100 i + j.
+    DemFixture dem = numbered(5, 6);
+    dem.profiles[2][3] = -32767;
+    Terrain terrain;
+    ASSERT_EQ(loadBytes(terrain, dem.bytes()), 0);
+    EXPECT_TRUE(std::isnan(at(terrain, 2, 3))) << "at the void";
+    EXPECT_TRUE(std::isnan(terrain.elev(45, 75))) << "inside a cell with the void as corner";
+    EXPECT_TRUE(std::isnan(terrain.elev(60, 85))) << "on the edge between void and neighbour";
+    EXPECT_EQ(at(terrain, 2, 2), 202) << "a corner next to the void keeps its value";
+    EXPECT_EQ(at(terrain, 1, 3), 103);
+    EXPECT_FLOAT_EQ(terrain.elev(45, 45), 151.5f) << "a cell without voids interpolates";
+    EXPECT_TRUE(std::isnan(terrain.slope(30, 30, 60, 90)));
+
+    float n[3];
+    terrain.normalVec(2, 3, n);
+    EXPECT_EQ(n[0], 0);
+    EXPECT_EQ(n[1], 1);
+    EXPECT_EQ(n[2], 0);
+    // At (2, 2) the void above counts as level: only the sample below and the two sides lean.
+    terrain.normalVec(2, 2, n);
+    const float nx = 15 * (102 - 302), nz = 15 * (202 - 201);
+    const float length = std::sqrt(nx * nx + 900 * 900 + nz * nz);
+    EXPECT_FLOAT_EQ(n[0], nx / length);
+    EXPECT_FLOAT_EQ(n[1], 900 / length);
+    EXPECT_FLOAT_EQ(n[2], nz / length);
 }
 
 TEST(TerrainLoad, PrintsResolutionsAndProfileCount) {
@@ -162,7 +250,7 @@ const SampleTextCase sampleTextCases[] = {
     {"RightAligned",       "   123",          123},
     {"Negative",           "  -450",          -450},
     {"SixDigits",          "999999",          999999},
-    {"NegativeFiveDigits", "-99999",          -99999},
+    {"NegativeFiveDigits", "-12345",          -12345},
     {"Zero",               "     0",          0},
     {"LeadingZeros",       "  0042",          42},
     {"Blank",              "      ",          0},
@@ -458,3 +546,19 @@ const PlanCase planCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Grids, TerrainPlan, ::testing::ValuesIn(planCases), CaseName());
+
+TEST(TerrainPlan, StripsAreCutAtVoids) {
+    // 5 profiles of 10 samples; a void at sample 2 of profile 1 and at sample 5 of profile 2.
+    const float v = std::nanf("");
+    std::vector<std::vector<float>> grid(5, std::vector<float>(10, 1));
+    grid[1][2] = v, grid[2][5] = v;
+    std::vector<const float*> rows;
+    for (const auto& profile : grid)
+        rows.push_back(profile.data());
+    const int lengths[] = {10, 10, 10, 10, 10};
+    const QVector<TerrainStrip> plan = terrainStripPlan(5, lengths, rows.data());
+    // Without voids: {1, 2, 1, 7} and {3, 2, 8, 2}. Pieces of one sample are dropped.
+    const QVector<TerrainStrip> expected = {{1, 2, 3, 4}, {1, 2, 6, 7}, {3, 2, 8, 6}, {3, 2, 4, 2}};
+    EXPECT_EQ(plan, expected);
+    EXPECT_EQ(terrainStripPlan(5, lengths), (QVector<TerrainStrip>{{1, 2, 1, 7}, {3, 2, 8, 2}}));
+}

@@ -295,6 +295,19 @@ TEST_F(TerrainDrawing, UnequalProfilesDrawOnlyWhatHasItsNeighbours) {
     EXPECT_EQ(seen, (std::vector<StripSeen>{{1, 2, 1, 3, 4}, {2, 3, 2, 3, 2}}));
 }
 
+TEST_F(TerrainDrawing, VoidsAreLeftOut) {
+    // A void at sample 4 of profile 2: the strip from the low end stops before it (sample 5
+    // alone is no strip), the one from the high end goes round it in two pieces.
+    DemFixture dem = unitGrid(5, 8, 1);
+    dem.profiles[2][4] = -32767;
+    Terrain terrain;
+    loadDem(terrain, dem);
+    lookDown(8, 8);
+    StreamCapture quiet(2);
+    const auto seen = strips(feedbackTriangles([&] { terrain.draw(1); }, 8, 8));
+    EXPECT_EQ(seen, (std::vector<StripSeen>{{1, 2, 1, 3, 4}, {2, 3, 2, 6, 4}}));
+}
+
 TEST_F(TerrainDrawing, ImageGridIsDrawnWithTheBoundTexture) {
     StageDir stage;
     ASSERT_TRUE(stage.writeImage("ground.png", 150, 120, Qt::green));

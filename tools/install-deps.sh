@@ -7,6 +7,7 @@ packages=(
   libgl1-mesa-dri libglu1-mesa-dev freeglut3-dev lib3ds-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  gdal-bin python3-gdal libgdal-dev
   clang-14 libclang-rt-14-dev
 )
 missing=()

@@ -8,9 +8,15 @@ namespace demlayout {
 // fixed columns.
 constexpr int RECORD_LENGTH = 1024;
 
-// Some files put a line feed after each record. A record after the header that begins with
-// one starts one character later; the header is always the file's first characters.
+// Some files put a line feed, or a carriage return and a line feed, after each record. A
+// record after the header that begins with one starts after it; the header is always the
+// file's first characters.
 constexpr char RECORD_SEPARATOR = '\n';
+constexpr char CARRIAGE_RETURN = '\r';
+
+// Older files have a shorter header, and their first profile follows it directly.
+constexpr int SHORT_HEADER_LENGTHS[] = {893, 918};
+constexpr int SHORTEST_HEADER = 893;
 
 // A fixed field: its first character within its record (counting from 0) and its width.
 struct Field {
@@ -26,14 +32,18 @@ constexpr long smallestIn(int width) {
     return -largestIn(width - 1);
 }
 
-// Fields of the header (the type A record). The reader takes the elevation unit, the two
-// resolutions and the profile count; the writers fill in the rest.
+// Fields of the header (the type A record). The reader takes the reference system, the
+// ground unit, the elevation unit, the corners, the resolutions and the profile count.
 constexpr Field FILE_NAME = {0, 144};
-constexpr Field DEM_LEVEL = {156, 6};
-constexpr Field ELEVATION_PATTERN = {162, 6};
-constexpr Field PLANIMETRIC_SYSTEM = {168, 6};
-constexpr Field ZONE = {174, 6};
+constexpr Field DEM_LEVEL = {144, 6};
+constexpr Field ELEVATION_PATTERN = {150, 6};
+// 0 = geographic (spacing and positions in arc-seconds), 1 = UTM, 2 = State Plane.
+constexpr Field PLANIMETRIC_SYSTEM = {156, 6};
+constexpr int GEOGRAPHIC = 0;
+constexpr Field ZONE = {162, 6};
+// 0 = radians, 1 = feet, 2 = metres, 3 = arc-seconds.
 constexpr Field GROUND_UNIT = {528, 6};
+constexpr int ARC_SECONDS = 3;
 // 1 = feet, 2 = metres.
 constexpr Field ELEVATION_UNIT = {534, 6};
 // What the reader takes of it: its last five characters.
@@ -51,7 +61,8 @@ constexpr Field MINIMUM_ELEVATION = {738, 24};
 constexpr Field MAXIMUM_ELEVATION = {762, 24};
 constexpr Field ROTATION = {786, 24};
 constexpr Field ACCURACY = {810, 6};
-// Spatial resolution along x, along y (read as the terrain's z) and of the elevations.
+// Spatial resolution along x, along y (read as the terrain's z) and of the elevations: a
+// sample is the stored integer times the z resolution; blank or zero counts as 1.
 constexpr Field X_RESOLUTION = {816, 12};
 constexpr Field Y_RESOLUTION = {828, 12};
 constexpr Field Z_RESOLUTION = {840, 12};
@@ -71,6 +82,11 @@ constexpr Field PROFILE_MINIMUM = {96, 24};
 constexpr Field PROFILE_MAXIMUM = {120, 24};
 // A profile's first record must reach past its sample count.
 constexpr int PROFILE_HEADER = SAMPLE_COUNT.offset + SAMPLE_COUNT.width;
+// The numbers of a profile's first record, in order, when read separated by blanks.
+constexpr int PROFILE_NUMBERS = 9;
+
+// Stored samples at or below this hold no elevation (voids).
+constexpr int VOID_LIMIT = -32767;
 
 // Samples: six characters each, from here in a profile's first record and from 0 in the
 // records that continue it.

@@ -4,11 +4,44 @@
 #include <GL/gl.h>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 
 #include "contextcache.h"
 
-QVector<TerrainStrip> terrainStripPlan(int mapRow, const int* mapCol) {
+namespace {
+
+// Appends strip, cut into the pieces whose vertices on both profiles hold elevations.
+void appendWithoutVoids(QVector<TerrainStrip>& plan, const TerrainStrip& strip,
+                        const float* const* mapElev) {
+    if (!mapElev) {
+        plan.append(strip);
+        return;
+    }
+    const int step = strip.neighbour > strip.profile ? 1 : -1;
+    auto solid = [&](int j) {
+        return !std::isnan(mapElev[strip.profile][j]) && !std::isnan(mapElev[strip.neighbour][j]);
+    };
+    int first = -1;
+    for (int j = strip.first;; j += step) {
+        const bool here = solid(j);
+        if (here && first < 0)
+            first = j;
+        const bool lastHere = j == strip.last;
+        if (first >= 0 && (!here || lastHere)) {
+            const int last = here ? j : j - step;
+            if (last != first)
+                plan.append({strip.profile, strip.neighbour, first, last});
+            first = -1;
+        }
+        if (lastHere)
+            break;
+    }
+}
+
+} // namespace
+
+QVector<TerrainStrip> terrainStripPlan(int mapRow, const int* mapCol, const float* const* mapElev) {
     QVector<TerrainStrip> plan;
     // The loop below meets in the middle only for three profiles or more.
     if (mapRow < 3 || !mapCol)
@@ -28,13 +61,13 @@ QVector<TerrainStrip> terrainStripPlan(int mapRow, const int* mapCol) {
             // li - 1 to li + 2, one sample to either side.
             const int last = std::min(mapCol[li] - 3, shortest(li - 1, li + 2) - 2);
             if (last >= 1)
-                plan.append({li, li + 1, 1, last});
+                appendWithoutVoids(plan, {li, li + 1, 1, last}, mapElev);
             ++li;
         } else {
             // Samples mapCol[ri] - 2 down to 2, reading profiles ri - 2 to ri + 1.
             const int first = shortest(ri - 2, ri + 1) - 2;
             if (first >= 2)
-                plan.append({ri, ri - 1, first, 2});
+                appendWithoutVoids(plan, {ri, ri - 1, first, 2}, mapElev);
             --ri;
         }
         isLeftTurn = !isLeftTurn;
@@ -75,7 +108,7 @@ void Terrain::compileMesh() {
         glTexCoord2d(double(i) / mapRow, double(j) / mapCol[i]);
         glVertex3f(x_res * float(i), mapElev[i][j], -z_res * float(j));
     };
-    for (const TerrainStrip& strip : terrainStripPlan(mapRow, mapCol)) {
+    for (const TerrainStrip& strip : terrainStripPlan(mapRow, mapCol, mapElev)) {
         const int step = strip.neighbour > strip.profile ? 1 : -1;
         glBegin(GL_TRIANGLE_STRIP);
         for (int j = strip.first;; j += step) {
@@ -96,8 +129,12 @@ void Terrain::compileMesh() {
 void Terrain::pointColour(int i, int j, float* colour) {
     float sum = 0;
     for (int a = -1; a <= 1; ++a)
-        for (int b = -1; b <= 1; ++b)
-            sum += mapElev[i + a][j + b];
+        for (int b = -1; b <= 1; ++b) {
+            // Voids do not count.
+            const float e = mapElev[i + a][j + b];
+            if (!std::isnan(e))
+                sum += e;
+        }
     // Ground at or below zero is water.
     const bool water = sum <= 0;
     colour[0] = water ? 0.5f : 1.0f;

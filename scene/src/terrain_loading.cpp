@@ -5,9 +5,13 @@
 #include <QImage>
 #include <algorithm>
 #include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include "demfields.h"
 #include "demlayout.h"
@@ -19,38 +23,244 @@ float toFloat(double value) {
     return float(std::max(-double(FLT_MAX), std::min(value, double(FLT_MAX))));
 }
 
-// Reads a DEM file record by record.
-class DemFile {
+// Ground distance of one arc-second of latitude on a sphere of the Earth's mean radius.
+constexpr double METRES_PER_ARC_SECOND = 6371008.8 * 3.14159265358979323846 / (180.0 * 3600.0);
+
+// The whole file in memory, followed by a record of blanks so that a field read near its end
+// stays inside the buffer.
+class DemBytes {
   public:
-    explicit DemFile(FILE* file) : file(file) {
+    explicit DemBytes(FILE* file) {
+        // The size read up front sizes the buffer; what comes beyond it (or everything, for
+        // a file without a size) is read on, block by block, until the file ends.
         std::fseek(file, 0, SEEK_END);
-        size = std::ftell(file);
+        long capacity = std::ftell(file);
         std::fseek(file, 0, SEEK_SET);
-    }
-
-    // The header: the file's first record. Returns the characters read.
-    int readHeader(char* record) {
-        return int(std::fread(record, 1, demlayout::RECORD_LENGTH, file));
-    }
-
-    // The next record. One that begins with a line feed starts one character later: some
-    // files put a line feed after each record. Returns the characters read (short at the end).
-    int readRecord(char* record) {
-        size_t length = std::fread(record, 1, demlayout::RECORD_LENGTH, file);
-        if (length > 0 && record[0] == demlayout::RECORD_SEPARATOR) {
-            std::memmove(record, record + 1, length - 1);
-            length = length - 1 + std::fread(record + length - 1, 1, 1, file);
+        if (capacity < 0 || capacity > (1L << 34))
+            capacity = 0;
+        capacity += demlayout::RECORD_LENGTH;
+        bytes.reset(new char[size_t(capacity) + demlayout::RECORD_LENGTH]);
+        for (;;) {
+            const size_t got = std::fread(bytes.get() + size, 1, size_t(capacity - size), file);
+            size += long(got);
+            if (size < capacity || got == 0)
+                break;
+            std::unique_ptr<char[]> larger(
+                new char[size_t(2 * capacity) + demlayout::RECORD_LENGTH]);
+            std::memcpy(larger.get(), bytes.get(), size_t(size));
+            bytes = std::move(larger);
+            capacity *= 2;
         }
-        return int(length);
+        std::memset(bytes.get() + size, ' ', demlayout::RECORD_LENGTH);
     }
 
-    // Characters not read yet.
-    long left() const { return std::max(0L, size - std::ftell(file)); }
+    const char* at(long pos) const { return bytes.get() + pos; }
+    long length() const { return size; }
+    // Characters from pos to the end, at most one record.
+    int recordLength(long pos) const {
+        return int(std::max(0L, std::min<long>(demlayout::RECORD_LENGTH, size - pos)));
+    }
+
+    // Where a record that would begin at pos begins: after a line feed, or a carriage return
+    // and a line feed, that ends the record before it.
+    long recordStart(long pos) const {
+        if (pos < size && bytes[pos] == demlayout::CARRIAGE_RETURN && pos + 1 < size &&
+            bytes[pos + 1] == demlayout::RECORD_SEPARATOR)
+            return pos + 2;
+        if (pos < size && bytes[pos] == demlayout::RECORD_SEPARATOR)
+            return pos + 1;
+        return pos;
+    }
 
   private:
-    FILE* file;
-    long size;
+    std::unique_ptr<char[]> bytes;
+    long size = 0;
 };
+
+// Numbers one after the other, separated by blanks or line ends, from pos to the file's end.
+// A number ends at the first character that cannot continue it, so "-32767-32767" is two.
+class NumberStream {
+  public:
+    NumberStream(const DemBytes& file, long pos) : p(file.at(pos)), end(file.at(file.length())) {}
+
+    // False when the text ends, or holds something other than a number, before the next one.
+    bool next(double& value) {
+        while (p < end && demfields::isBlank(*p))
+            ++p;
+        const char* start = p;
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        long integer = 0;
+        int digits = 0;
+        while (p < end && demfields::isDigit(*p)) {
+            if (integer < LONG_MAX / 10 - 10)
+                integer = integer * 10 + (*p - '0');
+            ++p, ++digits;
+        }
+        bool plain = true;
+        if (p < end && *p == '.') {
+            plain = false;
+            for (++p; p < end && demfields::isDigit(*p); ++p)
+                ++digits;
+        }
+        if (digits == 0) {
+            p = start;
+            return false;
+        }
+        if (p < end && (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd')) {
+            const char* q = p + 1;
+            if (q < end && (*q == '+' || *q == '-'))
+                ++q;
+            if (q < end && demfields::isDigit(*q)) {
+                while (q < end && demfields::isDigit(*q))
+                    ++q;
+                p = q;
+                plain = false;
+            }
+        }
+        if (plain)
+            value = double(*start == '-' ? -integer : integer);
+        else
+            value = demfields::fieldReal(start, int(p - start));
+        return true;
+    }
+
+    long position(const DemBytes& file) const { return long(p - file.at(0)); }
+
+  private:
+    const char* p;
+    const char* end;
+};
+
+// An int from a number read as a double, kept in range.
+int toInt(double value) {
+    return int(std::max(double(INT_MIN), std::min(value, double(INT_MAX))));
+}
+
+// True when a profile's first record holds its row, column, sample count and column count
+// in their fixed columns, each number ending at its field's last character.
+bool fixedColumns(const char* record) {
+    for (demlayout::Field field : {demlayout::PROFILE_ROW, demlayout::PROFILE_COLUMN,
+                                   demlayout::SAMPLE_COUNT, demlayout::SAMPLE_COLUMNS}) {
+        if (!demfields::isDigit(record[field.offset + field.width - 1]))
+            return false;
+    }
+    return true;
+}
+
+// True when a profile of row 1 and column 1, the first of a file, begins at pos: in its fixed
+// columns when aligned, else as its first two numbers.
+bool firstProfileAt(const DemBytes& file, long pos, bool aligned) {
+    pos = file.recordStart(pos);
+    if (pos >= file.length())
+        return false;
+    if (aligned)
+        return fixedColumns(file.at(pos)) &&
+               demfields::fieldInt(file.at(pos), demlayout::PROFILE_ROW) == 1 &&
+               demfields::fieldInt(file.at(pos), demlayout::PROFILE_COLUMN) == 1;
+    NumberStream numbers(file, pos);
+    double row = 0, column = 0;
+    return numbers.next(row) && numbers.next(column) && row == 1 && column == 1 &&
+           numbers.position(file) - pos <= 2 * demlayout::SAMPLE_WIDTH;
+}
+
+// The length of the header: a whole record, or one of the older shorter ones when the first
+// profile follows that directly; 0 when the file ends inside its header.
+long headerLength(const DemBytes& file) {
+    if (file.length() > demlayout::RECORD_LENGTH &&
+        firstProfileAt(file, demlayout::RECORD_LENGTH, true))
+        return demlayout::RECORD_LENGTH;
+    for (int length : demlayout::SHORT_HEADER_LENGTHS) {
+        if (file.length() > length && firstProfileAt(file, length, false))
+            return length;
+    }
+    return file.length() >= demlayout::RECORD_LENGTH ? demlayout::RECORD_LENGTH : 0;
+}
+
+// What the header says about positions and elevations.
+struct Geometry {
+    float xres;
+    float zres;
+    // Elevations: stored integer times resolution, then times unit.
+    double resolution;
+    float unit;
+    // Northing of the grid's first row and last row, from the corners, in the file's units,
+    // and the spacing of rows in the same units; no placement when the corners span nothing.
+    double south;
+    double north;
+    double rowSpacing;
+};
+
+Geometry readGeometry(const char* header) {
+    Geometry g;
+    const int elev_unit_type = demfields::fieldInt(header, demlayout::ELEVATION_UNIT_READ);
+    g.unit = elev_unit_type == 1 ? 0.3048f : 1.0f;
+    g.resolution = demfields::fieldReal(header, demlayout::Z_RESOLUTION);
+    if (g.resolution == 0)
+        g.resolution = 1;
+    const double xres = demfields::fieldReal(header, demlayout::X_RESOLUTION);
+    const double yres = demfields::fieldReal(header, demlayout::Y_RESOLUTION);
+    g.rowSpacing = yres;
+    g.south = std::numeric_limits<double>::infinity();
+    g.north = -g.south;
+    for (int c = 0; c < demlayout::CORNERS; ++c) {
+        const double northing = demfields::fieldReal(header, demlayout::cornerNorthing(c));
+        g.south = std::min(g.south, northing);
+        g.north = std::max(g.north, northing);
+    }
+    // Geographic files give spacing and positions in arc-seconds: the spacing becomes metres
+    // on the ground at the grid's centre latitude. A blank system field is not geographic.
+    const demlayout::Field system = demlayout::PLANIMETRIC_SYSTEM;
+    const bool systemWritten = demfields::isDigit(header[system.offset + system.width - 1]);
+    const int groundUnit = demfields::fieldInt(header, demlayout::GROUND_UNIT);
+    if (systemWritten && demfields::fieldInt(header, system) == demlayout::GEOGRAPHIC &&
+        groundUnit == demlayout::ARC_SECONDS) {
+        const double latitude = (g.south + g.north) / 2 / 3600 * 3.14159265358979323846 / 180;
+        g.xres = toFloat(xres * METRES_PER_ARC_SECOND * std::cos(latitude));
+        g.zres = toFloat(yres * METRES_PER_ARC_SECOND);
+    } else {
+        g.xres = toFloat(xres);
+        g.zres = toFloat(yres);
+    }
+    return g;
+}
+
+// Puts profiles that start at different rows, or differ in length, at their rows in one grid
+// spanning the header's corners, with voids where a profile does not reach. A rectangular
+// grid, or one whose corners or positions say nothing, stays as read.
+void placeProfiles(const Geometry& g, int rows, int* cols, float** elevations,
+                   const std::vector<double>& northings) {
+    if (rows == 0 || !(g.rowSpacing > 0) || !(g.north > g.south) ||
+        !((g.north - g.south) / g.rowSpacing < 1e7))
+        return;
+    std::vector<long> offsets(static_cast<size_t>(rows));
+    bool rectangular = true;
+    long lowest = 0, highest = std::lround((g.north - g.south) / g.rowSpacing) + 1;
+    int longest = 0;
+    for (int i = 0; i < rows; ++i) {
+        const double offset = (northings[size_t(i)] - g.south) / g.rowSpacing;
+        if (!(std::fabs(offset) < 1e7))
+            return;
+        offsets[size_t(i)] = std::lround(offset);
+        rectangular = rectangular && offsets[size_t(i)] == 0 && cols[i] == cols[0];
+        lowest = std::min(lowest, offsets[size_t(i)]);
+        highest = std::max(highest, offsets[size_t(i)] + cols[i]);
+        longest = std::max(longest, cols[i]);
+    }
+    const long span = highest - lowest;
+    // Corners far beyond what the profiles hold are taken for damage.
+    if (rectangular || span > 4L * longest + 64)
+        return;
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    for (int i = 0; i < rows; ++i) {
+        float* grid = new float[size_t(span)];
+        std::fill(grid, grid + span, none);
+        std::copy(elevations[i], elevations[i] + cols[i], grid + (offsets[size_t(i)] - lowest));
+        delete[] elevations[i];
+        elevations[i] = grid;
+        cols[i] = int(span);
+    }
+}
 
 } // namespace
 
@@ -60,73 +270,115 @@ int Terrain::load(const char* fname) {
         std::fprintf(stderr, "Error %s: File not found\n", fname);
         return 404;
     }
-    // Records are still taken one at a time, from fewer and larger reads.
-    std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 16);
-    DemFile dem(file.get());
-    char record[demlayout::RECORD_LENGTH];
-    if (dem.readHeader(record) < demlayout::RECORD_LENGTH) {
+    const DemBytes dem(file.get());
+    file.reset();
+    const long headerEnd = headerLength(dem);
+    if (headerEnd == 0) {
         std::fprintf(stderr, "Error %s: file ends in its header\n", fname);
         replaceGrid(x_res, z_res, useTexture, 0, nullptr, nullptr);
         return 1;
     }
 
-    const int elev_unit_type = demfields::fieldInt(record, demlayout::ELEVATION_UNIT_READ);
-    const float elev_unit = elev_unit_type == 1 ? 0.3048f : 1.0f;
-    const float xres = toFloat(demfields::fieldReal(record, demlayout::X_RESOLUTION));
-    const float zres = toFloat(demfields::fieldReal(record, demlayout::Y_RESOLUTION));
-    const int rows = demfields::fieldInt(record, demlayout::PROFILE_COUNT);
-    std::fprintf(stderr, "x_res = %f, z_res = %f\n", xres, zres);
+    const Geometry g = readGeometry(dem.at(0));
+    const int rows = demfields::fieldInt(dem.at(0), demlayout::PROFILE_COUNT);
+    std::fprintf(stderr, "x_res = %f, z_res = %f\n", g.xres, g.zres);
     std::fprintf(stderr, "mapRow = %d\n", rows);
     if (rows < 0) {
         std::fprintf(stderr, "Error %s: profile count %d is out of range\n", fname, rows);
-        replaceGrid(xres, zres, useTexture, 0, nullptr, nullptr);
+        replaceGrid(g.xres, g.zres, useTexture, 0, nullptr, nullptr);
         return 1;
     }
 
-    // Every profile begins a record, so the file cannot hold more profiles than records left.
-    const long recordsLeft = (dem.left() + demlayout::RECORD_LENGTH - 1) / demlayout::RECORD_LENGTH;
-    const int capacity = int(std::min<long>(rows, recordsLeft));
+    // Every profile takes at least its nine numbers, so the file cannot hold more profiles
+    // than that allows.
+    const long left = dem.length() - headerEnd;
+    const int capacity = int(std::min<long>(rows, left / (2 * demlayout::PROFILE_NUMBERS) + 1));
     int* cols = capacity > 0 ? new int[capacity] : nullptr;
     float** elevations = capacity > 0 ? new float*[capacity] : nullptr;
+    std::vector<double> northings;
+    northings.reserve(size_t(capacity));
     const demfields::SampleReader& samples = demfields::sampleReader();
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    const bool unitResolution = g.resolution == 1;
+    const float elev_unit = g.unit;
+    auto elevation = [&](int stored) {
+        if (stored <= demlayout::VOID_LIMIT)
+            return none;
+        return unitResolution ? float(stored) * elev_unit
+                              : float(double(stored) * g.resolution) * elev_unit;
+    };
     int complete = 0;
     bool endsEarly = false;
+    // Profiles whose numbers are not in their columns are read as numbers in order, and so are
+    // all after them.
+    bool inOrder = false;
+    long pos = headerEnd;
     for (int i = 0; i < rows; ++i) {
-        int length = dem.readRecord(record);
+        long start = dem.recordStart(pos);
+        int length = dem.recordLength(start);
         if (i >= capacity || length < demlayout::PROFILE_HEADER) {
             endsEarly = true;
             break;
         }
-        const int count = demfields::fieldInt(record, demlayout::SAMPLE_COUNT);
+        inOrder = inOrder || !fixedColumns(dem.at(start));
+        int count = 0;
+        double northing = 0;
+        NumberStream numbers(dem, start);
+        if (inOrder) {
+            double header[demlayout::PROFILE_NUMBERS];
+            int read = 0;
+            while (read < demlayout::PROFILE_NUMBERS && numbers.next(header[read]))
+                ++read;
+            if (read < demlayout::PROFILE_NUMBERS) {
+                endsEarly = true;
+                break;
+            }
+            count = toInt(header[2]);
+            northing = header[5];
+        } else {
+            count = demfields::fieldInt(dem.at(start), demlayout::SAMPLE_COUNT);
+            northing = demfields::fieldReal(dem.at(start), demlayout::FIRST_NORTHING);
+        }
         if (count < 0) {
             std::fprintf(stderr, "Error %s: profile %d has a sample count of %d\n", fname, i + 1,
                          count);
             break;
         }
         // More samples than the rest of the file can hold end it early without a read.
-        const long recordsAfter =
-            (dem.left() + demlayout::RECORD_LENGTH - 1) / demlayout::RECORD_LENGTH;
-        if (count >
-            demlayout::SAMPLES_IN_FIRST_RECORD + demlayout::SAMPLES_PER_RECORD * recordsAfter) {
+        const long after = dem.length() - start;
+        const long fixedRoom =
+            demlayout::SAMPLES_IN_FIRST_RECORD +
+            demlayout::SAMPLES_PER_RECORD * ((after - 1) / demlayout::RECORD_LENGTH);
+        if (count > (inOrder ? after / 2 + 1 : fixedRoom)) {
             endsEarly = true;
             break;
         }
         float* values = new float[count];
-        int pos = demlayout::FIRST_SAMPLE;
         int j = 0;
-        while (j < count) {
-            if (demlayout::pastLastField(pos)) {
-                length = dem.readRecord(record);
-                pos = 0;
+        if (inOrder) {
+            for (double value; j < count && numbers.next(value); ++j)
+                values[j] = elevation(toInt(value));
+            pos = numbers.position(dem);
+        } else {
+            const char* record = dem.at(start);
+            int at = demlayout::FIRST_SAMPLE;
+            while (j < count) {
+                if (demlayout::pastLastField(at)) {
+                    start = dem.recordStart(start + demlayout::RECORD_LENGTH);
+                    record = dem.at(start);
+                    length = dem.recordLength(start);
+                    at = 0;
+                }
+                // The fields of this record that the file holds, up to the profile's end.
+                const int fields = std::min(
+                    {count - j, (demlayout::LAST_FIELD_START - at) / demlayout::SAMPLE_WIDTH + 1,
+                     (length - at) / demlayout::SAMPLE_WIDTH});
+                if (fields <= 0)
+                    break;
+                for (const int end = j + fields; j < end; ++j, at += demlayout::SAMPLE_WIDTH)
+                    values[j] = elevation(samples.read(record + at));
             }
-            // The fields of this record that the file holds, up to the profile's end.
-            const int fields = std::min(
-                {count - j, (demlayout::LAST_FIELD_START - pos) / demlayout::SAMPLE_WIDTH + 1,
-                 (length - pos) / demlayout::SAMPLE_WIDTH});
-            if (fields <= 0)
-                break;
-            for (const int end = j + fields; j < end; ++j, pos += demlayout::SAMPLE_WIDTH)
-                values[j] = float(samples.read(record + pos)) * elev_unit;
+            pos = start + demlayout::RECORD_LENGTH;
         }
         if (j < count) {
             delete[] values;
@@ -135,12 +387,14 @@ int Terrain::load(const char* fname) {
         }
         cols[i] = count;
         elevations[i] = values;
+        northings.push_back(northing);
         complete = i + 1;
     }
     if (endsEarly)
         std::fprintf(stderr, "Error %s: file ends in profile %d of %d\n", fname, complete + 1,
                      rows);
-    replaceGrid(xres, zres, useTexture, complete, cols, elevations);
+    placeProfiles(g, complete, cols, elevations, northings);
+    replaceGrid(g.xres, g.zres, useTexture, complete, cols, elevations);
     return complete == rows ? 0 : 1;
 }
 

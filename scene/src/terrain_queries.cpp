@@ -29,12 +29,17 @@ float Terrain::elev(float xPos, float zPos) {
     const int i = cellIndex(x);
     const int j = cellIndex(z);
     if (i >= 0 && i < mapRow - 2 && j >= 0 && j < mapCol[i] - 2 && j + 1 < mapCol[i + 1]) {
-        // Bilinear inside the cell: exactly the corner value at the corner.
+        // Bilinear inside the cell: exactly the corner value at the corner. A corner without
+        // weight is left out, so that a void there does not count.
         const float fracX = x - float(i);
         const float fracZ = z - float(j);
-        const float near = mapElev[i][j] * (1 - fracX) + mapElev[i + 1][j] * fracX;
-        const float far = mapElev[i][j + 1] * (1 - fracX) + mapElev[i + 1][j + 1] * fracX;
-        return near * (1 - fracZ) + far * fracZ;
+        auto blend = [](float a, float b, float f) {
+            return f == 0 ? a : f == 1 ? b : a * (1 - f) + b * f;
+        };
+        const float near = blend(mapElev[i][j], mapElev[i + 1][j], fracX);
+        if (fracZ == 0)
+            return near;
+        return blend(near, blend(mapElev[i][j + 1], mapElev[i + 1][j + 1], fracX), fracZ);
     }
     const int ci = std::max(0, std::min(i, mapRow - 1));
     if (mapCol[ci] <= 0)
@@ -50,14 +55,16 @@ float Terrain::slope(float x0, float z0, float x1, float z1) {
 }
 
 void Terrain::normalVec(int x, int z, float* norm) {
-    if (x < 0 || x >= mapRow || z < 0 || z >= mapCol[x]) {
+    if (x < 0 || x >= mapRow || z < 0 || z >= mapCol[x] || std::isnan(mapElev[x][z])) {
         norm[0] = 0, norm[1] = 1, norm[2] = 0;
         return;
     }
-    // A neighbour missing at the grid's edge counts as level with the point.
+    // A neighbour missing at the grid's edge, or a void, counts as level with the point.
     const float centre = mapElev[x][z];
     auto at = [this, centre](int i, int j) {
-        return i >= 0 && i < mapRow && j >= 0 && j < mapCol[i] ? mapElev[i][j] : centre;
+        if (i < 0 || i >= mapRow || j < 0 || j >= mapCol[i] || std::isnan(mapElev[i][j]))
+            return centre;
+        return mapElev[i][j];
     };
     const float nx = 15 * (at(x - 1, z) - at(x + 1, z));
     const float ny = 900;
@@ -74,6 +81,12 @@ void Terrain::normalVec(int x, int z, float& ret_x, float& ret_y, float& ret_z) 
     ret_x = norm[0];
     ret_y = norm[1];
     ret_z = norm[2];
+}
+
+float Terrain::sample(int i, int j) const {
+    if (i < 0 || i >= mapRow || j < 0 || j >= mapCol[i])
+        return std::numeric_limits<float>::quiet_NaN();
+    return mapElev[i][j];
 }
 
 float Terrain::getCenterX() {

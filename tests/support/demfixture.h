@@ -12,12 +12,16 @@ struct DemFixture {
     QByteArray unit = "2";
     QByteArray xres = "3.000000D+01";
     QByteArray zres = "3.000000D+01";
+    // The resolution of the elevations.
+    QByteArray zresolution = "1.000000D+00";
     // Empty: the number of profiles.
     QByteArray profileCount;
     // Per profile: the sample count written (empty: the real one).
     QVector<QByteArray> sampleCounts;
     QVector<QVector<int>> profiles;
     bool lineFeeds = false;
+    // A carriage return before each line feed.
+    bool carriageReturns = false;
 
     static void put(QByteArray& record, demlayout::Field field, const QByteArray& text) {
         record.replace(field.offset, field.width, text.rightJustified(field.width, ' ', true));
@@ -27,6 +31,8 @@ struct DemFixture {
         QByteArray out;
         auto append = [&](const QByteArray& record) {
             out += record;
+            if (lineFeeds && carriageReturns)
+                out += demlayout::CARRIAGE_RETURN;
             if (lineFeeds)
                 out += demlayout::RECORD_SEPARATOR;
         };
@@ -35,7 +41,7 @@ struct DemFixture {
         put(header, demlayout::ELEVATION_UNIT, unit);
         put(header, demlayout::X_RESOLUTION, xres);
         put(header, demlayout::Y_RESOLUTION, zres);
-        put(header, demlayout::Z_RESOLUTION, "1.000000D+00");
+        put(header, demlayout::Z_RESOLUTION, zresolution);
         put(header, demlayout::PROFILE_ROWS, "1");
         put(header, demlayout::PROFILE_COUNT,
             profileCount.isEmpty() ? QByteArray::number(profiles.size()) : profileCount);
