@@ -41,7 +41,7 @@ void writeFile(const QString& relativePath, const QByteArray& content) {
 }
 
 void silenceDebugOutput() {
-    QLoggingCategory::setFilterRules("stageview.*=false\nqt.*=false");
+    QLoggingCategory::setFilterRules("default.debug=false\nqt.*=false");
 }
 
 void currentContext(int calls) {
