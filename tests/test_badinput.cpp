@@ -240,6 +240,7 @@ const BadInput cases[] = {
     {"ScenarioBinary",                        "basicstage", scenario(binary()), SCENARIO, 1, {"Encountered incorrectly encoded content."}, {}},
     {"ScenarioLatin1BytesInUtf8",             "basicstage", scenario("<?xml version=\"1.0\" encoding=\"UTF-8\"?><scenario><object object_id=\"\xe9t\xe9\"/>" "</scenario>"), SCENARIO, 1, {"Encountered incorrectly encoded content.\nLine 1, column 38"}, {}},
     {"ScenarioUnknownEncoding",               "basicstage", scenario("<?xml version=\"1.0\" encoding=\"klingon\"?><scenario/>"), SCENARIO, 1, {"Encoding klingon is unsupported"}, {}},
+    {"ScenarioEncodingNameWithPercentSigns",  "basicstage", scenario("<?xml version=\"1.0\" encoding=\"%2x%1\"?><scenario/>"), SCENARIO, 1, {"%2x%1 is an invalid encoding name.\nLine 1, column 38"}, {}},
     {"ScenarioUtf16WithByteOrderMark",        "basicstage", scenario(utf16("<scenario><object object_id=\"\u00e9\" object_type=\"ship\"/>" "</scenario>")), SCENARIO, 0, {}, {"cannot read scenario"}},
     {"ScenarioWrongRoot",                     "basicstage", scenario("<scene/>"), SCENARIO, 1, {"The file is not an Scenario file.\nLine 1, column 8"}, {}},
     {"ScenarioDeeplyNestedInfo",              "basicstage", scenario("<scenario><info>" + repeated("<a>", 100000) + repeated("</a>", 100000) + "</info></scenario>"), SCENARIO, 1, {"Expected character data.\nLine 1, column 19"}, {}},
