@@ -1,8 +1,10 @@
 // Bad inputs given to the host: scenario, definition, height-map and globe files, command
 // strings and scripts that are missing, empty, truncated, binary, oversized, cyclic, deeply
-// nested, of very long names or of a wrong encoding; each row of docs/bad-input.md.
+// nested, of very long names or of a wrong encoding, and a host without an X display for
+// GLUT; each row of docs/bad-input.md.
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -109,8 +111,9 @@ struct BadInput {
     std::function<void(Stage&)> make;
     QStringList arguments; // after the stage options; relative paths are below the stage dir
     int exitCode;
-    QStringList shown;  // each appears in what the host prints
-    QStringList absent; // none of them appears
+    QStringList shown;            // each appears in what the host prints
+    QStringList absent;           // none of them appears
+    QStringList environment = {}; // NAME=value settings of the host's environment
 };
 
 // Every input below carries the definition of one type "ship", unless it is about the
@@ -189,6 +192,9 @@ const QStringList SCENARIO = {"--scenario", "scenario.xml"};
 const QStringList SCRIPT = {"--script", "run.script"};
 const char* const CANNOT_READ_DEFINITION = "ERROR: cannot read scene definition file";
 const char* const CANNOT_OPEN_DEFINITION = "ERROR: cannot open scene definition file";
+// Qt's own connection goes to the test's display; GLUT looks for the one DISPLAY names.
+const QStringList QT_ON_OWN_DISPLAY = {"-display", QString::fromLocal8Bit(qgetenv("DISPLAY"))};
+const QStringList NO_GLUT_DISPLAY = {"DISPLAY=:9999"};
 
 // A chain of scenario documents, each naming the next, that ends at a definition document.
 void chain(Stage& s, int length) {
@@ -213,7 +219,11 @@ TEST_P(HostBadInput, GivesItsExitStatusAndMessage) {
     QStringList arguments{"--stage", c.stage, "--size", "64x48"};
     if (!c.arguments.contains("--stage-dir"))
         arguments << "--stage-dir" << stage.stageDir();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& setting : c.environment)
+        environment.insert(setting.section('=', 0, 0), setting.section('=', 1));
     QProcess host;
+    host.setProcessEnvironment(environment);
     host.setWorkingDirectory(stage.stageDir());
     host.start(STAGEVIEW_HOST, arguments + c.arguments);
     ASSERT_TRUE(host.waitForFinished(240000)) << "the host did not finish";
@@ -305,6 +315,9 @@ const BadInput cases[] = {
 
     // Host options.
     {"StageDirectoryMissing",                 "basicstage", nullptr, {"--stage-dir", "/nonexistent/stage"}, 1, {"stagehost: cannot enter stage directory /nonexistent/stage"}, {}},
+
+    // The host's environment.
+    {"GlutWithoutDisplay",                    "basicstage", withDefinition, QT_ON_OWN_DISPLAY + QStringList{"--frames", "2"}, 0, {"WARNING: GLUT cannot use display \":9999\": the command menu is drawn without labels\n", "stagehost: 1 frames in"}, {}, NO_GLUT_DISPLAY},
 };
 // clang-format on
 
