@@ -57,10 +57,10 @@ class DebugOutputOn {
   public:
     DebugOutputOn() {
         previous = qInstallMessageHandler(discardMessages);
-        QLoggingCategory::setFilterRules("stageview.*.debug=true");
+        QLoggingCategory::setFilterRules("default.debug=true");
     }
     ~DebugOutputOn() {
-        QLoggingCategory::setFilterRules("stageview.*.debug=false");
+        QLoggingCategory::setFilterRules("default.debug=false");
         qInstallMessageHandler(previous);
     }
 

@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     // Debug output is off by default; the benchmarks that measure it switch it on.
-    QLoggingCategory::setFilterRules("stageview.*.debug=false");
+    QLoggingCategory::setFilterRules("default.debug=false");
     benchmark::Initialize(&argc, argv);
     figures::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);

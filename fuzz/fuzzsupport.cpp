@@ -18,7 +18,7 @@ namespace fuzzsupport {
 namespace {
 // Runs measure the readers, not the log.
 void silenceDebugOutput() {
-    QLoggingCategory::setFilterRules("stageview.*=false\nqt.*=false");
+    QLoggingCategory::setFilterRules("default.debug=false\nqt.*=false");
 }
 
 } // namespace

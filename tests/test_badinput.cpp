@@ -1,9 +1,11 @@
 // Bad inputs given to the host: scenario, definition, height-map and globe files, command
 // strings and scripts that are missing, empty, truncated, binary, oversized, cyclic, deeply
-// nested, of very long names or of a wrong encoding; each row of docs/bad-input.md.
+// nested, of very long names or of a wrong encoding, and a host without an X display for
+// GLUT; each row of docs/bad-input.md.
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -110,8 +112,9 @@ struct BadInput {
     std::function<void(Stage&)> make;
     QStringList arguments; // after the stage options; relative paths are below the stage dir
     int exitCode;
-    QStringList shown;  // each appears in what the host prints
-    QStringList absent; // none of them appears
+    QStringList shown;            // each appears in what the host prints
+    QStringList absent;           // none of them appears
+    QStringList environment = {}; // NAME=value settings of the host's environment
 };
 
 // Every input below carries the definition of one type "ship", unless it is about the
@@ -206,6 +209,9 @@ const QStringList SCENARIO = {"--scenario", "scenario.xml"};
 const QStringList SCRIPT = {"--script", "run.script"};
 const char* const CANNOT_READ_DEFINITION = "ERROR: cannot read scene definition file";
 const char* const CANNOT_OPEN_DEFINITION = "ERROR: cannot open scene definition file";
+// Qt's own connection goes to the test's display; GLUT looks for the one DISPLAY names.
+const QStringList QT_ON_OWN_DISPLAY = {"-display", QString::fromLocal8Bit(qgetenv("DISPLAY"))};
+const QStringList NO_GLUT_DISPLAY = {"DISPLAY=:9999"};
 
 // A chain of scenario documents, each naming the next, that ends at a definition document.
 void chain(Stage& s, int length) {
@@ -230,7 +236,11 @@ TEST_P(HostBadInput, GivesItsExitStatusAndMessage) {
     QStringList arguments{"--stage", c.stage, "--size", "64x48"};
     if (!c.arguments.contains("--stage-dir"))
         arguments << "--stage-dir" << stage.stageDir();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& setting : c.environment)
+        environment.insert(setting.section('=', 0, 0), setting.section('=', 1));
     QProcess host;
+    host.setProcessEnvironment(environment);
     host.setWorkingDirectory(stage.stageDir());
     host.start(STAGEVIEW_HOST, arguments + c.arguments);
     ASSERT_TRUE(host.waitForFinished(240000)) << "the host did not finish";
@@ -257,6 +267,7 @@ const BadInput cases[] = {
     {"ScenarioBinary",                        "basicstage", scenario(binary()), SCENARIO, 1, {"Encountered incorrectly encoded content."}, {}},
     {"ScenarioLatin1BytesInUtf8",             "basicstage", scenario("<?xml version=\"1.0\" encoding=\"UTF-8\"?><scenario><object object_id=\"\xe9t\xe9\"/>" "</scenario>"), SCENARIO, 1, {"Encountered incorrectly encoded content.\nLine 1, column 38"}, {}},
     {"ScenarioUnknownEncoding",               "basicstage", scenario("<?xml version=\"1.0\" encoding=\"klingon\"?><scenario/>"), SCENARIO, 1, {"Encoding klingon is unsupported"}, {}},
+    {"ScenarioEncodingNameWithPercentSigns",  "basicstage", scenario("<?xml version=\"1.0\" encoding=\"%2x%1\"?><scenario/>"), SCENARIO, 1, {"%2x%1 is an invalid encoding name.\nLine 1, column 38"}, {}},
     {"ScenarioUtf16WithByteOrderMark",        "basicstage", scenario(utf16("<scenario><object object_id=\"\u00e9\" object_type=\"ship\"/>" "</scenario>")), SCENARIO, 0, {}, {"cannot read scenario"}},
     {"ScenarioWrongRoot",                     "basicstage", scenario("<scene/>"), SCENARIO, 1, {"The file is not an Scenario file.\nLine 1, column 8"}, {}},
     {"ScenarioDeeplyNestedInfo",              "basicstage", scenario("<scenario><info>" + repeated("<a>", 100000) + repeated("</a>", 100000) + "</info></scenario>"), SCENARIO, 1, {"Expected character data.\nLine 1, column 19"}, {}},
@@ -323,6 +334,9 @@ const BadInput cases[] = {
 
     // Host options.
     {"StageDirectoryMissing",                 "basicstage", nullptr, {"--stage-dir", "/nonexistent/stage"}, 1, {"stagehost: cannot enter stage directory /nonexistent/stage"}, {}},
+
+    // The host's environment.
+    {"GlutWithoutDisplay",                    "basicstage", withDefinition, QT_ON_OWN_DISPLAY + QStringList{"--frames", "2"}, 0, {"WARNING: GLUT cannot use display \":9999\": the command menu is drawn without labels\n", "stagehost: 1 frames in"}, {}, NO_GLUT_DISPLAY},
 };
 // clang-format on
 

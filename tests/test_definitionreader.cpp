@@ -309,7 +309,7 @@ TEST(DefinitionReader, DumpIsWrittenEvenWhenTheDocumentFails) {
 }
 
 TEST(DefinitionReader, WithTheDebugOutputOffNothingIsWrittenAndReadingIsTheSame) {
-    QLoggingCategory::setFilterRules("stageview.scene.debug=false");
+    QLoggingCategory::setFilterRules("default.debug=false");
     SceneDefinition definition;
     DefinitionRead result{false, {}};
     QStringList lines;

@@ -5,6 +5,7 @@ packages=(
   cmake g++ make pkg-config
   qtbase5-dev libqt5opengl5-dev
   libgl1-mesa-dri libglu1-mesa-dev freeglut3-dev lib3ds-dev
+  libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   gdal-bin python3-gdal libgdal-dev

@@ -8,20 +8,28 @@ class QObject;
 
 namespace glsupport {
 
-// Initialises freeglut once per process, safely from any thread. freeglut ends the process
-// when one of its drawing functions runs before glutInit, and a host need not call it.
-void ensureGlut();
+// Initialises freeglut once per process, safely from any thread, and tells whether GLUT can
+// be used. freeglut ends the process when one of its drawing functions runs before glutInit,
+// and a host need not call it; glutInit itself ends the process when it cannot open its X
+// display, and a host may have none (EGL, Wayland). So the display is tried first; without
+// one GLUT is left alone and one warning line goes to standard error.
+bool ensureGlut();
 
 // glutSolidCube, safe against first use from several threads at once: freeglut builds its
-// cube geometry lazily behind an unguarded flag.
+// cube geometry lazily behind an unguarded flag. Without GLUT, solidCubeTriangles.
 void solidCube(double size);
+
+// The triangles of glutSolidCube without GLUT: the same corners, normals, order and winding,
+// drawn from client-side arrays as freeglut draws them, so that the picture and the state left
+// behind are the same.
+void solidCubeTriangles(double size);
 
 // Issues the unit cube centred on the origin: six quadrilaterals (front, back, left, right,
 // top, bottom), each with its face normal and its corners counter-clockwise from outside.
 // No colour, material or transformation; meant to be compiled into a display list.
 void unitCubeFaces();
 
-// glutBitmapCharacter after ensureGlut.
+// glutBitmapCharacter after ensureGlut; nothing without GLUT.
 void bitmapCharacter(void* font, int character);
 
 // The key of the current context in the context-keyed caches: QGLContext::currentContext().

@@ -1,4 +1,6 @@
-// Definition of the scene core's logging category.
+// The category of the scene core's debug lines.
 #include "logging.h"
 
-Q_LOGGING_CATEGORY(sceneLog, "stageview.scene")
+const QLoggingCategory& sceneLog() {
+    return *QLoggingCategory::defaultCategory();
+}

@@ -58,10 +58,10 @@ bool Scene::readScene(QIODevice* device) {
 QString Scene::errorString() const {
     // Before any document was given the reader stands nowhere: line 0, column 0.
     const bool started = xml_reader.device() != nullptr || xml_reader.hasError();
+    // One pass, so that a "%2" or "%3" in the reader's message stays as it is.
     return QObject::tr("%1\nLine %2, column %3")
-        .arg(xml_reader.errorString())
-        .arg(started ? xml_reader.lineNumber() : 0)
-        .arg(started ? xml_reader.columnNumber() : 0);
+        .arg(xml_reader.errorString(), QString::number(started ? xml_reader.lineNumber() : 0),
+             QString::number(started ? xml_reader.columnNumber() : 0));
 }
 
 ScenarioObject* Scene::createSceneObject(QString) {

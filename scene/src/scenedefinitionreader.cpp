@@ -47,10 +47,10 @@ bool SceneDefinitionReader::read(QIODevice* device) {
 }
 
 QString SceneDefinitionReader::errorString() const {
+    // One pass, so that a "%2" or "%3" in the reader's message stays as it is.
     return QObject::tr("%1\nLine %2, column %3")
-        .arg(xml_reader.errorString())
-        .arg(xml_reader.lineNumber())
-        .arg(xml_reader.columnNumber());
+        .arg(xml_reader.errorString(), QString::number(xml_reader.lineNumber()),
+             QString::number(xml_reader.columnNumber()));
 }
 
 QString SceneDefinitionReader::readScenarioSceneName(QIODevice* device) {
