@@ -169,6 +169,15 @@ void expectBox(const float (&box)[3][2], std::array<float, 6> expected) {
     }
 }
 
+int differingPixels(const Frame& a, const Frame& b) {
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (!near(a.at(x, y), b.at(x, y), 0))
+                ++differing;
+    return differing;
+}
+
 } // namespace
 
 // The model's z axis becomes the scene's vertical: (x, y, z) -> (-x, z, y).
@@ -179,12 +188,61 @@ TEST_F(Model, InitializeTakesTheTurnedBoundingBoxOfTheNodes) {
     expectBox(o->boundingBox, {-2, -1, 0, 2, -1, 3});
 }
 
-TEST_F(Model, ModelWithoutMeshNodesKeepsTheUnitBox) {
-    ModelObject* o =
-        object(ModelFile(path("nonodes.3ds")).mesh({"box", {1, 1, 1}, {2, 2, 2}}).save());
+// A model of meshes only gets a node per mesh, placed where the mesh's own matrix puts it:
+// its box is the box of its points, whatever that matrix.
+TEST_F(Model, ModelWithoutNodesGetsTheBoxOfItsMeshes) {
+    ModelFile model(path("nonodes.3ds"));
+    model.mesh({"box", {1, 1, 1}, {2, 2, 2}}).mesh({"far", {-1, 5, 1}, {0, 6, 4}});
+    // The second mesh's frame: turned a quarter about z, mirrored in x, scaled and moved.
+    Lib3dsMatrix& frame = model.lastMesh()->matrix;
+    const float m[4][4] = {{0, -2, 0, 0}, {-2, 0, 0, 0}, {0, 0, 3, 0}, {7, -8, 9, 1}};
+    std::memcpy(frame, m, sizeof m);
+    ModelObject* o = object(model.save());
+    o->initialize3dsModel(o->file.data());
+    ASSERT_NE(o->lib3dsFile, nullptr);
+    expectBox(o->boundingBox, {-2, 1, 1, 4, 1, 6});
+}
+
+TEST_F(Model, ModelWithoutMeshesKeepsTheUnitBox) {
+    ModelObject* o = object(ModelFile(path("empty.3ds")).save());
     o->initialize3dsModel(o->file.data());
     ASSERT_NE(o->lib3dsFile, nullptr);
     expectBox(o->boundingBox, {-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f});
+}
+
+// A model wholly on the negative side of every axis gets a box that fits it, not one that
+// reaches to 0.
+TEST_F(Model, BoxFitsAModelOnTheNegativeSide) {
+    ModelObject* o = object(ModelFile(path("negative.3ds"))
+                                .mesh({"low", {-3, -5, -4}, {-1, -2, -0.5f}})
+                                .node({"low", 0, -1})
+                                .save());
+    o->initialize3dsModel(o->file.data());
+    expectBox(o->boundingBox, {1, 3, -4, -0.5f, -5, -2});
+}
+
+// A converted model of meshes only draws, and fits its box, as the same model with its
+// keyframer nodes.
+TEST_F(Model, MeshOnlyModelDrawsAsTheModelWithNodes) {
+    const QByteArray dir = STAGEVIEW_SOURCE_DIR "/tests/models/";
+    std::vector<Frame> pictures;
+    float boxes[2][3][2];
+    const char* files[2] = {"shape.3ds", "shape-meshonly.3ds"};
+    for (int i = 0; i < 2; ++i) {
+        prepareFrame(window);
+        ModelObject* o = object(dir + files[i]);
+        o->initialize3dsModel(o->file.data());
+        o->setDisplayState(ScenarioObject::SELECT);
+        o->draw(false);
+        pictures.emplace_back(window);
+        std::memcpy(boxes[i], o->boundingBox, sizeof boxes[i]);
+    }
+    EXPECT_FALSE(near(pictures[1].at(50, 50), kBackground, 8)) << "nothing drawn";
+    EXPECT_EQ(differingPixels(pictures[0], pictures[1]), 0);
+    expectBox(boxes[1], {-1, 3, 0, 1.5f, -1, 1});
+    for (int axis = 0; axis < 3; ++axis)
+        for (int end = 0; end < 2; ++end)
+            EXPECT_FLOAT_EQ(boxes[0][axis][end], boxes[1][axis][end]) << axis << "," << end;
 }
 
 TEST_F(Model, RenderDrawsTheMeshTurnedAndLitInTheCurrentColour) {
