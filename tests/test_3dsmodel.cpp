@@ -1,6 +1,7 @@
 // Tests of the 3DS model operations, on model files that the tests write with lib3ds itself.
 #include <GL/gl.h>
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <array>
@@ -331,8 +332,97 @@ const NodeCase nodeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Lookup, NodeMesh, ::testing::ValuesIn(nodeCases), CaseName());
 
-// A model that replaces another releases it: drawing a model every frame, which loads the file
-// anew each time, keeps the heap where it was.
+// Sets a file's modification time.
+void setModified(const QByteArray& path, const QDateTime& time) {
+    QFile file(QString::fromLocal8Bit(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+// Two models of the same byte length: a box at scene x -2..-1 and one at 1..2, both at
+// scene y 0..2.
+class ModelReread : public Model {
+  protected:
+    void SetUp() override {
+        Model::SetUp();
+        left = ModelFile(path("left.3ds"))
+                   .mesh({"m", {1, -1, 0}, {2, 1, 2}})
+                   .node({"m", 0, -1})
+                   .save();
+        right = ModelFile(path("right.3ds"))
+                    .mesh({"m", {-2, -1, 0}, {-1, 1, 2}})
+                    .node({"m", 0, -1})
+                    .save();
+        ASSERT_EQ(readAll(left).size(), readAll(right).size());
+        setModified(left, then);
+    }
+    // Which of the two boxes a frame of the object shows: 'l', 'r', or '?'.
+    char drawn(ModelObject* o) {
+        prepareFrame(window);
+        o->draw(false);
+        const Frame frame(window);
+        const Rgb lit = litRgb(kColour[0], kColour[1], kColour[2], 1);
+        const bool l = near(frame.at(35, 60), lit, 3), r = near(frame.at(65, 60), lit, 3);
+        return l && !r ? 'l' : r && !l ? 'r' : '?';
+    }
+
+    QByteArray left, right;
+    const QDateTime then = QDateTime::fromSecsSinceEpoch(1500000000);
+};
+
+// Other bytes in the file, of the same length and with the same modification time: the model
+// is not read again.
+TEST_F(ModelReread, UnchangedFileIsNotReadAgain) {
+    ModelObject* o = object(left);
+    o->initialize3dsModel(o->file.data());
+    ASSERT_EQ(drawn(o), 'l');
+    writeAll(left, readAll(right));
+    setModified(left, then);
+    EXPECT_EQ(drawn(o), 'l');
+    EXPECT_EQ(drawn(o), 'l');
+}
+
+TEST_F(ModelReread, NewModificationTimeIsReadAgain) {
+    ModelObject* o = object(left);
+    ASSERT_EQ(drawn(o), 'l');
+    writeAll(left, readAll(right));
+    setModified(left, then.addSecs(1));
+    EXPECT_EQ(drawn(o), 'r');
+}
+
+TEST_F(ModelReread, NewSizeIsReadAgain) {
+    ModelObject* o = object(left);
+    ASSERT_EQ(drawn(o), 'l');
+    writeAll(left, readAll(right) + QByteArray(10, '\0')); // past the model's end: not read
+    setModified(left, then);
+    EXPECT_EQ(drawn(o), 'r');
+}
+
+TEST_F(ModelReread, AnotherFileIsRead) {
+    ModelObject* o = object(left);
+    ASSERT_EQ(drawn(o), 'l');
+    o->file = right;
+    EXPECT_EQ(drawn(o), 'r');
+}
+
+// A file changed into one that cannot be loaded ends the process when it is drawn next.
+TEST_F(ModelReread, FileChangedIntoAFaultyOneEndsTheProcess) {
+    ModelObject* o = object(left);
+    ASSERT_EQ(drawn(o), 'l');
+    writeAll(left, readAll(right).left(100));
+    EXPECT_EXIT(
+        {
+            const int err = dup(2);
+            dup2(err, 1);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            o->render3dsModel(o->file.data());
+        },
+        ::testing::ExitedWithCode(1), "Error: Loading /.*/left\\.3ds failed\\.\n");
+}
+
+// A model that replaces another releases it: drawing a model every frame, its file touched
+// before each so that it is loaded anew, keeps the heap where it was.
 TEST_F(Model, ReplacedModelsAreReleased) {
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer's allocator keeps no malloc statistics; its leak check covers this.
@@ -349,8 +439,11 @@ TEST_F(Model, ReplacedModelsAreReleased) {
     // Each draw is a frame: finished, so that the driver holds no queued work. The first
     // frames let the driver's own buffers settle.
     ModelObject* o = object(file);
+    const QDateTime then = QDateTime::fromSecsSinceEpoch(1500000000);
+    int touched = 0;
     auto frames = [&](int count) {
         for (int i = 0; i < count; ++i) {
+            setModified(file, then.addSecs(++touched));
             o->draw(false);
             glFinish();
         }
@@ -394,7 +487,12 @@ enum class Fault {
     FaceIndexBeyondPoints,
     FaceIndexAtPointCount,
     MaterialGroupIndexBeyondFaces,
-    EmptyUnknownChunk
+    EmptyUnknownChunk,
+    Truncated,
+    EmptyMaterialChunk,
+    NodeItsOwnParent,
+    NodesInACycle,
+    KeysBeyondTheirChunk
 };
 struct FailureCase {
     const char* name;
@@ -442,6 +540,50 @@ class ModelFailure : public Model, public ::testing::WithParamInterface<FailureC
             writeAll(name, bytes);
             return name;
         }
+        case Fault::Truncated:
+        case Fault::EmptyMaterialChunk: {
+            QByteArray bytes = readAll(STAGEVIEW_SOURCE_DIR "/tests/models/shape.3ds");
+            if (fault == Fault::Truncated) {
+                bytes.truncate(bytes.size() * 2 / 3);
+            } else {
+                // The diffuse colour's first chunk: length 0.
+                const int diffuse = findChunk(bytes, 0xa020, {});
+                EXPECT_GT(diffuse, 0);
+                bytes.replace(diffuse + 8, 4, QByteArray(4, '\0'));
+            }
+            writeAll(name, bytes);
+            return name;
+        }
+        case Fault::NodeItsOwnParent:
+        case Fault::NodesInACycle: {
+            ModelFile(QString::fromLocal8Bit(name))
+                .mesh({"a", {1, -1, 0}, {2, 3, 2}})
+                .node({"a", 0, -1})
+                .node({"b", 1, 0})
+                .save();
+            QByteArray bytes = readAll(name);
+            // The parent word of a node header: after the name and two flag words.
+            const char* patched = fault == Fault::NodeItsOwnParent ? "b" : "a";
+            const int header = findChunk(bytes, 0xb010, QByteArray(patched, 2));
+            EXPECT_GT(header, 0);
+            bytes[header + 12] = 1;
+            bytes[header + 13] = 0;
+            writeAll(name, bytes);
+            return name;
+        }
+        case Fault::KeysBeyondTheirChunk: {
+            ModelFile(QString::fromLocal8Bit(name))
+                .mesh({"a", {1, -1, 0}, {2, 3, 2}})
+                .node({"a", 0, -1})
+                .save();
+            QByteArray bytes = readAll(name);
+            // The position track's key count, after its flags and two unused words.
+            const int track = findChunk(bytes, 0xb020, {});
+            EXPECT_GT(track, 0);
+            bytes.replace(track + 16, 4, QByteArray("\xff\xff\xff\x7f", 4));
+            writeAll(name, bytes);
+            return name;
+        }
         }
         return name;
     }
@@ -477,6 +619,11 @@ const FailureCase failureCases[] = {
     {"FaceIndex8Of8Points",      Fault::FaceIndexAtPointCount,         false},
     {"MaterialGroupFace200Of12", Fault::MaterialGroupIndexBeyondFaces, true},
     {"EmptyUnknownChunk",        Fault::EmptyUnknownChunk,             false},
+    {"TruncatedConvertedModel",  Fault::Truncated,                     true},
+    {"EmptyMaterialChunk",       Fault::EmptyMaterialChunk,            false},
+    {"NodeItsOwnParent",         Fault::NodeItsOwnParent,              true},
+    {"NodesInACycle",            Fault::NodesInACycle,                 false},
+    {"KeysBeyondTheirChunk",     Fault::KeysBeyondTheirChunk,          true},
 };
 // clang-format on
 
