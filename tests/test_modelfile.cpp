@@ -301,6 +301,43 @@ TEST(ModelFileRead, MeshOnlyModelGetsANodePerMesh) {
     EXPECT_STRNE(animated->nodes->name, nodes[0].c_str()) << "a model's own nodes are kept";
 }
 
+// The box of the placed points is lib3ds's own wherever lib3ds gets it right: for a model that
+// reaches the positive side of every axis. On the negative side lib3ds's maximum stays at the
+// smallest positive float.
+TEST(ModelFileBox, IsLib3dsBoxForAModelReachingThePositiveSide) {
+    for (const char* name : {"shape.3ds", "shape-meshonly.3ds"}) {
+        const File file(modelfile::read(fixture(name)));
+        ASSERT_NE(file, nullptr) << name;
+        lib3ds_file_eval(file.get(), 0);
+        Lib3dsVector lo, hi, lib3dsLo, lib3dsHi;
+        ASSERT_TRUE(modelfile::nodeBox(file.get(), lo, hi)) << name;
+        lib3ds_file_bounding_box_of_nodes(file.get(), LIB3DS_TRUE, LIB3DS_FALSE, LIB3DS_FALSE,
+                                          lib3dsLo, lib3dsHi);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_FLOAT_EQ(lo[axis], lib3dsLo[axis]) << name << " axis " << axis;
+            EXPECT_FLOAT_EQ(hi[axis], lib3dsHi[axis]) << name << " axis " << axis;
+        }
+        EXPECT_FLOAT_EQ(lo[0], -3) << name;
+        EXPECT_FLOAT_EQ(hi[2], 1.5f) << name;
+    }
+
+    const File low(modelfile::read(modelFile(meshObject(
+        pointArray({{-1, -2, -3}, {-4, -5, -6}, {-2, -2, -2}}) + faceArray({{0, 1, 2}})))));
+    ASSERT_NE(low, nullptr);
+    lib3ds_file_eval(low.get(), 0);
+    Lib3dsVector lo, hi;
+    ASSERT_TRUE(modelfile::nodeBox(low.get(), lo, hi));
+    EXPECT_EQ(std::vector<float>(lo, lo + 3), std::vector<float>({-4, -5, -6}));
+    EXPECT_EQ(std::vector<float>(hi, hi + 3), std::vector<float>({-1, -2, -2}));
+}
+
+TEST(ModelFileBox, NoBoxWithoutPlacedPoints) {
+    const File file(modelfile::read(chunk(LIB3DS_M3DMAGIC, chunk(LIB3DS_MDATA, {}))));
+    ASSERT_NE(file, nullptr);
+    Lib3dsVector lo, hi;
+    EXPECT_FALSE(modelfile::nodeBox(file.get(), lo, hi));
+}
+
 // Every length of a converted file, cut there, neither crashes nor hangs: the cut file is
 // refused, since its first chunk reaches past its end. With the first chunk's length made to
 // fit, the check looks inside: whatever it lets pass, lib3ds reads.
