@@ -37,15 +37,18 @@ class ChunkWalk {
 
     bool valid() {
         Chunk root;
-        if (!word(0, root.id))
+        if (!rootId(root.id))
             return true; // nothing lib3ds would read a mesh from; it reports the failure
-        if (root.id != LIB3DS_MDATA && root.id != LIB3DS_M3DMAGIC && root.id != LIB3DS_MLIBMAGIC &&
-            root.id != LIB3DS_CMAGIC)
-            return true;
         // Past the end lib3ds reads zeros: a cut header would read as an empty model.
         if (!chunkAt(0, root) || root.end - root.start < CHUNK_HEADER || root.end > data.size())
             return false;
         return chunkValid(root);
+    }
+
+    // Whether the data starts with the first chunk of a 3DS file, whose id it gives.
+    bool rootId(quint16& id) const {
+        return word(0, id) && (id == LIB3DS_MDATA || id == LIB3DS_M3DMAGIC ||
+                               id == LIB3DS_MLIBMAGIC || id == LIB3DS_CMAGIC);
     }
 
   private:
@@ -497,6 +500,12 @@ size_t MemoryIo::write(void*, const void*, size_t) {
 }
 
 Lib3dsFile* read(const QByteArray& data) {
+    // lib3ds keeps its chunk nesting across reads, and a read that fails leaves it deeper:
+    // enough failures in one process overflow it. Data that lib3ds would refuse at its first
+    // chunk is refused here instead.
+    quint16 root = 0;
+    if (data.size() < CHUNK_HEADER || !ChunkWalk(data).rootId(root))
+        return nullptr;
     if (!chunksValid(data))
         return nullptr;
     MemoryIo memory{&data, 0};
@@ -505,10 +514,12 @@ Lib3dsFile* read(const QByteArray& data) {
     if (!io)
         return nullptr;
     Lib3dsFile* file = lib3ds_file_new();
-    // A file that failed half-way is not freed: its lists may be partly built, and the
-    // failure ends the process anyway.
-    if (file && !lib3ds_file_read(file, io))
+    // lib3ds links a mesh, material or node into the file only once it is read whole, so a
+    // file that failed half-way can be freed; the part it was reading is lost to lib3ds.
+    if (file && !lib3ds_file_read(file, io)) {
+        lib3ds_file_free(file);
         file = nullptr;
+    }
     lib3ds_io_free(io);
     if (file && !faceIndicesValid(file)) {
         lib3ds_file_free(file);

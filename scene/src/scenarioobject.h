@@ -51,7 +51,6 @@ class ScenarioObject : public QObject {
     void initialize3dsModel(char* model_filename);
     void render3dsModel(char* model_filename);
     void renderNode(Lib3dsNode* node);
-    void use3dsModel(const char* model_filename);
 
     Scene* scene;
     QString scenarioObjectId;
@@ -71,6 +70,11 @@ class ScenarioObject : public QObject {
     QHash<const Lib3dsMesh*, QVector<float>> modelNormals;
 
     static QMap<void*, int> glListNumMap;
+
+  private:
+    // Loads the named model unless the object holds that file as it stands; called with the
+    // model lock held.
+    void use3dsModel(const char* model_filename);
 };
 
 #endif
