@@ -379,6 +379,17 @@ TEST(ModelFileRead, EveryDamagedByteIsRefusedOrRead) {
     EXPECT_GT(refused, 0);
 }
 
+// lib3ds keeps its chunk nesting across reads, and each read it fails leaves it deeper, until
+// it overflows. Data that is no model is refused before lib3ds sees it, however often.
+TEST(ModelFileRead, AnyNumberOfRefusalsInOneProcess) {
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_EQ(modelfile::read(QByteArray("just some text, no model at all")), nullptr) << i;
+        ASSERT_EQ(modelfile::read(QByteArray(1, 'x')), nullptr) << i;
+    }
+    const File file(modelfile::read(triangleFile()));
+    EXPECT_NE(file, nullptr);
+}
+
 TEST(ModelFileMemoryIo, SeeksTellsAndReadsZerosPastTheEnd) {
     const QByteArray data("abcdef");
     modelfile::MemoryIo io{&data, 0};
