@@ -5,6 +5,12 @@
 #include "fuzzsupport.h"
 #include "modelfile.h"
 
+// When a read fails half-way, lib3ds drops the mesh, material or node it was reading without
+// freeing it; the file itself is freed.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:lib3ds_file_read\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::setUp();
     return 0;
