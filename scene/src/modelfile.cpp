@@ -504,9 +504,7 @@ Lib3dsFile* read(const QByteArray& data) {
     // enough failures in one process overflow it. Data that lib3ds would refuse at its first
     // chunk is refused here instead.
     quint16 root = 0;
-    if (data.size() < CHUNK_HEADER || !ChunkWalk(data).rootId(root))
-        return nullptr;
-    if (!chunksValid(data))
+    if (!ChunkWalk(data).rootId(root) || !chunksValid(data))
         return nullptr;
     MemoryIo memory{&data, 0};
     Lib3dsIo* io = lib3ds_io_new(&memory, MemoryIo::error, MemoryIo::seek, MemoryIo::tell,

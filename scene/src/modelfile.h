@@ -33,8 +33,9 @@ struct MemoryIo {
     static size_t write(void*, const void*, size_t);
 };
 
-// Checks the bytes and has lib3ds read them; null when the check refuses them, lib3ds fails,
-// or a face of the model read names a point its mesh does not have. A model without keyframer
+// Checks the bytes and has lib3ds read them; null when they do not start like a 3DS file, the
+// check refuses them, lib3ds fails, or a face of the model read names a point its mesh does
+// not have. A model without keyframer
 // nodes gets one node per mesh. The caller owns the file.
 Lib3dsFile* read(const QByteArray& data);
 
