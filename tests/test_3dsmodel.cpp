@@ -1,6 +1,7 @@
 // Tests of the 3DS model operations, on model files that the tests write with lib3ds itself.
 #include <GL/gl.h>
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <array>
@@ -169,6 +170,15 @@ void expectBox(const float (&box)[3][2], std::array<float, 6> expected) {
     }
 }
 
+int differingPixels(const Frame& a, const Frame& b) {
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (!near(a.at(x, y), b.at(x, y), 0))
+                ++differing;
+    return differing;
+}
+
 } // namespace
 
 // The model's z axis becomes the scene's vertical: (x, y, z) -> (-x, z, y).
@@ -179,12 +189,61 @@ TEST_F(Model, InitializeTakesTheTurnedBoundingBoxOfTheNodes) {
     expectBox(o->boundingBox, {-2, -1, 0, 2, -1, 3});
 }
 
-TEST_F(Model, ModelWithoutMeshNodesKeepsTheUnitBox) {
-    ModelObject* o =
-        object(ModelFile(path("nonodes.3ds")).mesh({"box", {1, 1, 1}, {2, 2, 2}}).save());
+// A model of meshes only gets a node per mesh, placed where the mesh's own matrix puts it:
+// its box is the box of its points, whatever that matrix.
+TEST_F(Model, ModelWithoutNodesGetsTheBoxOfItsMeshes) {
+    ModelFile model(path("nonodes.3ds"));
+    model.mesh({"box", {1, 1, 1}, {2, 2, 2}}).mesh({"far", {-1, 5, 1}, {0, 6, 4}});
+    // The second mesh's frame: turned a quarter about z, mirrored in x, scaled and moved.
+    Lib3dsMatrix& frame = model.lastMesh()->matrix;
+    const float m[4][4] = {{0, -2, 0, 0}, {-2, 0, 0, 0}, {0, 0, 3, 0}, {7, -8, 9, 1}};
+    std::memcpy(frame, m, sizeof m);
+    ModelObject* o = object(model.save());
+    o->initialize3dsModel(o->file.data());
+    ASSERT_NE(o->lib3dsFile, nullptr);
+    expectBox(o->boundingBox, {-2, 1, 1, 4, 1, 6});
+}
+
+TEST_F(Model, ModelWithoutMeshesKeepsTheUnitBox) {
+    ModelObject* o = object(ModelFile(path("empty.3ds")).save());
     o->initialize3dsModel(o->file.data());
     ASSERT_NE(o->lib3dsFile, nullptr);
     expectBox(o->boundingBox, {-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f});
+}
+
+// A model wholly on the negative side of every axis gets a box that fits it, not one that
+// reaches to 0.
+TEST_F(Model, BoxFitsAModelOnTheNegativeSide) {
+    ModelObject* o = object(ModelFile(path("negative.3ds"))
+                                .mesh({"low", {-3, -5, -4}, {-1, -2, -0.5f}})
+                                .node({"low", 0, -1})
+                                .save());
+    o->initialize3dsModel(o->file.data());
+    expectBox(o->boundingBox, {1, 3, -4, -0.5f, -5, -2});
+}
+
+// A converted model of meshes only draws, and fits its box, as the same model with its
+// keyframer nodes.
+TEST_F(Model, MeshOnlyModelDrawsAsTheModelWithNodes) {
+    const QByteArray dir = STAGEVIEW_SOURCE_DIR "/tests/models/";
+    std::vector<Frame> pictures;
+    float boxes[2][3][2];
+    const char* files[2] = {"shape.3ds", "shape-meshonly.3ds"};
+    for (int i = 0; i < 2; ++i) {
+        prepareFrame(window);
+        ModelObject* o = object(dir + files[i]);
+        o->initialize3dsModel(o->file.data());
+        o->setDisplayState(ScenarioObject::SELECT);
+        o->draw(false);
+        pictures.emplace_back(window);
+        std::memcpy(boxes[i], o->boundingBox, sizeof boxes[i]);
+    }
+    EXPECT_FALSE(near(pictures[1].at(50, 50), kBackground, 8)) << "nothing drawn";
+    EXPECT_EQ(differingPixels(pictures[0], pictures[1]), 0);
+    expectBox(boxes[1], {-1, 3, 0, 1.5f, -1, 1});
+    for (int axis = 0; axis < 3; ++axis)
+        for (int end = 0; end < 2; ++end)
+            EXPECT_FLOAT_EQ(boxes[0][axis][end], boxes[1][axis][end]) << axis << "," << end;
 }
 
 TEST_F(Model, RenderDrawsTheMeshTurnedAndLitInTheCurrentColour) {
@@ -273,8 +332,97 @@ const NodeCase nodeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Lookup, NodeMesh, ::testing::ValuesIn(nodeCases), CaseName());
 
-// A model that replaces another releases it: drawing a model every frame, which loads the file
-// anew each time, keeps the heap where it was.
+// Sets a file's modification time.
+void setModified(const QByteArray& path, const QDateTime& time) {
+    QFile file(QString::fromLocal8Bit(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+// Two models of the same byte length: a box at scene x -2..-1 and one at 1..2, both at
+// scene y 0..2.
+class ModelReread : public Model {
+  protected:
+    void SetUp() override {
+        Model::SetUp();
+        left = ModelFile(path("left.3ds"))
+                   .mesh({"m", {1, -1, 0}, {2, 1, 2}})
+                   .node({"m", 0, -1})
+                   .save();
+        right = ModelFile(path("right.3ds"))
+                    .mesh({"m", {-2, -1, 0}, {-1, 1, 2}})
+                    .node({"m", 0, -1})
+                    .save();
+        ASSERT_EQ(readAll(left).size(), readAll(right).size());
+        setModified(left, then);
+    }
+    // Which of the two boxes a frame of the object shows: 'l', 'r', or '?'.
+    char drawn(ModelObject* o) {
+        prepareFrame(window);
+        o->draw(false);
+        const Frame frame(window);
+        const Rgb lit = litRgb(kColour[0], kColour[1], kColour[2], 1);
+        const bool l = near(frame.at(35, 60), lit, 3), r = near(frame.at(65, 60), lit, 3);
+        return l && !r ? 'l' : r && !l ? 'r' : '?';
+    }
+
+    QByteArray left, right;
+    const QDateTime then = QDateTime::fromSecsSinceEpoch(1500000000);
+};
+
+// Other bytes in the file, of the same length and with the same modification time: the model
+// is not read again.
+TEST_F(ModelReread, UnchangedFileIsNotReadAgain) {
+    ModelObject* o = object(left);
+    o->initialize3dsModel(o->file.data());
+    ASSERT_EQ(drawn(o), 'l');
+    writeAll(left, readAll(right));
+    setModified(left, then);
+    EXPECT_EQ(drawn(o), 'l');
+    EXPECT_EQ(drawn(o), 'l');
+}
+
+TEST_F(ModelReread, NewModificationTimeIsReadAgain) {
+    ModelObject* o = object(left);
+    ASSERT_EQ(drawn(o), 'l');
+    writeAll(left, readAll(right));
+    setModified(left, then.addSecs(1));
+    EXPECT_EQ(drawn(o), 'r');
+}
+
+TEST_F(ModelReread, NewSizeIsReadAgain) {
+    ModelObject* o = object(left);
+    ASSERT_EQ(drawn(o), 'l');
+    writeAll(left, readAll(right) + QByteArray(10, '\0')); // past the model's end: not read
+    setModified(left, then);
+    EXPECT_EQ(drawn(o), 'r');
+}
+
+TEST_F(ModelReread, AnotherFileIsRead) {
+    ModelObject* o = object(left);
+    ASSERT_EQ(drawn(o), 'l');
+    o->file = right;
+    EXPECT_EQ(drawn(o), 'r');
+}
+
+// A file changed into one that cannot be loaded ends the process when it is drawn next.
+TEST_F(ModelReread, FileChangedIntoAFaultyOneEndsTheProcess) {
+    ModelObject* o = object(left);
+    ASSERT_EQ(drawn(o), 'l');
+    writeAll(left, readAll(right).left(100));
+    EXPECT_EXIT(
+        {
+            const int err = dup(2);
+            dup2(err, 1);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            o->render3dsModel(o->file.data());
+        },
+        ::testing::ExitedWithCode(1), "Error: Loading /.*/left\\.3ds failed\\.\n");
+}
+
+// A model that replaces another releases it: drawing a model every frame, its file touched
+// before each so that it is loaded anew, keeps the heap where it was.
 TEST_F(Model, ReplacedModelsAreReleased) {
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer's allocator keeps no malloc statistics; its leak check covers this.
@@ -291,8 +439,11 @@ TEST_F(Model, ReplacedModelsAreReleased) {
     // Each draw is a frame: finished, so that the driver holds no queued work. The first
     // frames let the driver's own buffers settle.
     ModelObject* o = object(file);
+    const QDateTime then = QDateTime::fromSecsSinceEpoch(1500000000);
+    int touched = 0;
     auto frames = [&](int count) {
         for (int i = 0; i < count; ++i) {
+            setModified(file, then.addSecs(++touched));
             o->draw(false);
             glFinish();
         }
@@ -336,7 +487,12 @@ enum class Fault {
     FaceIndexBeyondPoints,
     FaceIndexAtPointCount,
     MaterialGroupIndexBeyondFaces,
-    EmptyUnknownChunk
+    EmptyUnknownChunk,
+    Truncated,
+    EmptyMaterialChunk,
+    NodeItsOwnParent,
+    NodesInACycle,
+    KeysBeyondTheirChunk
 };
 struct FailureCase {
     const char* name;
@@ -384,6 +540,50 @@ class ModelFailure : public Model, public ::testing::WithParamInterface<FailureC
             writeAll(name, bytes);
             return name;
         }
+        case Fault::Truncated:
+        case Fault::EmptyMaterialChunk: {
+            QByteArray bytes = readAll(STAGEVIEW_SOURCE_DIR "/tests/models/shape.3ds");
+            if (fault == Fault::Truncated) {
+                bytes.truncate(bytes.size() * 2 / 3);
+            } else {
+                // The diffuse colour's first chunk: length 0.
+                const int diffuse = findChunk(bytes, 0xa020, {});
+                EXPECT_GT(diffuse, 0);
+                bytes.replace(diffuse + 8, 4, QByteArray(4, '\0'));
+            }
+            writeAll(name, bytes);
+            return name;
+        }
+        case Fault::NodeItsOwnParent:
+        case Fault::NodesInACycle: {
+            ModelFile(QString::fromLocal8Bit(name))
+                .mesh({"a", {1, -1, 0}, {2, 3, 2}})
+                .node({"a", 0, -1})
+                .node({"b", 1, 0})
+                .save();
+            QByteArray bytes = readAll(name);
+            // The parent word of a node header: after the name and two flag words.
+            const char* patched = fault == Fault::NodeItsOwnParent ? "b" : "a";
+            const int header = findChunk(bytes, 0xb010, QByteArray(patched, 2));
+            EXPECT_GT(header, 0);
+            bytes[header + 12] = 1;
+            bytes[header + 13] = 0;
+            writeAll(name, bytes);
+            return name;
+        }
+        case Fault::KeysBeyondTheirChunk: {
+            ModelFile(QString::fromLocal8Bit(name))
+                .mesh({"a", {1, -1, 0}, {2, 3, 2}})
+                .node({"a", 0, -1})
+                .save();
+            QByteArray bytes = readAll(name);
+            // The position track's key count, after its flags and two unused words.
+            const int track = findChunk(bytes, 0xb020, {});
+            EXPECT_GT(track, 0);
+            bytes.replace(track + 16, 4, QByteArray("\xff\xff\xff\x7f", 4));
+            writeAll(name, bytes);
+            return name;
+        }
         }
         return name;
     }
@@ -419,6 +619,11 @@ const FailureCase failureCases[] = {
     {"FaceIndex8Of8Points",      Fault::FaceIndexAtPointCount,         false},
     {"MaterialGroupFace200Of12", Fault::MaterialGroupIndexBeyondFaces, true},
     {"EmptyUnknownChunk",        Fault::EmptyUnknownChunk,             false},
+    {"TruncatedConvertedModel",  Fault::Truncated,                     true},
+    {"EmptyMaterialChunk",       Fault::EmptyMaterialChunk,            false},
+    {"NodeItsOwnParent",         Fault::NodeItsOwnParent,              true},
+    {"NodesInACycle",            Fault::NodesInACycle,                 false},
+    {"KeysBeyondTheirChunk",     Fault::KeysBeyondTheirChunk,          true},
 };
 // clang-format on
 

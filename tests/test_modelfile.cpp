@@ -1,14 +1,18 @@
 // Tests of the 3DS file check and of lib3ds reading from memory, on byte fixtures made here.
 #include <QByteArray>
+#include <QFile>
 #include <QVector>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <lib3ds/chunk.h>
 #include <lib3ds/file.h>
 #include <lib3ds/mesh.h>
+#include <lib3ds/node.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "modelfile.h"
 
@@ -84,6 +88,58 @@ QByteArray triangleFile() {
     return modelFile(meshObject(trianglePoints() + faceArray({{0, 1, 2}})));
 }
 
+// The triangle with a keyframer after it.
+QByteArray animatedFile(const QByteArray& keyframer) {
+    return chunk(LIB3DS_M3DMAGIC,
+                 chunk(LIB3DS_MDATA, meshObject(trianglePoints() + faceArray({{0, 1, 2}}))) +
+                     chunk(LIB3DS_KFDATA, keyframer));
+}
+
+// An object node: its header names it and its parent (0xffff: none); id < 0 leaves its id
+// to lib3ds.
+QByteArray objectNode(const char* nodeName, int id, quint16 parent, const QByteArray& more = {}) {
+    const QByteArray idChunk = id < 0 ? QByteArray() : chunk(LIB3DS_NODE_ID, word(quint16(id)));
+    return chunk(
+        LIB3DS_OBJECT_NODE_TAG,
+        idChunk + chunk(LIB3DS_NODE_HDR, name(nodeName) + word(0) + word(0) + word(parent)) + more);
+}
+
+// A track's header: flags, two unused words and the key count.
+QByteArray trackHeader(quint32 keys) {
+    return word(0) + dword(0) + dword(0) + dword(keys);
+}
+
+// A key at frame 0 with the given flags, its flagged numbers and its value.
+QByteArray key(quint16 flags, const QByteArray& value) {
+    QByteArray out = dword(0) + word(flags);
+    for (int bit = 0; bit < 5; ++bit)
+        if (flags & (1 << bit))
+            out += real(0.5f);
+    return out + value;
+}
+
+QByteArray xyz(float x, float y, float z) {
+    return real(x) + real(y) + real(z);
+}
+
+// A material whose diffuse colour holds the given chunks.
+QByteArray materialFile(const QByteArray& colour) {
+    return modelFile(chunk(LIB3DS_MAT_ENTRY, chunk(LIB3DS_MAT_NAME, name("paint")) +
+                                                 chunk(LIB3DS_MAT_DIFFUSE, colour)) +
+                     meshObject(trianglePoints() + faceArray({{0, 1, 2}})));
+}
+
+QByteArray colour24() {
+    return chunk(LIB3DS_COLOR_24, QByteArray("\x10\x20\x30", 3));
+}
+
+// A model file converted by another tool, and the same file without its keyframer.
+QByteArray fixture(const char* file) {
+    QFile in(QStringLiteral(STAGEVIEW_SOURCE_DIR "/tests/models/") + file);
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly)) << file;
+    return in.readAll();
+}
+
 struct CheckCase {
     const char* name;
     QByteArray (*bytes)();
@@ -116,6 +172,33 @@ const CheckCase checkCases[] = {
     {"UnknownTopChunk",            [] { return chunk(0x1234, chunk(LIB3DS_MDATA, meshObject(trianglePoints() + faceArray({{0, 1, 9}})))); }, true},
     {"NotAModel",                  [] { return QByteArray("just some text, no model at all"); }, true},
     {"Empty",                      [] { return QByteArray(); }, true},
+    {"RootPastTheFileEnd",         [] { return triangleFile().chopped(1); }, false},
+    {"ChunkPastItsParent",         [] { return modelFile(chunk(LIB3DS_NAMED_OBJECT, name("tri") + chunkHeader(LIB3DS_N_TRI_OBJECT, 40)) + chunk(0x1234, QByteArray(40, '\0'))); }, false},
+    {"MaterialColour",             [] { return materialFile(colour24()); }, true},
+    {"ZeroLengthInAMaterial",      [] { return materialFile(chunkHeader(0x1234, 0) + colour24()); }, false},
+    {"MaterialChunkPastItsParent", [] { return materialFile(chunkHeader(LIB3DS_COLOR_24, 20) + QByteArray(3, '\0')); }, false},
+    {"FixedFieldsDoNotFit",        [] { return modelFile(chunk(LIB3DS_NAMED_OBJECT, name("cam") + chunk(LIB3DS_N_CAMERA, QByteArray(20, '\0')))); }, false},
+    {"ChildAfterFixedFields",      [] { return modelFile(chunk(LIB3DS_NAMED_OBJECT, name("cam") + chunk(LIB3DS_N_CAMERA, QByteArray(32, '\0') + chunk(LIB3DS_CAM_RANGES, real(1) + real(9))))); }, true},
+    {"ZeroLengthAfterFixedFields", [] { return modelFile(chunk(LIB3DS_NAMED_OBJECT, name("cam") + chunk(LIB3DS_N_CAMERA, QByteArray(32, '\0') + chunkHeader(0x1234, 0)))); }, false},
+    {"NodeChainToTheTop",          [] { return animatedFile(objectNode("tri", 0, 0xffff) + objectNode("tri", 1, 0) + objectNode("tri", 2, 1)); }, true},
+    {"NodesNumberedInOrder",       [] { return animatedFile(objectNode("tri", -1, 0xffff) + objectNode("tri", -1, 0) + objectNode("tri", -1, 1)); }, true},
+    {"NodeItsOwnParent",           [] { return animatedFile(objectNode("tri", 0, 0xffff) + objectNode("tri", 5, 5)); }, false},
+    {"FirstNodeWithoutHeader",     [] { return animatedFile(chunk(LIB3DS_OBJECT_NODE_TAG, QByteArray())); }, false},
+    {"NodesInACycle",              [] { return animatedFile(objectNode("tri", 1, 3) + objectNode("tri", 2, 1) + objectNode("tri", 3, 2)); }, false},
+    {"CycleThroughASharedId",      [] { return animatedFile(objectNode("tri", 1, 0xffff) + objectNode("tri", 2, 1) + objectNode("tri", 1, 2)); }, false},
+    {"ZeroLengthInANode",          [] { return animatedFile(objectNode("tri", 0, 0xffff, chunkHeader(0x1234, 0))); }, false},
+    {"NodeHeaderCutShort",         [] { return animatedFile(chunk(LIB3DS_OBJECT_NODE_TAG, chunk(LIB3DS_NODE_HDR, name("tri") + word(0)))); }, false},
+    {"PositionKeys",               [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_POS_TRACK_TAG, trackHeader(2) + key(0, xyz(1, 2, 3)) + key(0x1f, xyz(4, 5, 6))))); }, true},
+    {"KeysBeyondTheirChunk",       [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_POS_TRACK_TAG, trackHeader(0x7fffffff) + word(0) + word(0) + word(0)))); }, false},
+    {"KeyCountOneTooMany",         [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_POS_TRACK_TAG, trackHeader(3) + key(0, xyz(1, 2, 3)) + key(0, xyz(4, 5, 6))))); }, false},
+    {"KeyFlagsNeedMoreNumbers",    [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_ROT_TRACK_TAG, trackHeader(1) + dword(0) + word(0x1f) + real(1) + xyz(0, 0, 1)))); }, false},
+    {"TrackHeaderCutShort",        [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_SCL_TRACK_TAG, word(0) + dword(0)))); }, false},
+    {"NegativeKeyCount",           [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_ROT_TRACK_TAG, trackHeader(0xffffffff)))); }, true},
+    {"HideKeys",                   [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_HIDE_TRACK_TAG, trackHeader(2) + key(0, {}) + key(1, {})))); }, true},
+    {"MorphKeyNames",              [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_MORPH_TRACK_TAG, trackHeader(1) + key(0, name("tri"))))); }, true},
+    {"MorphKeyNameWithoutItsEnd",  [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_MORPH_TRACK_TAG, trackHeader(1) + key(0, "tri")))); }, false},
+    {"ConvertedModel",             [] { return fixture("shape.3ds"); }, true},
+    {"ConvertedMeshOnlyModel",     [] { return fixture("shape-meshonly.3ds"); }, true},
 };
 // clang-format on
 
@@ -178,6 +261,133 @@ TEST(ModelFileRead, RefusesFacesThatNameLostPoints) {
 TEST(ModelFileRead, RefusesWhatLib3dsCannotRead) {
     EXPECT_EQ(modelfile::read(QByteArray()), nullptr);
     EXPECT_EQ(modelfile::read(QByteArray("just some text, no model at all")), nullptr);
+}
+
+// A valid keyframer reaches lib3ds: its nodes, linked as written.
+TEST(ModelFileRead, Lib3dsBuildsTheNodesOfAKeyframer) {
+    const File file(modelfile::read(animatedFile(
+        objectNode("top", 0, 0xffff) + objectNode("tri", 1, 0) +
+        objectNode("tri", 2, 1,
+                   chunk(LIB3DS_POS_TRACK_TAG, trackHeader(1) + key(0, xyz(1, 2, 3)))))));
+    ASSERT_NE(file, nullptr);
+    const Lib3dsNode* top = file->nodes;
+    ASSERT_NE(top, nullptr);
+    EXPECT_STREQ(top->name, "top");
+    EXPECT_EQ(top->next, nullptr);
+    ASSERT_NE(top->childs, nullptr);
+    ASSERT_NE(top->childs->childs, nullptr);
+    EXPECT_EQ(top->childs->childs->node_id, 2);
+}
+
+// A model of meshes only gets one object node per mesh, named after it.
+TEST(ModelFileRead, MeshOnlyModelGetsANodePerMesh) {
+    const File file(modelfile::read(fixture("shape-meshonly.3ds")));
+    ASSERT_NE(file, nullptr);
+    std::vector<std::string> meshes, nodes;
+    for (const Lib3dsMesh* mesh = file->meshes; mesh; mesh = mesh->next)
+        meshes.push_back(mesh->name);
+    for (const Lib3dsNode* node = file->nodes; node; node = node->next) {
+        EXPECT_EQ(node->type, LIB3DS_OBJECT_NODE);
+        EXPECT_EQ(node->childs, nullptr);
+        nodes.push_back(node->name);
+    }
+    ASSERT_EQ(meshes.size(), 2u);
+    std::sort(meshes.begin(), meshes.end());
+    EXPECT_EQ(nodes, meshes) << "lib3ds keeps top-level nodes sorted by name";
+
+    const File animated(modelfile::read(fixture("shape.3ds")));
+    ASSERT_NE(animated, nullptr);
+    ASSERT_NE(animated->nodes, nullptr);
+    EXPECT_STRNE(animated->nodes->name, nodes[0].c_str()) << "a model's own nodes are kept";
+}
+
+// The box of the placed points is lib3ds's own wherever lib3ds gets it right: for a model that
+// reaches the positive side of every axis. On the negative side lib3ds's maximum stays at the
+// smallest positive float.
+TEST(ModelFileBox, IsLib3dsBoxForAModelReachingThePositiveSide) {
+    for (const char* name : {"shape.3ds", "shape-meshonly.3ds"}) {
+        const File file(modelfile::read(fixture(name)));
+        ASSERT_NE(file, nullptr) << name;
+        lib3ds_file_eval(file.get(), 0);
+        Lib3dsVector lo, hi, lib3dsLo, lib3dsHi;
+        ASSERT_TRUE(modelfile::nodeBox(file.get(), lo, hi)) << name;
+        lib3ds_file_bounding_box_of_nodes(file.get(), LIB3DS_TRUE, LIB3DS_FALSE, LIB3DS_FALSE,
+                                          lib3dsLo, lib3dsHi);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_FLOAT_EQ(lo[axis], lib3dsLo[axis]) << name << " axis " << axis;
+            EXPECT_FLOAT_EQ(hi[axis], lib3dsHi[axis]) << name << " axis " << axis;
+        }
+        EXPECT_FLOAT_EQ(lo[0], -3) << name;
+        EXPECT_FLOAT_EQ(hi[2], 1.5f) << name;
+    }
+
+    const File low(modelfile::read(modelFile(meshObject(
+        pointArray({{-1, -2, -3}, {-4, -5, -6}, {-2, -2, -2}}) + faceArray({{0, 1, 2}})))));
+    ASSERT_NE(low, nullptr);
+    lib3ds_file_eval(low.get(), 0);
+    Lib3dsVector lo, hi;
+    ASSERT_TRUE(modelfile::nodeBox(low.get(), lo, hi));
+    EXPECT_EQ(std::vector<float>(lo, lo + 3), std::vector<float>({-4, -5, -6}));
+    EXPECT_EQ(std::vector<float>(hi, hi + 3), std::vector<float>({-1, -2, -2}));
+}
+
+TEST(ModelFileBox, NoBoxWithoutPlacedPoints) {
+    const File file(modelfile::read(chunk(LIB3DS_M3DMAGIC, chunk(LIB3DS_MDATA, {}))));
+    ASSERT_NE(file, nullptr);
+    Lib3dsVector lo, hi;
+    EXPECT_FALSE(modelfile::nodeBox(file.get(), lo, hi));
+}
+
+// Every length of a converted file, cut there, neither crashes nor hangs: the cut file is
+// refused, since its first chunk reaches past its end. With the first chunk's length made to
+// fit, the check looks inside: whatever it lets pass, lib3ds reads.
+TEST(ModelFileRead, EveryTruncationIsRefusedOrRead) {
+    for (const char* name : {"shape.3ds", "shape-meshonly.3ds"}) {
+        const QByteArray whole = fixture(name);
+        ASSERT_GT(whole.size(), 500) << name;
+        int readWhole = 0;
+        for (int length = 0; length < whole.size(); ++length) {
+            const QByteArray cut = whole.left(length);
+            EXPECT_EQ(modelfile::read(cut), nullptr) << name << " cut at " << length;
+            if (length < 6)
+                continue;
+            const QByteArray fitted = dword(quint32(length));
+            QByteArray refitted = cut;
+            refitted.replace(2, 4, fitted);
+            const File file(modelfile::read(refitted));
+            if (file)
+                ++readWhole;
+        }
+        EXPECT_GT(readWhole, 0) << name << ": some cut between top-level chunks reads";
+        EXPECT_LT(readWhole, whole.size() / 10) << name << ": most cuts are refused";
+    }
+}
+
+// Every byte of a converted file set to 0 and to 0xff in turn: the file is refused or read,
+// and nothing crashes or hangs.
+TEST(ModelFileRead, EveryDamagedByteIsRefusedOrRead) {
+    const QByteArray whole = fixture("shape.3ds");
+    int refused = 0;
+    for (int at = 0; at < whole.size(); ++at)
+        for (char value : {'\0', '\xff'}) {
+            QByteArray damaged = whole;
+            damaged[at] = value;
+            const File file(modelfile::read(damaged));
+            if (!file)
+                ++refused;
+        }
+    EXPECT_GT(refused, 0);
+}
+
+// lib3ds keeps its chunk nesting across reads, and each read it fails leaves it deeper, until
+// it overflows. Data that is no model is refused before lib3ds sees it, however often.
+TEST(ModelFileRead, AnyNumberOfRefusalsInOneProcess) {
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_EQ(modelfile::read(QByteArray("just some text, no model at all")), nullptr) << i;
+        ASSERT_EQ(modelfile::read(QByteArray(1, 'x')), nullptr) << i;
+    }
+    const File file(modelfile::read(triangleFile()));
+    EXPECT_NE(file, nullptr);
 }
 
 TEST(ModelFileMemoryIo, SeeksTellsAndReadsZerosPastTheEnd) {

@@ -2,12 +2,19 @@
 #include "modelfile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <mutex>
-#include <vector>
 #include <lib3ds/chunk.h>
 #include <lib3ds/file.h>
+#include <lib3ds/matrix.h>
 #include <lib3ds/mesh.h>
+#include <lib3ds/node.h>
+#include <lib3ds/tracks.h>
+#include <lib3ds/vector.h>
+#include <limits>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace modelfile {
 
@@ -28,23 +35,30 @@ class ChunkWalk {
   public:
     explicit ChunkWalk(const QByteArray& data) : data(data) {}
 
-    bool valid() const {
+    bool valid() {
         Chunk root;
-        if (!chunkAt(0, root))
+        if (!rootId(root.id))
             return true; // nothing lib3ds would read a mesh from; it reports the failure
-        if (root.id == LIB3DS_MDATA)
-            return meshDataValid(root);
-        if (root.id != LIB3DS_M3DMAGIC && root.id != LIB3DS_MLIBMAGIC && root.id != LIB3DS_CMAGIC)
-            return true;
-        return eachChild(root, root.start + CHUNK_HEADER, [this](const Chunk& child) {
-            return child.id != LIB3DS_MDATA || meshDataValid(child);
-        });
+        // Past the end lib3ds reads zeros: a cut header would read as an empty model.
+        if (!chunkAt(0, root) || root.end - root.start < CHUNK_HEADER || root.end > data.size())
+            return false;
+        return chunkValid(root);
+    }
+
+    // Whether the data starts with the first chunk of a 3DS file, whose id it gives.
+    bool rootId(quint16& id) const {
+        return word(0, id) && (id == LIB3DS_MDATA || id == LIB3DS_M3DMAGIC ||
+                               id == LIB3DS_MLIBMAGIC || id == LIB3DS_CMAGIC);
     }
 
   private:
     struct Chunk {
         quint16 id = 0;
         qint64 start = 0, end = 0;
+    };
+    // A keyframer node: its id and its parent's id, as lib3ds gives them.
+    struct Node {
+        quint16 id, parent;
     };
 
     bool word(qint64 at, quint16& value) const {
@@ -53,29 +67,44 @@ class ChunkWalk {
         value = quint16(quint8(data[int(at)]) | quint8(data[int(at + 1)]) << 8);
         return true;
     }
-    bool chunkAt(qint64 at, Chunk& chunk) const {
+    bool dword(qint64 at, quint32& value) const {
         quint16 low = 0, high = 0;
-        if (!word(at, chunk.id) || !word(at + WORD, low) || !word(at + 2 * WORD, high))
+        if (!word(at, low) || !word(at + WORD, high))
+            return false;
+        value = quint32(high) << 16 | low;
+        return true;
+    }
+    bool chunkAt(qint64 at, Chunk& chunk) const {
+        quint32 length = 0;
+        if (!word(at, chunk.id) || !dword(at + WORD, length))
             return false;
         chunk.start = at;
-        chunk.end = at + (qint64(high) << 16 | low);
+        chunk.end = at + length;
         return true;
     }
     // The children from position at to the parent's end, as lib3ds steps through them: by
-    // each child's own length, until the data ends. A child shorter than its own header is
-    // refused: at length 0 lib3ds would step in place for ever.
-    template <typename Visit> bool eachChild(const Chunk& parent, qint64 at, Visit visit) const {
+    // each child's own length, until a child of id 0. A child shorter than its own header is
+    // refused (at length 0 lib3ds would step in place for ever), and so is one that reaches
+    // past its parent.
+    template <typename Visit> bool eachChild(const Chunk& parent, qint64 at, Visit visit) {
         while (at < parent.end) {
             Chunk child;
-            if (!chunkAt(at, child) || child.id == 0)
+            if (!chunkAt(at, child))
+                return false;
+            if (child.id == 0)
                 return true;
-            if (child.end - child.start < CHUNK_HEADER)
+            if (child.end - child.start < CHUNK_HEADER || child.end > parent.end)
                 return false;
             if (!visit(child))
                 return false;
             at = child.end;
         }
-        return true;
+        return at == parent.end;
+    }
+    bool childrenValid(const Chunk& parent, qint64 at) {
+        if (at > parent.end)
+            return false; // the fixed fields before the children do not fit
+        return eachChild(parent, at, [this](const Chunk& child) { return chunkValid(child); });
     }
     // The end of a NUL-terminated name of at most 63 characters, or -1.
     qint64 afterName(qint64 at) const {
@@ -85,31 +114,101 @@ class ChunkWalk {
         return -1;
     }
 
-    bool meshDataValid(const Chunk& mdata) const {
-        return eachChild(mdata, mdata.start + CHUNK_HEADER, [this](const Chunk& object) {
-            if (object.id != LIB3DS_NAMED_OBJECT)
-                return true;
-            const qint64 body = afterName(object.start + CHUNK_HEADER);
-            if (body < 0)
-                return false;
-            return eachChild(object, body, [this](const Chunk& mesh) {
-                return mesh.id != LIB3DS_N_TRI_OBJECT || meshValid(mesh);
-            });
-        });
-    }
-
-    bool meshValid(const Chunk& mesh) const {
-        quint16 points = 0;
-        return eachChild(mesh, mesh.start + CHUNK_HEADER, [this, &points](const Chunk& part) {
-            if (part.id == LIB3DS_POINT_ARRAY)
-                return word(part.start + CHUNK_HEADER, points);
-            if (part.id == LIB3DS_FACE_ARRAY)
-                return facesValid(part, points);
+    // Every chunk lib3ds reads as a list of further chunks is walked, after the fixed fields
+    // lib3ds reads first; others are only kept inside their parent.
+    bool chunkValid(const Chunk& chunk) {
+        const qint64 body = chunk.start + CHUNK_HEADER;
+        switch (chunk.id) {
+        case LIB3DS_M3DMAGIC:
+        case LIB3DS_MLIBMAGIC:
+        case LIB3DS_CMAGIC:
+        case LIB3DS_MDATA:
+        case LIB3DS_AMBIENT_LIGHT:
+        case LIB3DS_SOLID_BGND:
+        case LIB3DS_DEFAULT_VIEW:
+        case LIB3DS_MAT_ENTRY:
+        case LIB3DS_MAT_AMBIENT:
+        case LIB3DS_MAT_DIFFUSE:
+        case LIB3DS_MAT_SPECULAR:
+        case LIB3DS_MAT_SHININESS:
+        case LIB3DS_MAT_SHIN2PCT:
+        case LIB3DS_MAT_TRANSPARENCY:
+        case LIB3DS_MAT_XPFALL:
+        case LIB3DS_MAT_REFBLUR:
+        case LIB3DS_MAT_SELF_ILPCT:
+        case LIB3DS_MAT_TEXMAP:
+        case LIB3DS_MAT_TEXMASK:
+        case LIB3DS_MAT_TEX2MAP:
+        case LIB3DS_MAT_TEX2MASK:
+        case LIB3DS_MAT_OPACMAP:
+        case LIB3DS_MAT_OPACMASK:
+        case LIB3DS_MAT_BUMPMAP:
+        case LIB3DS_MAT_BUMPMASK:
+        case LIB3DS_MAT_SPECMAP:
+        case LIB3DS_MAT_SPECMASK:
+        case LIB3DS_MAT_SHINMAP:
+        case LIB3DS_MAT_SHINMASK:
+        case LIB3DS_MAT_SELFIMAP:
+        case LIB3DS_MAT_SELFIMASK:
+        case LIB3DS_MAT_REFLMAP:
+        case LIB3DS_MAT_REFLMASK:
+            return childrenValid(chunk, body);
+        case LIB3DS_V_GRADIENT:
+            return childrenValid(chunk, body + 4); // the middle colour's position
+        case LIB3DS_FOG:
+        case LIB3DS_LAYER_FOG:
+        case LIB3DS_DISTANCE_CUE:
+            return childrenValid(chunk, body + 16); // four numbers
+        case LIB3DS_VIEWPORT_LAYOUT:
+            return childrenValid(chunk, body + 7 * WORD);
+        case LIB3DS_N_DIRECT_LIGHT:
+            return childrenValid(chunk, body + 12); // the position
+        case LIB3DS_DL_SPOTLIGHT:
+            return childrenValid(chunk, body + 20); // the target, hot spot and fall-off
+        case LIB3DS_N_CAMERA:
+            return childrenValid(chunk, body + 32); // position, target, roll, field of view
+        case LIB3DS_NAMED_OBJECT: {
+            const qint64 after = afterName(body);
+            return after >= 0 && childrenValid(chunk, after);
+        }
+        case LIB3DS_N_TRI_OBJECT:
+            return meshValid(chunk);
+        case LIB3DS_KFDATA:
+            return keyframerValid(chunk);
+        case LIB3DS_POS_TRACK_TAG:
+        case LIB3DS_SCL_TRACK_TAG:
+        case LIB3DS_COL_TRACK_TAG:
+            return trackValid(chunk, 12);
+        case LIB3DS_ROT_TRACK_TAG:
+            return trackValid(chunk, 16);
+        case LIB3DS_FOV_TRACK_TAG:
+        case LIB3DS_ROLL_TRACK_TAG:
+        case LIB3DS_HOT_TRACK_TAG:
+        case LIB3DS_FALL_TRACK_TAG:
+            return trackValid(chunk, 4);
+        case LIB3DS_HIDE_TRACK_TAG:
+            return trackValid(chunk, 0);
+        case LIB3DS_MORPH_TRACK_TAG:
+            return trackValid(chunk, -1);
+        default:
             return true;
-        });
+        }
     }
 
-    bool facesValid(const Chunk& faceArray, quint16 points) const {
+    bool meshValid(const Chunk& mesh) {
+        quint16 points = 0;
+        return childrenValid(mesh, mesh.start + CHUNK_HEADER) &&
+               eachChild(mesh, mesh.start + CHUNK_HEADER, [this, &points](const Chunk& part) {
+                   if (part.id == LIB3DS_POINT_ARRAY)
+                       return part.start + CHUNK_HEADER + WORD <= part.end &&
+                              word(part.start + CHUNK_HEADER, points);
+                   if (part.id == LIB3DS_FACE_ARRAY)
+                       return facesValid(part, points);
+                   return true;
+               });
+    }
+
+    bool facesValid(const Chunk& faceArray, quint16 points) {
         quint16 faces = 0;
         if (!word(faceArray.start + CHUNK_HEADER, faces))
             return false;
@@ -122,12 +221,16 @@ class ChunkWalk {
             }
         // The material groups follow the faces.
         const qint64 groups = first + qint64(faces) * FACE_SIZE;
+        if (groups > faceArray.end)
+            return false;
         return eachChild(faceArray, groups, [this, faces](const Chunk& group) {
             if (group.id != LIB3DS_MSH_MAT_GROUP)
                 return true;
             const qint64 count_at = afterName(group.start + CHUNK_HEADER);
             quint16 count = 0;
             if (count_at < 0 || !word(count_at, count))
+                return false;
+            if (count_at + WORD + qint64(count) * WORD > group.end)
                 return false;
             for (qint64 i = 0; i < count; ++i) {
                 quint16 index = 0;
@@ -136,6 +239,113 @@ class ChunkWalk {
             }
             return true;
         });
+    }
+
+    // A track: flags, two unused words, the number of keys, then the keys, each a frame
+    // number, a flags word, one number for each flag among the first five, and a value of
+    // valueSize bytes (-1: a name). Every key must lie inside the chunk, so that no count
+    // makes lib3ds allocate or read more keys than the chunk holds.
+    bool trackValid(const Chunk& track, int valueSize) const {
+        const qint64 count_at = track.start + CHUNK_HEADER + WORD + 2 * 2 * WORD;
+        quint32 count = 0;
+        if (count_at + 2 * WORD > track.end || !dword(count_at, count))
+            return false;
+        const qint64 keys = qint32(count); // lib3ds reads it signed
+        qint64 at = count_at + 2 * WORD;
+        for (qint64 key = 0; key < keys; ++key) {
+            quint16 flags = 0;
+            if (at + 3 * WORD > track.end || !word(at + 2 * WORD, flags))
+                return false;
+            at += 3 * WORD;
+            for (int bit = 0; bit < 5; ++bit)
+                if (flags & (1 << bit))
+                    at += 4;
+            if (valueSize >= 0) {
+                at += valueSize;
+            } else {
+                at = at < track.end ? afterName(at) : -1;
+                if (at < 0)
+                    return false;
+            }
+            if (at > track.end)
+                return false;
+        }
+        return true;
+    }
+
+    // The keyframer: its chunks, and the parent links of its nodes. lib3ds numbers the nodes
+    // in order unless a node gives its own id, and takes parent 0 for a node without a header.
+    // Links that come back to a node would make lib3ds place it under itself without end.
+    bool keyframerValid(const Chunk& keyframer) {
+        std::vector<Node> nodes;
+        const bool chunks =
+            eachChild(keyframer, keyframer.start + CHUNK_HEADER, [&](const Chunk& child) {
+                if (!chunkValid(child))
+                    return false;
+                if (child.id < LIB3DS_AMBIENT_NODE_TAG || child.id > LIB3DS_SPOTLIGHT_NODE_TAG)
+                    return true;
+                Node node{quint16(nodes.size()), 0};
+                const bool parts =
+                    eachChild(child, child.start + CHUNK_HEADER, [&](const Chunk& part) {
+                        if (part.id == LIB3DS_NODE_ID)
+                            return word(part.start + CHUNK_HEADER, node.id) &&
+                                   part.start + CHUNK_HEADER + WORD <= part.end;
+                        if (part.id == LIB3DS_NODE_HDR) {
+                            const qint64 after = afterName(part.start + CHUNK_HEADER);
+                            return after >= 0 && after + 3 * WORD <= part.end &&
+                                   word(after + 2 * WORD, node.parent);
+                        }
+                        return chunkValid(part);
+                    });
+                nodes.push_back(node);
+                return parts;
+            });
+        return chunks && linksEndAtTheTop(nodes);
+    }
+
+    // No chain of parent links returns to a node: walked from every node over every node that
+    // has the parent's id, no chain grows longer than the number of nodes.
+    static bool linksEndAtTheTop(const std::vector<Node>& nodes) {
+        std::multimap<quint16, size_t> byId;
+        for (size_t i = 0; i < nodes.size(); ++i)
+            byId.emplace(nodes[i].id, i);
+        // 0 not yet reached, 1 on the current chain, 2 known to end at the top.
+        std::vector<char> state(nodes.size(), 0);
+        std::vector<std::pair<size_t, std::vector<size_t>>> chain;
+        auto parents = [&](size_t node) {
+            std::vector<size_t> found;
+            if (nodes[node].parent != LIB3DS_NO_PARENT) {
+                const auto range = byId.equal_range(nodes[node].parent);
+                for (auto it = range.first; it != range.second; ++it)
+                    found.push_back(it->second);
+            }
+            return found;
+        };
+        for (size_t start = 0; start < nodes.size(); ++start) {
+            if (state[start] != 0)
+                continue;
+            state[start] = 1;
+            chain.emplace_back(start, parents(start));
+            while (!chain.empty()) {
+                if (chain.size() > nodes.size())
+                    return false;
+                std::vector<size_t>& next = chain.back().second;
+                if (next.empty()) {
+                    state[chain.back().first] = 2;
+                    chain.pop_back();
+                    continue;
+                }
+                const size_t parent = next.back();
+                next.pop_back();
+                if (state[parent] == 1)
+                    return false;
+                if (state[parent] == 0) {
+                    state[parent] = 1;
+                    chain.emplace_back(parent, parents(parent));
+                }
+            }
+        }
+        return true;
     }
 
     const QByteArray& data;
@@ -152,6 +362,101 @@ bool faceIndicesValid(const Lib3dsFile* file) {
                     return false;
     }
     return true;
+}
+
+// lib3ds places an object node by its tracks: translation, then rotation, then scale. A
+// node with one key of each that undoes nothing puts its mesh's points where the mesh's own
+// matrix says they are, as an exporter's node would.
+void placeAtMeshMatrix(Lib3dsNode* node, const Lib3dsMesh* mesh) {
+    const Lib3dsMatrix& m = mesh->matrix;
+    Lib3dsVector scale;
+    float rotation[3][3]; // [column][row]
+    for (int column = 0; column < 3; ++column) {
+        const float length = std::sqrt(m[column][0] * m[column][0] + m[column][1] * m[column][1] +
+                                       m[column][2] * m[column][2]);
+        scale[column] = length > 0 ? length : 1;
+        for (int row = 0; row < 3; ++row)
+            rotation[column][row] = length > 0 ? m[column][row] / length : (row == column);
+    }
+    // A mirroring matrix: its mirror goes into the scale.
+    const float det =
+        rotation[0][0] * (rotation[1][1] * rotation[2][2] - rotation[2][1] * rotation[1][2]) -
+        rotation[1][0] * (rotation[0][1] * rotation[2][2] - rotation[2][1] * rotation[0][2]) +
+        rotation[2][0] * (rotation[0][1] * rotation[1][2] - rotation[1][1] * rotation[0][2]);
+    if (det < 0) {
+        scale[0] = -scale[0];
+        for (int row = 0; row < 3; ++row)
+            rotation[0][row] = -rotation[0][row];
+    }
+    // The rotation's quaternion (w, x, y, z), from the largest of its diagonal terms.
+    const auto r = [&](int row, int column) { return double(rotation[column][row]); };
+    double w, x, y, z;
+    const double trace = r(0, 0) + r(1, 1) + r(2, 2);
+    if (trace > 0) {
+        const double s = 2 * std::sqrt(trace + 1);
+        w = s / 4, x = (r(2, 1) - r(1, 2)) / s, y = (r(0, 2) - r(2, 0)) / s,
+        z = (r(1, 0) - r(0, 1)) / s;
+    } else if (r(0, 0) > r(1, 1) && r(0, 0) > r(2, 2)) {
+        const double s = 2 * std::sqrt(1 + r(0, 0) - r(1, 1) - r(2, 2));
+        w = (r(2, 1) - r(1, 2)) / s, x = s / 4, y = (r(0, 1) + r(1, 0)) / s,
+        z = (r(0, 2) + r(2, 0)) / s;
+    } else if (r(1, 1) > r(2, 2)) {
+        const double s = 2 * std::sqrt(1 + r(1, 1) - r(0, 0) - r(2, 2));
+        w = (r(0, 2) - r(2, 0)) / s, x = (r(0, 1) + r(1, 0)) / s, y = s / 4,
+        z = (r(1, 2) + r(2, 1)) / s;
+    } else {
+        const double s = 2 * std::sqrt(1 + r(2, 2) - r(0, 0) - r(1, 1));
+        w = (r(1, 0) - r(0, 1)) / s, x = (r(0, 2) + r(2, 0)) / s, y = (r(1, 2) + r(2, 1)) / s,
+        z = s / 4;
+    }
+    const double sine = std::sqrt(x * x + y * y + z * z);
+
+    Lib3dsObjectData& object = node->data.object;
+    Lib3dsLin3Key* position = lib3ds_lin3_key_new();
+    for (int axis = 0; axis < 3; ++axis)
+        position->value[axis] = m[3][axis];
+    lib3ds_lin3_track_insert(&object.pos_track, position);
+    Lib3dsQuatKey* turn = lib3ds_quat_key_new();
+    // lib3ds turns by the opposite of a key's angle.
+    turn->angle = float(-2 * std::atan2(sine, w));
+    turn->axis[0] = sine > 0 ? float(x / sine) : 0;
+    turn->axis[1] = sine > 0 ? float(y / sine) : 0;
+    turn->axis[2] = sine > 0 ? float(z / sine) : 1;
+    lib3ds_quat_track_insert(&object.rot_track, turn);
+    Lib3dsLin3Key* size = lib3ds_lin3_key_new();
+    std::copy(scale, scale + 3, size->value);
+    lib3ds_lin3_track_insert(&object.scl_track, size);
+    lib3ds_lin3_track_setup(&object.pos_track);
+    lib3ds_quat_track_setup(&object.rot_track);
+    lib3ds_lin3_track_setup(&object.scl_track);
+}
+
+void boxOfNode(const Lib3dsFile* file, const Lib3dsNode* node, Lib3dsVector bmin,
+               Lib3dsVector bmax) {
+    if (node->type == LIB3DS_OBJECT_NODE) {
+        Lib3dsFile* lookup = const_cast<Lib3dsFile*>(file);
+        Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(lookup, node->data.object.instance);
+        if (!mesh)
+            mesh = lib3ds_file_mesh_by_name(lookup, node->name);
+        if (mesh) {
+            // As lib3ds places a node's mesh: out of the mesh's own frame into the node's.
+            Lib3dsMatrix inverse, placing;
+            lib3ds_matrix_copy(inverse, mesh->matrix);
+            lib3ds_matrix_inv(inverse);
+            lib3ds_matrix_copy(placing, const_cast<Lib3dsMatrix&>(node->matrix));
+            const Lib3dsVector& pivot = node->data.object.pivot;
+            lib3ds_matrix_translate_xyz(placing, -pivot[0], -pivot[1], -pivot[2]);
+            lib3ds_matrix_mult(placing, inverse);
+            for (Lib3dsDword i = 0; i < mesh->points; ++i) {
+                Lib3dsVector v;
+                lib3ds_vector_transform(v, placing, mesh->pointL[i].pos);
+                lib3ds_vector_min(bmin, v);
+                lib3ds_vector_max(bmax, v);
+            }
+        }
+    }
+    for (const Lib3dsNode* child = node->childs; child; child = child->next)
+        boxOfNode(file, child, bmin, bmax);
 }
 
 } // namespace
@@ -195,7 +500,11 @@ size_t MemoryIo::write(void*, const void*, size_t) {
 }
 
 Lib3dsFile* read(const QByteArray& data) {
-    if (!chunksValid(data))
+    // lib3ds keeps its chunk nesting across reads, and a read that fails leaves it deeper:
+    // enough failures in one process overflow it. Data that lib3ds would refuse at its first
+    // chunk is refused here instead.
+    quint16 root = 0;
+    if (!ChunkWalk(data).rootId(root) || !chunksValid(data))
         return nullptr;
     MemoryIo memory{&data, 0};
     Lib3dsIo* io = lib3ds_io_new(&memory, MemoryIo::error, MemoryIo::seek, MemoryIo::tell,
@@ -203,13 +512,10 @@ Lib3dsFile* read(const QByteArray& data) {
     if (!io)
         return nullptr;
     Lib3dsFile* file = lib3ds_file_new();
-    // A file that failed half-way is not freed: its lists may be partly built. It is kept
-    // for the life of the process instead (a failure to load usually ends the process).
+    // lib3ds links a mesh, material or node into the file only once it is read whole, so a
+    // file that failed half-way can be freed; the part it was reading is lost to lib3ds.
     if (file && !lib3ds_file_read(file, io)) {
-        static std::mutex keptMutex;
-        static std::vector<Lib3dsFile*>* kept = new std::vector<Lib3dsFile*>;
-        std::lock_guard<std::mutex> locker(keptMutex);
-        kept->push_back(file);
+        lib3ds_file_free(file);
         file = nullptr;
     }
     lib3ds_io_free(io);
@@ -217,7 +523,34 @@ Lib3dsFile* read(const QByteArray& data) {
         lib3ds_file_free(file);
         file = nullptr;
     }
+    if (file && !file->nodes)
+        addMeshNodes(file);
     return file;
+}
+
+void addMeshNodes(Lib3dsFile* file) {
+    for (const Lib3dsMesh* mesh = file->meshes; mesh; mesh = mesh->next) {
+        Lib3dsNode* node = lib3ds_node_new_object();
+        if (!node)
+            return;
+        std::memcpy(node->name, mesh->name, sizeof(node->name));
+        node->name[sizeof(node->name) - 1] = '\0';
+        // No id: lib3ds then looks for no children of the node as it inserts it.
+        node->node_id = LIB3DS_NO_PARENT;
+        node->parent_id = LIB3DS_NO_PARENT;
+        placeAtMeshMatrix(node, mesh);
+        lib3ds_file_insert_node(file, node);
+    }
+}
+
+bool nodeBox(const Lib3dsFile* file, Lib3dsVector bmin, Lib3dsVector bmax) {
+    for (int axis = 0; axis < 3; ++axis) {
+        bmin[axis] = std::numeric_limits<float>::max();
+        bmax[axis] = -std::numeric_limits<float>::max();
+    }
+    for (const Lib3dsNode* node = file->nodes; node; node = node->next)
+        boxOfNode(file, node, bmin, bmax);
+    return bmin[0] <= bmax[0] && bmin[1] <= bmax[1] && bmin[2] <= bmax[2];
 }
 
 } // namespace modelfile

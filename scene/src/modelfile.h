@@ -5,16 +5,19 @@
 #include <QByteArray>
 #include <cstddef>
 #include <lib3ds/io.h>
+#include <lib3ds/node.h>
 #include <lib3ds/types.h>
 
 namespace modelfile {
 
-// Walks the chunks of a 3DS file on the way to its meshes, the way lib3ds reads them. While
-// reading, lib3ds computes each face's normal from the points its indices name and marks the
-// faces its material groups name, checking neither index; a file whose indices lie outside
-// would make it read and write outside its arrays. False for such a file, and for one with a
-// chunk shorter than its own header, at which lib3ds would step in place for ever. Data that
-// holds no mesh chunks passes: lib3ds reports its failure itself.
+// Walks all the chunks of a 3DS file, meshes, materials and keyframer, the way lib3ds reads
+// them. While reading, lib3ds computes each face's normal from the points its indices name and
+// marks the faces its material groups name, checking neither index; a file whose indices lie
+// outside would make it read and write outside its arrays. False for such a file; for one with
+// a chunk shorter than its own header (at which lib3ds would step in place for ever) or
+// reaching past its parent or the file; for a track whose keys do not fit its chunk; and for
+// keyframer nodes whose parent links come back to a node. Data that does not start like a
+// 3DS file passes: lib3ds reports its failure itself.
 bool chunksValid(const QByteArray& data);
 
 // The bytes of a model file as lib3ds reads them through a Lib3dsIo; a read past the end
@@ -30,9 +33,19 @@ struct MemoryIo {
     static size_t write(void*, const void*, size_t);
 };
 
-// Checks the bytes and has lib3ds read them; null when the check refuses them, lib3ds fails,
-// or a face of the model read names a point its mesh does not have. The caller owns the file.
+// Checks the bytes and has lib3ds read them; null when they do not start like a 3DS file, the
+// check refuses them, lib3ds fails, or a face of the model read names a point its mesh does
+// not have. A model without keyframer
+// nodes gets one node per mesh. The caller owns the file.
 Lib3dsFile* read(const QByteArray& data);
+
+// Gives every mesh an object node of its name, placed by its tracks where the mesh's own
+// matrix puts it, as exporters that write meshes only leave the model without nodes.
+void addMeshNodes(Lib3dsFile* file);
+
+// The box around the points of the meshes the object nodes place, as evaluated last; false
+// when no node places a point.
+bool nodeBox(const Lib3dsFile* file, Lib3dsVector bmin, Lib3dsVector bmax);
 
 } // namespace modelfile
 

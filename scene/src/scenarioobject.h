@@ -5,10 +5,13 @@
 #ifndef SCENARIOOBJECT_H
 #define SCENARIOOBJECT_H
 
+#include <QByteArray>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <lib3ds/types.h>
 
 class Scene;
@@ -59,8 +62,19 @@ class ScenarioObject : public QObject {
     float boundingBox[3][2];
     DISPLAY_STATE displayState;
     Lib3dsFile* lib3dsFile;
+    // The file the model was read from, its size and modification time (ns) then, and the
+    // vertex normals of each of its meshes.
+    QByteArray modelFileName;
+    qint64 modelFileSize = -1;
+    qint64 modelFileTime = -1;
+    QHash<const Lib3dsMesh*, QVector<float>> modelNormals;
 
     static QMap<void*, int> glListNumMap;
+
+  private:
+    // Loads the named model unless the object holds that file as it stands; called with the
+    // model lock held.
+    void use3dsModel(const char* model_filename);
 };
 
 #endif

@@ -12,7 +12,7 @@
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
 #include <mutex>
-#include <vector>
+#include <sys/stat.h>
 
 #include "modelfile.h"
 
@@ -22,6 +22,21 @@ namespace {
 // the same object at once: loading, replacing and drawing a model are serialised. A standard
 // mutex, so that ThreadSanitizer follows it.
 std::mutex modelMutex;
+
+// A file's size and modification time in nanoseconds; -1 for both when it cannot be found.
+struct FileStamp {
+    qint64 size = -1, time = -1;
+};
+
+FileStamp stampOf(const char* filename) {
+    struct stat status;
+    FileStamp stamp;
+    if (::stat(filename, &status) == 0) {
+        stamp.size = qint64(status.st_size);
+        stamp.time = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    }
+    return stamp;
+}
 
 // Reads the file once and has lib3ds read those same bytes once they pass the check; null
 // when the file cannot be read, lib3ds fails, or the check refuses the model.
@@ -55,20 +70,40 @@ void replaceModel(Lib3dsFile*& current, Lib3dsFile* loaded) {
         lib3ds_file_free(previous);
 }
 
+// Three vertex normals per face, honouring the mesh's smoothing groups.
+QVector<float> vertexNormals(Lib3dsMesh* mesh) {
+    QVector<float> normals(int(mesh->faces) * 9);
+    if (mesh->faces > 0)
+        lib3ds_mesh_calculate_normals(mesh, reinterpret_cast<Lib3dsVector*>(normals.data()));
+    return normals;
+}
+
 } // namespace
 
+// With modelMutex held: the model is the named file as it stands now. The file is read again
+// only when it is another file, or its size or modification time changed.
+void ScenarioObject::use3dsModel(const char* model_filename) {
+    const FileStamp stamp = model_filename ? stampOf(model_filename) : FileStamp();
+    if (lib3dsFile && model_filename && stamp.size >= 0 && modelFileName == model_filename &&
+        stamp.size == modelFileSize && stamp.time == modelFileTime)
+        return;
+    replaceModel(lib3dsFile, loadModel(model_filename));
+    modelFileName = model_filename;
+    modelFileSize = stamp.size;
+    modelFileTime = stamp.time;
+    modelNormals.clear();
+    for (Lib3dsMesh* mesh = lib3dsFile->meshes; mesh; mesh = mesh->next)
+        modelNormals.insert(mesh, vertexNormals(mesh));
+}
+
 void ScenarioObject::initialize3dsModel(char* model_filename) {
-    Lib3dsFile* loaded = loadModel(model_filename);
     std::lock_guard<std::mutex> locker(modelMutex);
-    replaceModel(lib3dsFile, loaded);
+    use3dsModel(model_filename);
 
     Lib3dsVector bmin, bmax;
-    lib3ds_file_bounding_box_of_nodes(lib3dsFile, LIB3DS_TRUE, LIB3DS_FALSE, LIB3DS_FALSE, bmin,
-                                      bmax);
     // A model without mesh nodes has no extent: the box stays as it was.
-    for (int i = 0; i < 3; ++i)
-        if (bmin[i] > bmax[i])
-            return;
+    if (!modelfile::nodeBox(lib3dsFile, bmin, bmax))
+        return;
     // In the scene's axes, turned as render3dsModel turns the model: (x, y, z) -> (-x, z, y).
     boundingBox[0][0] = -bmax[0];
     boundingBox[0][1] = -bmin[0];
@@ -79,9 +114,8 @@ void ScenarioObject::initialize3dsModel(char* model_filename) {
 }
 
 void ScenarioObject::render3dsModel(char* model_filename) {
-    Lib3dsFile* loaded = loadModel(model_filename);
     std::lock_guard<std::mutex> locker(modelMutex);
-    replaceModel(lib3dsFile, loaded);
+    use3dsModel(model_filename);
 
     // The model's z axis becomes the scene's vertical.
     glPushMatrix();
@@ -106,10 +140,10 @@ void ScenarioObject::renderNode(Lib3dsNode* node) {
     if (!mesh || mesh->faces == 0)
         return;
 
-    // Three vertex normals per face, honouring the mesh's smoothing groups.
-    std::vector<float> normal_storage(size_t(mesh->faces) * 9);
-    Lib3dsVector* normals = reinterpret_cast<Lib3dsVector*>(normal_storage.data());
-    lib3ds_mesh_calculate_normals(mesh, normals);
+    auto found = modelNormals.constFind(mesh);
+    if (found == modelNormals.constEnd())
+        found = modelNormals.insert(mesh, vertexNormals(mesh));
+    const Lib3dsVector* normals = reinterpret_cast<const Lib3dsVector*>(found->constData());
 
     for (Lib3dsDword face = 0; face < mesh->faces; ++face) {
         glBegin(GL_TRIANGLES);

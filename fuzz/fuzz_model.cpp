@@ -1,0 +1,28 @@
+// Fuzz target: 3DS model files, checked and read by lib3ds from memory, evaluated, and measured
+// as the model operations measure them.
+#include <lib3ds/file.h>
+
+#include "fuzzsupport.h"
+#include "modelfile.h"
+
+// When a read fails half-way, lib3ds drops the mesh, material or node it was reading without
+// freeing it; the file itself is freed.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:lib3ds_file_read\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::setUp();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Lib3dsFile* file = modelfile::read(fuzzsupport::bytes(data, size));
+    if (file) {
+        lib3ds_file_eval(file, 0);
+        Lib3dsVector bmin, bmax;
+        modelfile::nodeBox(file, bmin, bmax);
+        lib3ds_file_free(file);
+    }
+    return 0;
+}
