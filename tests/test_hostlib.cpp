@@ -10,9 +10,9 @@
 #include "driving/input.h"
 #include "driving/navigation.h"
 #include "driving/script.h"
+#include "inputlog.h"
 #include "rendering/projection.h"
 #include "rendering/wallimages.h"
-#include "inputlog.h"
 #include "setup/options.h"
 #include "setup/pluginhost.h"
 

@@ -24,8 +24,8 @@ struct WindowInputFixture : ::testing::Test {
         send(QKeyEvent(QEvent::KeyRelease, key, modifiers));
     }
     void wheel(int angle) {
-        send(QWheelEvent(QPointF(80, 60), QPointF(80, 60), QPoint(), QPoint(0, angle),
-                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+        send(QWheelEvent(QPointF(80, 60), QPointF(80, 60), QPoint(), QPoint(0, angle), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false));
     }
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
