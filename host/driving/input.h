@@ -19,8 +19,9 @@
 class QWindow;
 class SceneInterface;
 
-// Input for the scene: keys, modifiers, buttons and command strings as they come, and the
-// wand in the viewer's eye coordinates, from a point or from a pixel of the wand's wall.
+// Input for the scene: keys, modifiers, buttons and command strings, the wand in the
+// viewer's eye coordinates, from a point or from a pixel of the wand's wall, and the host's
+// own moves of the viewer. Command strings, the wand and the moves go to the scene at once.
 // Keys, modifiers and buttons reach the scene in deliver(), before each update, as they are
 // held then; but a key, modifier or button pressed and released between two updates (a tap)
 // reaches the scene as a press in one update and a release in the next, and so does a
@@ -42,7 +43,7 @@ class SceneInput {
     void setWandPixel(double x, double y);
     void command(const QString& command_string);
 
-    // Hands the queued changes to the scene, one per key, per button and of the modifiers;
+    // Hands the keys, modifiers and buttons to the scene, taps spread over two updates;
     // called before every update.
     void deliver();
 
