@@ -1,17 +1,29 @@
 // The reference host: parses its command line and hands the run over to StageHost.
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include "driving/report.h"
 #include "driving/stagehost.h"
+#include "setup/display.h"
+#include "setup/messages.h"
 #include "setup/options.h"
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName("stagehost");
 
     HostOptions options;
     QString error;
-    switch (parseHostOptions(app.arguments(), &options, &error)) {
+    QStringList warnings;
+    QStringList arguments;
+    ParseResult parsed;
+    {
+        // The command line is read before anything needs a display: the help, the version
+        // and mistakes in the options show without one.
+        QCoreApplication reading(argc, argv);
+        arguments = reading.arguments();
+        parsed = parseHostOptions(withoutQtOptions(arguments), &options, &error, &warnings);
+    }
+    switch (parsed) {
     case ParseResult::ExitOk:
         return 0;
     case ParseResult::Error:
@@ -19,5 +31,13 @@ int main(int argc, char** argv) {
     case ParseResult::Run:
         break;
     }
+    if (!installMessageHandler(options.verbose, options.logFile, &error))
+        return reportFailure(error);
+    for (const QString& warning : qAsConst(warnings))
+        reportWarning(warning);
+    if (!checkDisplay(arguments, &error))
+        return reportFailure(error);
+
+    QGuiApplication app(argc, argv);
     return StageHost(options).run();
 }

@@ -233,7 +233,8 @@ TEST_P(HostBadInput, GivesItsExitStatusAndMessage) {
     if (c.make)
         c.make(stage);
 
-    QStringList arguments{"--stage", c.stage, "--size", "64x48"};
+    // The scene's debug output is part of what is checked.
+    QStringList arguments{"--stage", c.stage, "--size", "64x48", "--verbose"};
     if (!c.arguments.contains("--stage-dir"))
         arguments << "--stage-dir" << stage.stageDir();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

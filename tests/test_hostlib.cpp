@@ -7,7 +7,10 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "driving/input.h"
+#include "driving/navigation.h"
 #include "driving/script.h"
+#include "inputlog.h"
 #include "rendering/projection.h"
 #include "rendering/wallimages.h"
 #include "setup/options.h"
@@ -38,32 +41,44 @@ struct OptionCase {
 const OptionCase optionCases[] = {
     {"UnknownOption", {"--nosuch"}, "nosuch"},
     {"StrayArgument", {"extra"}, "unexpected argument extra"},
-    {"ZeroFrames", {"--frames", "0"}, "--frames needs a positive number"},
-    {"FramesInWords", {"--frames", "two"}, "--frames needs a positive number"},
-    {"SizeWithoutHeight", {"--size", "800"}, "--size needs WIDTHxHEIGHT"},
-    {"ZeroWidth", {"--size", "0x600"}, "--size needs WIDTHxHEIGHT"},
-    {"SizeTooWide", {"--size", "16385x10"}, "--size needs WIDTHxHEIGHT"},
+    {"ZeroFrames", {"--frames", "0"}, "--frames 0 is out of range: it needs a number of frames from 1 to 10000000"},
+    {"TooManyFrames", {"--frames", "20000000"}, "--frames 20000000 is out of range"},
+    {"FramesInWords", {"--frames", "two"}, "--frames needs a whole number, not \"two\""},
+    {"FractionalFrames", {"--frames", "1.5"}, "--frames needs a whole number, not \"1.5\""},
+    {"SizeWithoutHeight", {"--size", "800"}, "--size needs WIDTHxHEIGHT in pixels, not \"800\""},
+    {"SizeInWords", {"--size", "wide"}, "--size needs WIDTHxHEIGHT in pixels"},
+    {"ZeroWidth", {"--size", "0x600"}, "--size 0x600 is out of range: it needs a width and a height from 1 to 16384 pixels"},
+    {"SizeTooWide", {"--size", "16385x10"}, "--size 16385x10 is out of range"},
     {"LargestSize", {"--size", "16384x16384"}, nullptr},
-    {"ViewOfTwoNumbers", {"--view", "1,2"}, "--view needs X,Y,Z"},
-    {"ViewNotFinite", {"--view", "1,inf,3"}, "--view needs X,Y,Z"},
-    {"TurnInWords", {"--turn", "a,b,c"}, "--turn needs PITCH,HEADING,ROLL"},
-    {"ZeroFov", {"--fov", "0"}, "--fov, --near and --far need 0 < fov < 180 and 0 < near < far"},
-    {"HalfCircleFov", {"--fov", "180"}, "--fov, --near and --far need 0 < fov < 180"},
-    {"FovInWords", {"--fov", "wide"}, "--fov, --near and --far need"},
-    {"ZeroNear", {"--near", "0"}, "--fov, --near and --far need"},
-    {"FarAtNear", {"--near", "5", "--far", "5"}, "--fov, --near and --far need"},
+    {"ViewOfTwoNumbers", {"--view", "1,2"}, "--view needs X,Y,Z, not \"1,2\""},
+    {"ViewNotFinite", {"--view", "1,inf,3"}, "--view 1,inf,3 is out of range: it needs finite numbers"},
+    {"TurnInWords", {"--turn", "a,b,c"}, "--turn needs PITCH,HEADING,ROLL, not \"a,b,c\""},
+    {"ZeroFov", {"--fov", "0"}, "--fov 0 is out of range: it needs more than 0 and less than 180 degrees"},
+    {"HalfCircleFov", {"--fov", "180"}, "--fov 180 is out of range"},
+    {"FovInWords", {"--fov", "wide"}, "--fov needs a number of degrees, not \"wide\""},
+    {"ZeroNear", {"--near", "0"}, "--near 0 is out of range: it needs a distance more than 0"},
+    {"NearInWords", {"--near", "close"}, "--near needs a distance, not \"close\""},
+    {"FarAtNear", {"--near", "5", "--far", "5"}, "--far 5 is out of range: it needs a distance beyond --near (5)"},
+    {"FarBeforeTheDefaultNear", {"--far", "0.05"}, "--far 0.05 is out of range: it needs a distance beyond --near (0.1)"},
     {"FarJustBeyondNear", {"--near", "5", "--far", "5.001", "--fov", "179.9"}, nullptr},
-    {"NegativeDeltaTime", {"--delta-time=-0.1"}, "--delta-time needs a number of seconds, 0 or more"},
+    {"NegativeDeltaTime", {"--delta-time=-0.1"}, "--delta-time -0.1 is out of range: it needs 0 seconds or more"},
+    {"DeltaTimeInWords", {"--delta-time", "soon"}, "--delta-time needs a number of seconds, not \"soon\""},
     {"ZeroDeltaTime", {"--delta-time", "0"}, nullptr},
-    {"ZeroWandDistance", {"--wand-distance", "0"}, "--wand-distance needs a positive distance"},
-    {"NoContexts", {"--contexts", "0"}, "--contexts needs a number of walls from 1 to 16"},
-    {"TooManyContexts", {"--contexts", "17"}, "--contexts needs a number of walls from 1 to 16"},
-    {"ContextsInWords", {"--contexts", "two"}, "--contexts needs a number of walls from 1 to 16"},
+    {"ZeroWandDistance", {"--wand-distance", "0"}, "--wand-distance 0 is out of range: it needs a distance more than 0"},
+    {"NoContexts", {"--contexts", "0"}, "--contexts 0 is out of range: it needs a number of walls from 1 to 16"},
+    {"TooManyContexts", {"--contexts", "17"}, "--contexts 17 is out of range: it needs a number of walls from 1 to 16"},
+    {"ContextsInWords", {"--contexts", "two"}, "--contexts needs a whole number, not \"two\""},
     {"SixteenContexts", {"--contexts", "16"}, nullptr},
-    {"WallAngleTooLarge", {"--wall-angle", "200"}, "--wall-angle needs degrees from -180 to 180"},
-    {"WallAngleTooSmall", {"--wall-angle=-180.5"}, "--wall-angle needs degrees from -180 to 180"},
-    {"WallAngleInWords", {"--wall-angle", "wide"}, "--wall-angle needs degrees from -180 to 180"},
+    {"WallAngleTooLarge", {"--wall-angle", "200"}, "--wall-angle 200 is out of range: it needs degrees from -180 to 180"},
+    {"WallAngleTooSmall", {"--wall-angle=-180.5"}, "--wall-angle -180.5 is out of range"},
+    {"WallAngleNotANumber", {"--wall-angle", "nan"}, "--wall-angle nan is out of range"},
+    {"WallAngleInWords", {"--wall-angle", "wide"}, "--wall-angle needs a number of degrees, not \"wide\""},
     {"HalfTurnWallAngle", {"--wall-angle=-180"}, nullptr},
+    {"ZeroSpeed", {"--speed", "0"}, "--speed 0 is out of range: it needs a distance more than 0, up to 1e9"},
+    {"EndlessSpeed", {"--speed", "inf"}, "--speed inf is out of range"},
+    {"SpeedInWords", {"--speed", "fast"}, "--speed needs a distance, not \"fast\""},
+    {"SmallSpeed", {"--speed", "0.001"}, nullptr},
+    {"LogWithoutFile", {"--log"}, "Missing value after '--log'"},
 };
 // clang-format on
 
@@ -114,6 +129,9 @@ TEST(HostOptions, DefaultsWithoutArguments) {
     EXPECT_FALSE(options.shareLists);
     EXPECT_DOUBLE_EQ(options.wallAngle, 0);
     EXPECT_FALSE(options.oneThread);
+    EXPECT_DOUBLE_EQ(options.speed, 2);
+    EXPECT_FALSE(options.verbose);
+    EXPECT_TRUE(options.logFile.isEmpty());
 }
 
 // Every option reaches its field; file names become absolute, since the host later enters
@@ -130,7 +148,8 @@ TEST(HostOptions, EveryOptionReachesItsField) {
         "-n", "7", "--delta-time", "0.25", "-o", "out/last.png", "--size", "96x64",
         "--view", "1,2.5,-3", "--turn", "-30,45,0",
         "--fov", "34.5", "--near", "0.5", "--far", "900", "--wand-distance", "3",
-        "--contexts", "3", "--wall-angle", "45", "--share-lists", "--one-thread"};
+        "--contexts", "3", "--wall-angle", "45", "--share-lists", "--one-thread",
+        "--speed", "0.5", "--verbose", "--log", "logs/host.log"};
     // clang-format on
     ASSERT_EQ(parse(arguments, &options, &error), ParseResult::Run) << qPrintable(error);
     EXPECT_EQ(options.plugin, "earthstage");
@@ -160,14 +179,60 @@ TEST(HostOptions, EveryOptionReachesItsField) {
     EXPECT_DOUBLE_EQ(options.wallAngle, 45);
     EXPECT_TRUE(options.shareLists);
     EXPECT_TRUE(options.oneThread);
+    EXPECT_DOUBLE_EQ(options.speed, 0.5);
+    EXPECT_TRUE(options.verbose);
+    EXPECT_EQ(options.logFile, here.absoluteFilePath("logs/host.log"));
 }
 
-TEST(HostOptions, HelpEndsTheRunWithoutAnError) {
+TEST(HostOptions, HelpAndVersionEndTheRunWithoutAnError) {
+    for (const char* argument : {"--help", "--help-all", "--version", "-v"}) {
+        HostOptions options;
+        QString error;
+        EXPECT_EQ(parse({argument}, &options, &error), ParseResult::ExitOk) << argument;
+        EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    }
+}
+
+struct WarningCase {
+    const char* name;
+    QStringList arguments;
+    QStringList warnings; // the beginning of each, in order
+};
+
+// clang-format off
+const WarningCase warningCases[] = {
+    {"NoneByDefault", {}, {}},
+    {"NoneForAHeadlessRun", {"--frames", "3", "--output", "a.png", "--delta-time", "0.1"}, {}},
+    {"NoneForAWallAngleOfSeveralWalls", {"--contexts", "2", "--wall-angle", "30", "--share-lists"}, {}},
+    {"NoneForAScriptInAWindow", {"--window", "--script", "s", "--delta-time", "0.1", "--speed", "4"}, {}},
+    {"FramesInAWindow", {"--window", "--frames", "3"}, {"--frames does nothing with --window"}},
+    {"OutputInAWindow", {"-w", "-o", "a.png"}, {"--output does nothing with --window"}},
+    {"FramesAndOutputInAWindow", {"--window", "--output", "a.png", "--frames", "2"}, {"--frames does nothing with --window", "--output does nothing with --window"}},
+    {"FramesWithAScript", {"--script", "s", "--frames", "3"}, {"--frames does nothing with --script"}},
+    {"DeltaTimeInAWindowWithoutAScript", {"--window", "--delta-time", "0.1"}, {"--delta-time does nothing with --window without --script"}},
+    {"SpeedHeadlessWithoutAScript", {"--speed", "4"}, {"--speed does nothing headless without --script"}},
+    {"WallAngleOfOneWall", {"--wall-angle", "30"}, {"--wall-angle does nothing with one wall"}},
+    {"SharedListsOfOneWall", {"--share-lists"}, {"--share-lists does nothing with one wall"}},
+};
+// clang-format on
+
+class OptionWarning : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(OptionWarning, NamesOptionsThatDoNothingInTheChosenMode) {
+    const WarningCase& c = GetParam();
     HostOptions options;
     QString error;
-    EXPECT_EQ(parse({"--help"}, &options, &error), ParseResult::ExitOk);
-    EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    QStringList warnings;
+    ASSERT_EQ(parseHostOptions(QStringList{"stagehost"} + c.arguments, &options, &error, &warnings),
+              ParseResult::Run)
+        << qPrintable(error);
+    ASSERT_EQ(warnings.size(), c.warnings.size()) << qPrintable(warnings.join('\n'));
+    for (int i = 0; i < warnings.size(); ++i)
+        EXPECT_TRUE(warnings[i].startsWith(c.warnings[i])) << qPrintable(warnings[i]);
 }
+
+INSTANTIATE_TEST_SUITE_P(HostOptions, OptionWarning, ::testing::ValuesIn(warningCases),
+                         caseName<WarningCase>);
 
 struct BadLine {
     const char* name;
@@ -197,6 +262,11 @@ const BadLine badLines[] = {
     {"WallBeyondTheContexts", "frame\nwall 3\nframe\n", 2, 2, "wall needs a wall number from 1 to 2 (--contexts)"},
     {"WallZero", "wall 0\n", 3, 1, "wall needs a wall number from 1 to 3"},
     {"QuitWithMore", "frame\nquit now\n", 1, 2, "quit takes nothing after it"},
+    {"HomeWithMore", "home now\n", 1, 1, "home takes nothing after it"},
+    {"WheelWithoutSteps", "frame\nwheel\n", 1, 2, "wheel needs a number of steps, positive forward"},
+    {"WheelInWords", "wheel far\n", 1, 1, "wheel needs a number of steps"},
+    {"DragWithOneNumber", "drag 5\n", 1, 1, "drag needs DX DY in pixels, right and down positive"},
+    {"DragWithText", "drag 5 down\n", 1, 1, "drag needs DX DY"},
 };
 // clang-format on
 
@@ -396,6 +466,167 @@ TEST(WallImages, SaysWhichFilesCouldNotBeWritten) {
         QStringList{dir.filePath("walls-1.png")})
         << "a missing picture";
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("walls-2.png")));
+}
+
+struct InputFixture : ::testing::Test {
+    InputLog scene;
+    SceneInput input{&scene, WandProjection{}};
+};
+
+// A tap between two updates: the press in the first, the release in the next, and nothing
+// after; a key held on is given once.
+TEST_F(InputFixture, ATapShorterThanAFrameReachesTwoUpdatesInTurn) {
+    input.setKey(Qt::Key_Up, true);
+    input.setKey(Qt::Key_Up, false);
+    EXPECT_TRUE(scene.calls.isEmpty()) << "nothing before the update";
+    input.deliver();
+    EXPECT_EQ(scene.take(), QStringList{"key Up down"});
+    input.deliver();
+    EXPECT_EQ(scene.take(), QStringList{"key Up up"});
+    input.deliver();
+    EXPECT_TRUE(scene.take().isEmpty());
+
+    input.setKey(Qt::Key_Down, true);
+    input.deliver();
+    input.setKey(Qt::Key_Down, true);
+    input.deliver();
+    EXPECT_EQ(scene.take(), QStringList{"key Down down"});
+}
+
+// Each key, each button and the modifiers have a queue of their own: a turn with Ctrl tapped
+// with Left keeps its modifier, and keys pressed in the same frame arrive together.
+TEST_F(InputFixture, EveryKeyButtonAndTheModifiersQueueOnTheirOwn) {
+    input.setModifiers(Qt::ControlModifier);
+    input.setKey(Qt::Key_Left, true);
+    input.setKey(Qt::Key_Right, true);
+    input.setKey(Qt::Key_Left, false);
+    input.setModifiers(Qt::NoModifier);
+    input.setButton("button3", true);
+    input.setButton("button3", false);
+    input.deliver();
+    EXPECT_EQ(scene.take(), (QStringList{"modifiers 4000000", "key Left down", "key Right down",
+                                         "button3 down"}));
+    input.deliver();
+    EXPECT_EQ(scene.take(), (QStringList{"modifiers 0", "key Left up", "button3 up"}));
+}
+
+// A script's click is a press and a release in the same update, also of a button held.
+TEST_F(InputFixture, AClickPressesAndReleasesInOneUpdate) {
+    input.clickButton("button3");
+    input.deliver();
+    EXPECT_EQ(scene.take(), (QStringList{"button3 down", "button3 up"}));
+    input.setButton("button1", true);
+    input.clickButton("button1");
+    input.deliver();
+    EXPECT_EQ(scene.take(), (QStringList{"button1 down", "button1 up"}));
+    input.deliver();
+    EXPECT_TRUE(scene.take().isEmpty());
+}
+
+// Let go and taken again between two updates: a key stays held (flying on with another
+// modifier), a button's release reaches the scene, which reacts to releases.
+TEST_F(InputFixture, AKeyLetGoAndTakenAgainStaysHeldAButtonIsReleased) {
+    input.setModifiers(Qt::ShiftModifier);
+    input.setKey(Qt::Key_Up, true);
+    input.setButton("button1", true);
+    input.deliver();
+    scene.take();
+    input.setKey(Qt::Key_Up, false);
+    input.setModifiers(Qt::NoModifier);
+    input.setKey(Qt::Key_Up, true);
+    input.setButton("button1", false);
+    input.setButton("button1", true);
+    input.deliver();
+    EXPECT_EQ(scene.take(), (QStringList{"modifiers 0", "button1 up"}));
+    input.deliver();
+    EXPECT_EQ(scene.take(), QStringList{"button1 down"});
+    input.deliver();
+    EXPECT_TRUE(scene.take().isEmpty());
+}
+
+// Each modifier is held like a key: Shift tapped while Ctrl is taken reaches one update with
+// Ctrl, and Shift is let go in the next.
+TEST_F(InputFixture, EachModifierIsHeldLikeAKey) {
+    input.setModifiers(Qt::ShiftModifier);
+    input.setModifiers(Qt::ControlModifier);
+    input.setKey(Qt::Key_Left, true);
+    EXPECT_EQ(input.modifiers(), Qt::ControlModifier) << "the modifiers as last given";
+    input.deliver();
+    EXPECT_EQ(scene.take(), (QStringList{"modifiers 6000000", "key Left down"}));
+    input.deliver();
+    EXPECT_EQ(scene.take(), QStringList{"modifiers 4000000"});
+}
+
+// Home: the reset key for one update, then, before the next, R as the user holds it and the
+// start view's move and turn.
+TEST_F(InputFixture, HomeResetsForOneUpdateThenMakesTheStartViewAgain) {
+    const float view[3] = {38, 25, 20};
+    const float turn[3] = {-25, 10, 0};
+    input.setStartView(view, turn);
+    input.home();
+    EXPECT_TRUE(scene.calls.isEmpty());
+    input.deliver();
+    EXPECT_EQ(scene.take(), QStringList{"key R down"});
+    input.deliver();
+    EXPECT_EQ(scene.take(), (QStringList{"key R up", "move 38 25 20", "turn -25 10 0"}));
+    input.deliver();
+    EXPECT_TRUE(scene.take().isEmpty());
+}
+
+struct MoveCase {
+    const char* name;
+    double speed;
+    int doublings; // negative: halvings
+    double wheel;  // steps, or 0 for a drag
+    double dx, dy;
+    Qt::KeyboardModifiers modifiers;
+    const char* call; // what the scene is given
+};
+
+// clang-format off
+const MoveCase moveCases[] = {
+    {"WheelForward", 2, 0, 1, 0, 0, Qt::NoModifier, "move 0 0 -2"},
+    {"WheelBackByHalfAStep", 2, 0, -0.5, 0, 0, Qt::NoModifier, "move 0 0 1"},
+    {"WheelAtTheSpeedSet", 0.25, 0, 4, 0, 0, Qt::NoModifier, "move 0 0 -1"},
+    {"WheelAtTwiceTheSpeed", 2, 1, 1, 0, 0, Qt::NoModifier, "move 0 0 -4"},
+    {"WheelAtAQuarterOfTheSpeed", 2, -2, 2, 0, 0, Qt::NoModifier, "move 0 0 -1"},
+    {"DragRightTurnsRight", 2, 0, 0, 10, 0, Qt::NoModifier, "turn 0 -2 0"},
+    {"DragUpLooksUp", 2, 0, 0, 0, -25, Qt::NoModifier, "turn 5 0 0"},
+    {"DragTurnsAtItsOwnRate", 64, 0, 0, 10, 0, Qt::ControlModifier, "turn 0 -2 0"},
+    {"ShiftDragMovesSideways", 2, 0, 0, 40, 0, Qt::ShiftModifier, "move 4 0 0"},
+    {"ShiftDragUpRises", 2, 1, 0, 0, -10, Qt::ShiftModifier, "move 0 2 0"},
+};
+// clang-format on
+
+class ViewerMove : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(ViewerMove, FollowsTheWheelAndDragsAtTheSpeedSet) {
+    const MoveCase& c = GetParam();
+    InputLog scene;
+    SceneInput input(&scene, WandProjection{}, {}, c.speed);
+    for (int i = 0; i < c.doublings; ++i)
+        input.navigation().doubleSpeed();
+    for (int i = 0; i < -c.doublings; ++i)
+        input.navigation().halveSpeed();
+    if (c.wheel != 0)
+        input.wheel(c.wheel);
+    else
+        input.drag(c.dx, c.dy, c.modifiers);
+    EXPECT_EQ(scene.take(), QStringList{c.call}) << "at once, without waiting for an update";
+}
+
+INSTANTIATE_TEST_SUITE_P(Navigation, ViewerMove, ::testing::ValuesIn(moveCases),
+                         caseName<MoveCase>);
+
+TEST(Navigation, KeepsItsSpeedWithinBounds) {
+    Navigation navigation(Navigation::minSpeed);
+    navigation.halveSpeed();
+    EXPECT_DOUBLE_EQ(navigation.speed(), Navigation::minSpeed);
+    Navigation fast(Navigation::maxSpeed);
+    fast.doubleSpeed();
+    EXPECT_DOUBLE_EQ(fast.speed(), Navigation::maxSpeed);
+    fast.halveSpeed();
+    EXPECT_DOUBLE_EQ(fast.speed(), Navigation::maxSpeed / 2);
 }
 
 } // namespace

@@ -79,7 +79,7 @@ frame
 wait 1
 png travelled.png
 )");
-    HostRun run = runHost(stage.arguments({"--script", path}));
+    HostRun run = runHost(stage.arguments({"--script", path, "--verbose"}));
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_TRUE(run.err.contains("issue command: scenario_object:forward:v1:0"))
         << qPrintable(run.err);
@@ -113,7 +113,7 @@ TEST(HostScript, CommandLineCommandsRunInOrderBeforeTheFirstFrame) {
     HostRun run = runHost(
         stage.arguments({"--command", "scenario_object:forward:v1:0", "--command",
                          "scene:Start simulation::0", "--command", "scenario_object:forward",
-                         "--frames", "10", "--delta-time", "0.1", "--output", png}));
+                         "--frames", "10", "--delta-time", "0.1", "--output", png, "--verbose"}));
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_TRUE(run.err.contains("command string has too few fields: scenario_object:forward"))
         << qPrintable(run.err);
@@ -156,6 +156,79 @@ TEST(HostScript, KeysFlyTheViewerIn) {
     EXPECT_EQ(coveredWidth(stage.image("after.png")), 0);
 }
 
+// A key pressed and released between two frames reaches the scene as a press in one update
+// and a release in the next: the same picture as the key held for one frame.
+TEST(HostScript, ATapShorterThanAFrameMovesTheViewer) {
+    OneVehicle stage;
+    const QString tap = stage.script(
+        "dt 0.01\nframe\npng before.png\nkey Up down\nkey Up up\nframes 2\npng tapped.png\n");
+    HostRun run = runHost(stage.arguments({"--script", tap}));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QString held =
+        stage.script("dt 0.01\nframe\nkey Up down\nframe\nkey Up up\nframe\npng held.png\n");
+    run = runHost(stage.arguments({"--script", held}));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    // Two units forward, from 10 to 8 away from v1.
+    EXPECT_GT(coveredWidth(stage.image("tapped.png")),
+              coveredWidth(stage.image("before.png")) * 1.1);
+    EXPECT_EQ(stage.image("tapped.png"), stage.image("held.png"));
+}
+
+// Home, after flying about, brings back the start picture, pixel for pixel.
+TEST(HostScript, HomeReturnsToTheStartView) {
+    OneVehicle stage;
+    const QString path = stage.script("dt 0.05\nframe\npng start.png\nkey Up down\nmodifiers ctrl\n"
+                                      "frames 2\nkey Up up\nmodifiers none\nframe\npng flown.png\n"
+                                      "home\nframes 2\npng home.png\n");
+    HostRun run =
+        runHost(stage.arguments({"--script", path, "--view", "1,0.5,3", "--turn", "2,5,0"}));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QImage start = stage.image("start.png");
+    ASSERT_FALSE(start.isNull());
+    EXPECT_GT(coveredPixels(start), 20);
+    EXPECT_NE(stage.image("flown.png"), start);
+    EXPECT_EQ(stage.image("home.png"), start);
+}
+
+struct NavigationCase {
+    const char* name;
+    const char* lines;  // script lines after the first frame
+    QStringList moved;  // options
+    QStringList placed; // options that start the viewer where the lines take it
+};
+
+// clang-format off
+const NavigationCase navigationCases[] = {
+    {"WheelForward", "wheel 2.5\n", {"--speed", "2"}, {"--view", "0,0,-5"}},
+    {"WheelBackAtTheDefaultSpeed", "wheel -1\n", {}, {"--view", "0,0,2"}},
+    {"DragTurnsRight", "drag 50 0\n", {}, {"--turn", "0,-10,0"}},
+    {"DragLooksUp", "drag 0 -20\n", {}, {"--turn", "4,0,0"}},
+    {"ShiftDragMovesUpAndSideways", "modifiers shift\ndrag 20 -20\nmodifiers none\n", {"--speed", "0.5"}, {"--view", "0.5,0.5,0"}},
+};
+// clang-format on
+
+class ScriptNavigation : public ::testing::TestWithParam<NavigationCase> {};
+
+// The wheel and drags move the viewer at the speed set: the picture is the one of a viewer
+// started there.
+TEST_P(ScriptNavigation, MovesTheViewerAtTheSpeedSet) {
+    const NavigationCase& c = GetParam();
+    OneVehicle stage;
+    const QString path =
+        stage.script(QByteArray("frame\npng first.png\n") + c.lines + "frame\npng moved.png\n");
+    HostRun run = runHost(stage.arguments(QStringList{"--script", path} + c.moved));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    run = runHost(stage.arguments(QStringList{"--output", stage.path("placed.png")} + c.placed));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_NE(stage.image("moved.png"), stage.image("first.png"));
+    EXPECT_EQ(stage.image("moved.png"), stage.image("placed.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(HostScript, ScriptNavigation, ::testing::ValuesIn(navigationCases),
+                         [](const ::testing::TestParamInfo<NavigationCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST(HostScript, RunsInAWindowAndQuits) {
     OneVehicle stage;
     const QString path = stage.script("frames 3\npng shown.png\nquit\n");
@@ -182,9 +255,9 @@ TEST_P(ExampleScript, ReplaysTheRoadOfOneCommand) {
     const QString script = example + "/scripts/forward.script";
     ASSERT_TRUE(QFileInfo::exists(script)) << qPrintable(script);
     QTemporaryDir shots;
-    HostRun run =
-        runHost({"--stage", c.stage, "--stage-dir", example, "--scenario",
-                 example + "/scenario.xml", "--script", script, "--shots-dir", shots.path()});
+    HostRun run = runHost({"--stage", c.stage, "--stage-dir", example, "--scenario",
+                           example + "/scenario.xml", "--script", script, "--shots-dir",
+                           shots.path(), "--verbose"});
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     // Selected, its menu's forward issued and carried out, then the scene menu's start.
     const int selected =

@@ -176,7 +176,8 @@ TEST(Walls, ShowTheSelectionAndTheMenuThatThePickPassFound) {
     const QString scenario = stage.oneVehicle();
     const QString script =
         stage.write("run.script", QByteArray(roadOfOneCommand) + "png issued.png\n");
-    const HostRun run = runHost(stage.arguments(scenario, {"--script", script, "--contexts", "2"}));
+    const HostRun run =
+        runHost(stage.arguments(scenario, {"--script", script, "--contexts", "2", "--verbose"}));
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err.right(2000));
     EXPECT_TRUE(run.err.contains("issue command: scenario_object:forward:v1:0"))
         << qPrintable(run.err.right(2000));
@@ -305,7 +306,8 @@ TEST(Walls, ABadWallOptionEndsTheHostBeforeAnythingIsDrawn) {
     const QString scenario = stage.oneVehicle();
     const HostRun run = runHost(stage.arguments(scenario, {"--contexts", "0"}));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains("stagehost: --contexts needs a number of walls from 1 to 16"))
+    EXPECT_TRUE(run.err.contains(
+        "stagehost: --contexts 0 is out of range: it needs a number of walls from 1 to 16"))
         << qPrintable(run.err.right(2000));
     EXPECT_FALSE(run.out.contains("drawing the first frame")) << qPrintable(run.out);
 }

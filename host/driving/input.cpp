@@ -3,13 +3,15 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWindow>
 
+#include "report.h"
 #include "sceneinterface.h"
 
 SceneInput::SceneInput(SceneInterface* scene, const WandProjection& projection,
-                       const QVector<double>& headings)
-    : scene(scene), projection(projection), wallHeadings(headings) {
+                       const QVector<double>& headings, double speed)
+    : scene(scene), projection(projection), wallHeadings(headings), nav(speed) {
     if (wallHeadings.isEmpty())
         wallHeadings << 0.0;
     wallPixels.fill(projection.pixels, wallHeadings.size());
@@ -27,16 +29,121 @@ void SceneInput::setPixelSize(int index, const QSize& pixels) {
         wallPixels[index] = pixels;
 }
 
+namespace {
+const Qt::KeyboardModifier modifierList[] = {Qt::ShiftModifier, Qt::ControlModifier,
+                                             Qt::AltModifier, Qt::MetaModifier};
+} // namespace
+
+void SceneInput::HeldState::set(bool down) {
+    if (down == given)
+        return;
+    given = down;
+    if (given == delivered)
+        tapped = true;
+}
+
+bool SceneInput::HeldState::next(bool releasesCount) {
+    bool state = given;
+    if (tapped && given == delivered && (releasesCount || !delivered))
+        state = !delivered;
+    tapped = false;
+    delivered = state;
+    return state;
+}
+
 void SceneInput::setKey(Qt::Key key, bool down) {
-    scene->setKeyState(key, down);
+    keys[key].set(down);
 }
 
 void SceneInput::setModifiers(Qt::KeyboardModifiers modifiers) {
-    scene->setKeyboardModifiers(modifiers);
+    for (Qt::KeyboardModifier flag : modifierList)
+        modifierFlags[flag].set(modifiers & flag);
+}
+
+Qt::KeyboardModifiers SceneInput::modifiers() const {
+    Qt::KeyboardModifiers result = Qt::NoModifier;
+    for (Qt::KeyboardModifier flag : modifierList)
+        if (modifierFlags.value(flag).given)
+            result |= flag;
+    return result;
 }
 
 void SceneInput::setButton(const QString& button, bool down) {
-    scene->setButtonState(button, down);
+    buttons[button].held.set(down);
+}
+
+void SceneInput::clickButton(const QString& button) {
+    ButtonState& state = buttons[button];
+    state.held.set(false);
+    state.click = true;
+}
+
+void SceneInput::deliver() {
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    for (Qt::KeyboardModifier flag : modifierList)
+        if (modifierFlags[flag].next(false))
+            modifiers |= flag;
+    if (modifiers != deliveredModifiers) {
+        deliveredModifiers = modifiers;
+        scene->setKeyboardModifiers(modifiers);
+    }
+    for (auto key = keys.begin(); key != keys.end(); ++key) {
+        const bool before = key->delivered;
+        if (key->next(false) != before)
+            scene->setKeyState(Qt::Key(key.key()), key->delivered);
+    }
+    for (auto button = buttons.begin(); button != buttons.end(); ++button) {
+        if (button->click) {
+            // Both in this update; the scene latches the release.
+            scene->setButtonState(button.key(), true);
+            scene->setButtonState(button.key(), false);
+            button->click = false;
+            button->held.delivered = false;
+            button->held.tapped = false;
+            if (!button->held.given)
+                continue;
+        }
+        const bool before = button->held.delivered;
+        if (button->held.next(true) != before)
+            scene->setButtonState(button.key(), button->held.delivered);
+    }
+    // Home: the scene resets the view in this update, and the start view is made again
+    // before the next, with R as the user holds it.
+    if (homeStep == HomeStep::Reset) {
+        scene->setKeyState(Qt::Key_R, true);
+        homeStep = HomeStep::Move;
+    } else if (homeStep == HomeStep::Move) {
+        scene->setKeyState(Qt::Key_R, keys.value(Qt::Key_R).delivered);
+        scene->moveViewPosition(startView[0], startView[1], startView[2]);
+        scene->rotateViewDirection(startTurn[0], startTurn[1], startTurn[2]);
+        homeStep = HomeStep::None;
+    }
+}
+
+void SceneInput::setStartView(const float view[3], const float turn[3]) {
+    for (int i = 0; i < 3; ++i) {
+        startView[i] = view[i];
+        startTurn[i] = turn[i];
+    }
+}
+
+void SceneInput::home() {
+    homeStep = HomeStep::Reset;
+}
+
+void SceneInput::wheel(double steps) {
+    apply(nav.wheel(steps));
+}
+
+void SceneInput::drag(double dx, double dy, Qt::KeyboardModifiers modifiers) {
+    apply(nav.drag(dx, dy, modifiers));
+}
+
+void SceneInput::apply(const ViewMove& move) {
+    if (move.move[0] != 0 || move.move[1] != 0 || move.move[2] != 0)
+        scene->moveViewPosition(move.move[0], move.move[1], move.move[2]);
+    if (move.turn[0] != 0 || move.turn[1] != 0 || move.turn[2] != 0)
+        scene->rotateViewDirection(move.turn[0], move.turn[1], move.turn[2]);
 }
 
 void SceneInput::setWandEye(float x, float y, float z) {
@@ -101,6 +208,24 @@ void WindowInput::setEnabled(bool on) {
     enabled = on;
 }
 
+bool WindowInput::navigationKey(int key, bool down) {
+    if (key != Qt::Key_Minus && key != Qt::Key_Plus && key != Qt::Key_Equal && key != Qt::Key_Home)
+        return false;
+    // Only the press acts; the key never reaches the scene.
+    if (!down)
+        return true;
+    if (key == Qt::Key_Home) {
+        input->home();
+        return true;
+    }
+    if (key == Qt::Key_Minus)
+        input->navigation().halveSpeed();
+    else
+        input->navigation().doubleSpeed();
+    reportLines({QStringLiteral("speed %1 units per wheel step").arg(input->navigation().speed())});
+    return true;
+}
+
 void WindowInput::releaseAll() {
     for (int key : qAsConst(heldKeys))
         input->setKey(Qt::Key(key), false);
@@ -134,6 +259,8 @@ bool WindowInput::eventFilter(QObject* watched, QEvent* event) {
         }
         if (!enabled)
             return true;
+        if (navigationKey(key, down))
+            return true;
         // A modifier key's own event carries the state from before it; correct for it.
         Qt::KeyboardModifiers modifiers = keyEvent->modifiers() & ~Qt::KeypadModifier;
         if (down)
@@ -157,6 +284,12 @@ bool WindowInput::eventFilter(QObject* watched, QEvent* event) {
         const QPointF pixel = mouseEvent->localPos() * window->devicePixelRatio();
         input->setWandWall(wall);
         input->setWandPixel(pixel.x(), pixel.y());
+        if (event->type() == QEvent::MouseMove && (mouseEvent->buttons() & Qt::MiddleButton)) {
+            const QPointF step = pixel - dragFrom;
+            input->drag(step.x(), step.y(), mouseEvent->modifiers());
+        }
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)
+            dragFrom = pixel;
         const QString name = buttonName(mouseEvent->button());
         if (event->type() != QEvent::MouseMove && !name.isEmpty()) {
             const bool down = event->type() == QEvent::MouseButtonPress;
@@ -166,6 +299,14 @@ bool WindowInput::eventFilter(QObject* watched, QEvent* event) {
             else
                 heldButtons &= ~mouseEvent->button();
         }
+        return true;
+    }
+    case QEvent::Wheel: {
+        if (!enabled)
+            return true;
+        // One step of a common wheel is 120 eighths of a degree.
+        const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+        input->wheel((delta.y() != 0 ? delta.y() : delta.x()) / 120.0);
         return true;
     }
     case QEvent::FocusOut:

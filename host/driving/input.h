@@ -3,34 +3,62 @@
 #ifndef INPUT_H
 #define INPUT_H
 
+#include <QMap>
 #include <QObject>
+#include <QPointF>
 #include <QSet>
 #include <QSize>
 #include <QString>
 #include <QVector>
 #include <Qt>
 
+#include "navigation.h"
 #include "rendering/projection.h"
+#include "setup/options.h"
 
 class QWindow;
 class SceneInterface;
 
-// Input for the scene: keys, modifiers, buttons and command strings as they come, and the
-// wand in the viewer's eye coordinates, from a point or from a pixel of the wand's wall.
+// Input for the scene: keys, modifiers, buttons and command strings, the wand in the
+// viewer's eye coordinates, from a point or from a pixel of the wand's wall, and the host's
+// own moves of the viewer. Command strings, the wand and the moves go to the scene at once.
+// Keys, modifiers and buttons reach the scene in deliver(), before each update, as they are
+// held then; but a key, modifier or button pressed and released between two updates (a tap)
+// reaches the scene as a press in one update and a release in the next, and so does a
+// button released and pressed again. A key released and pressed again stays held.
 class SceneInput {
   public:
     // headings: each wall's turn about the vertical axis in degrees (one wall, straight
     // ahead, when empty).
     SceneInput(SceneInterface* scene, const WandProjection& projection,
-               const QVector<double>& headings = {});
+               const QVector<double>& headings = {}, double speed = defaultSpeed);
 
     void setKey(Qt::Key key, bool down);
     void setModifiers(Qt::KeyboardModifiers modifiers);
     void setButton(const QString& button, bool down);
+    // A press and a release in the same update (the scene latches the release).
+    void clickButton(const QString& button);
     void setWandEye(float x, float y, float z);
     // The wand under a pixel of the wand's wall, in the viewer's eye coordinates.
     void setWandPixel(double x, double y);
     void command(const QString& command_string);
+
+    // Hands the keys, modifiers and buttons to the scene, taps spread over two updates;
+    // called before every update.
+    void deliver();
+
+    // The start view that home() returns to: a move from the origin, then a turn.
+    void setStartView(const float view[3], const float turn[3]);
+    // Moves the viewer to the start view: the reset key R is held for the next update, and
+    // before the one after, the start view's move and turn are made again.
+    void home();
+    // The wheel turned by steps (positive: away from the user, forward), and a middle-button
+    // drag by pixels; both move the viewer at once, at the navigation's speed.
+    void wheel(double steps);
+    void drag(double dx, double dy, Qt::KeyboardModifiers modifiers);
+    Navigation& navigation() { return nav; }
+    // The modifiers last given (delivered or not).
+    Qt::KeyboardModifiers modifiers() const;
 
     // The wall the wand belongs to, from 0: its pixels place the wand, and the pick pass
     // runs in its context. False when there is no such wall.
@@ -41,18 +69,47 @@ class SceneInput {
     void setPixelSize(int wall, const QSize& pixels);
 
   private:
+    // A held state between the host and the scene: the state last given, the one the scene
+    // has, and whether the given one went away from the scene's and back since the last
+    // update (a tap).
+    struct HeldState {
+        bool given = false;
+        bool delivered = false;
+        bool tapped = false;
+        void set(bool down);
+        // The state for the next update: a tap away from the scene's state comes first, a
+        // release between two updates only where releases count; otherwise the state given.
+        bool next(bool releasesCount);
+    };
+    struct ButtonState {
+        HeldState held;
+        bool click = false;
+    };
+    enum class HomeStep { None, Reset, Move };
+    void apply(const ViewMove& move);
+
     SceneInterface* scene;
     WandProjection projection;
     QVector<double> wallHeadings;
     QVector<QSize> wallPixels;
     int wall = 0;
+    Navigation nav;
+    QMap<int, HeldState> keys;
+    QMap<QString, ButtonState> buttons;
+    QMap<int, HeldState> modifierFlags; // by flag
+    Qt::KeyboardModifiers deliveredModifiers = Qt::NoModifier;
+    float startView[3] = {0, 0, 0};
+    float startTurn[3] = {0, 0, 0};
+    HomeStep homeStep = HomeStep::None;
 };
 
 // Turns a window's key and mouse events into scene input: keys and modifiers as they are,
 // the mouse as the wand, the left button as "button3", the right as "button1" (the middle as
-// "button2"). The mouse in a wall's window gives the wand to that wall. F12 or S asks for a
-// screenshot; Esc and the window's close button ask to end the session, which closes every
-// wall's window at once (a window is not destroyed while its rendering thread may draw).
+// "button2"). The mouse in a wall's window gives the wand to that wall. The wheel and drags
+// with the middle button move the viewer; minus halves and plus (or =) doubles their speed,
+// Home returns to the start view. F12 or S asks for a screenshot; Esc and the window's close
+// button ask to end the session, which closes every wall's window at once (a window is not
+// destroyed while its rendering thread may draw).
 class WindowInput : public QObject {
     Q_OBJECT
 
@@ -70,6 +127,9 @@ class WindowInput : public QObject {
 
   private:
     void releaseAll();
+    // The host's own keys: navigation speed and home, which act when pressed. True when the
+    // key is one of them.
+    bool navigationKey(int key, bool down);
 
     QWindow* window;
     SceneInput* input;
@@ -77,6 +137,7 @@ class WindowInput : public QObject {
     bool enabled = true;
     QSet<int> heldKeys;
     Qt::MouseButtons heldButtons;
+    QPointF dragFrom; // the last pixel of a middle-button drag
 };
 
 #endif

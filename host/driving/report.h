@@ -8,6 +8,9 @@
 // Prints each line as "stagehost: <line>" on standard output.
 void reportLines(const QStringList& lines);
 
+// Gives "stagehost: warning: <message>" as a Qt warning, which always shows.
+void reportWarning(const QString& message);
+
 // Prints "stagehost: <message>" on standard error and returns the exit status of a failure.
 int reportFailure(const QString& message);
 

@@ -173,6 +173,19 @@ bool Script::parse(const QString& name, const QByteArray& text, double deltaTime
                 return fail("png needs a frame before it");
             step.kind = ScriptStep::Png;
             step.text = rest;
+        } else if (word == "home") {
+            if (!rest.isEmpty())
+                return fail("home takes nothing after it");
+            step.kind = ScriptStep::Home;
+        } else if (word == "wheel") {
+            if (args.size() != 1 || !parseNumber(args[0], &step.value[0]))
+                return fail("wheel needs a number of steps, positive forward");
+            step.kind = ScriptStep::Wheel;
+        } else if (word == "drag") {
+            if (args.size() != 2 || !parseNumber(args[0], &step.value[0]) ||
+                !parseNumber(args[1], &step.value[1]))
+                return fail("drag needs DX DY in pixels, right and down positive");
+            step.kind = ScriptStep::Drag;
         } else if (word == "quit") {
             if (!rest.isEmpty())
                 return fail("quit takes nothing after it");
@@ -233,8 +246,7 @@ ScriptPlayer::Result ScriptPlayer::next(double* deltaTime, bool* keepImage, QStr
             input->setButton(step.text, false);
             break;
         case ScriptStep::Click:
-            input->setButton(step.text, true);
-            input->setButton(step.text, false);
+            input->clickButton(step.text);
             break;
         case ScriptStep::Wand:
             input->setWandEye(float(step.value[0]), float(step.value[1]), float(step.value[2]));
@@ -251,6 +263,15 @@ ScriptPlayer::Result ScriptPlayer::next(double* deltaTime, bool* keepImage, QStr
         case ScriptStep::Png:
             if (!writePng(step, error))
                 return Error;
+            break;
+        case ScriptStep::Home:
+            input->home();
+            break;
+        case ScriptStep::Wheel:
+            input->wheel(step.value[0]);
+            break;
+        case ScriptStep::Drag:
+            input->drag(step.value[0], step.value[1], input->modifiers());
             break;
         case ScriptStep::Quit:
             position = steps.size();

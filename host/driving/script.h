@@ -23,6 +23,9 @@ struct ScriptStep {
         Command,
         Wall,
         Png,
+        Home,
+        Wheel,
+        Drag,
         Quit
     };
     Kind kind = Frames;
@@ -31,7 +34,8 @@ struct ScriptStep {
     Qt::Key key = Qt::Key_unknown;
     bool state = false;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    double value[3] = {0, 0, 0}; // wand position (eye coordinates) or pixel x, y
+    double value[3] = {0, 0, 0}; // wand position (eye coordinates), pixel x, y, wheel steps
+                                 // or a drag's x, y in pixels
     int count = 0;               // Frames: how many; Wall: the wall, from 0
     double deltaTime = 0;        // Frames: the time step of each
     bool keepLast = false;       // Frames: a PNG (or the end of the script) follows the last

@@ -27,6 +27,7 @@ int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
         bool keepImage = false;
         ScriptPlayer::Result result;
         while ((result = player.next(&deltaTime, &keepImage, &error)) == ScriptPlayer::Frame) {
+            input->deliver();
             if (!loop->step(deltaTime, keepImage, input->wandWall(), &error))
                 return reportFailure(error);
             if (keepImage)
@@ -36,6 +37,7 @@ int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
             return reportFailure(error);
     } else {
         for (int frame = 0; frame < options.frames; ++frame) {
+            input->deliver();
             if (!loop->step(options.deltaTime, wantOutput && frame == options.frames - 1,
                             input->wandWall(), &error))
                 return reportFailure(error);
@@ -125,6 +127,7 @@ void WindowSession::frame() {
         sinceLastFrame.start();
     }
     const bool shot = wantScreenshot;
+    input->deliver();
     if (!loop->step(deltaTime, keepImage || shot, input->wandWall(), &error)) {
         status = reportFailure(error);
         finish();

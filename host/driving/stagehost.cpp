@@ -39,7 +39,16 @@ bool StageHost::loadScript(QString* error) {
 }
 
 bool StageHost::loadStage(QString* error) {
-    scene = plugin.load(PluginHost::resolve(options.plugin, options.pluginDirs));
+    const QString file = PluginHost::resolve(options.plugin, options.pluginDirs);
+    if (PluginHost::isName(options.plugin) && file == options.plugin) {
+        const QStringList stages = PluginHost::stagesIn(options.pluginDirs);
+        *error =
+            QStringLiteral("unknown stage \"%1\"\n  stages found: %2\n  folders searched:\n    %3")
+                .arg(options.plugin, stages.isEmpty() ? "none" : stages.join(", "),
+                     PluginHost::distinctDirs(options.pluginDirs).join("\n    "));
+        return false;
+    }
+    scene = plugin.load(file);
     if (!scene) {
         *error = plugin.errorString();
         return false;
@@ -132,7 +141,8 @@ int StageHost::runSession() {
     wand.fovy = options.fovy;
     wand.distance = options.wandDistance;
     wand.pixels = viewList.front()->pixelSize();
-    SceneInput input(scene, wand, headings);
+    SceneInput input(scene, wand, headings, options.speed);
+    input.setStartView(options.view, options.turn);
     for (const QString& command : qAsConst(options.commands))
         input.command(command);
 

@@ -9,119 +9,191 @@
 
 #include "pluginhost.h"
 
+#ifndef STAGEVIEW_VERSION
+#define STAGEVIEW_VERSION "unknown"
+#endif
+
 namespace {
 
-bool parseTriple(const QString& text, float* out) {
-    const QStringList parts = text.split(',');
-    if (parts.size() != 3)
-        return false;
-    for (int i = 0; i < 3; ++i) {
-        bool ok = false;
-        out[i] = parts[i].toFloat(&ok);
-        if (!ok || !std::isfinite(out[i]))
-            return false;
-    }
-    return true;
+const int maxFrames = 10000000;
+const int maxPixels = 16384;
+
+// "--<option> needs <what>, not "<value>"": a value that is not written as the option wants.
+QString notWritten(const QString& option, const QString& what, const QString& value) {
+    return QStringLiteral("--%1 needs %2, not \"%3\"").arg(option, what, value);
 }
 
-bool parseSize(const QString& text, QSize* size) {
-    const QStringList parts = text.split('x');
-    bool okW = false, okH = false;
-    if (parts.size() != 2)
-        return false;
-    const int w = parts[0].toInt(&okW), h = parts[1].toInt(&okH);
-    if (!okW || !okH || w <= 0 || h <= 0 || w > 16384 || h > 16384)
-        return false;
-    *size = QSize(w, h);
-    return true;
+// "--<option> <value> is out of range: it needs <range>".
+QString outOfRange(const QString& option, const QString& value, const QString& range) {
+    return QStringLiteral("--%1 %2 is out of range: it needs %3").arg(option, value, range);
 }
 
 bool parseNumber(const QString& text, double* out) {
     bool ok = false;
     *out = text.toDouble(&ok);
-    return ok && std::isfinite(*out);
+    return ok;
+}
+
+// A whole number, written as one; its range is checked by the caller.
+bool parseWhole(const QString& text, double* out) {
+    return parseNumber(text, out) && std::isfinite(*out) && *out == std::floor(*out);
+}
+
+bool parseTriple(const QString& text, float* out, bool* finite) {
+    const QStringList parts = text.split(',');
+    if (parts.size() != 3)
+        return false;
+    *finite = true;
+    for (int i = 0; i < 3; ++i) {
+        double value = 0;
+        if (!parseNumber(parts[i], &value))
+            return false;
+        out[i] = float(value);
+        *finite = *finite && std::isfinite(out[i]);
+    }
+    return true;
 }
 
 QString absolute(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
 
+// The description followed by the option's default.
+QString described(const QString& description, const QString& byDefault) {
+    return QStringLiteral("%1 Default: %2.").arg(description, byDefault);
+}
+
 } // namespace
 
-ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options, QString* error) {
+QString hostVersion() {
+    return QStringLiteral("stagehost " STAGEVIEW_VERSION);
+}
+
+ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options, QString* error,
+                             QStringList* warnings) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Loads a stage plug-in and shows a scenario, in a window or headless to PNG.\n"
         "In the window: arrow keys fly (Shift: rise and sink, Ctrl: turn), R resets the view,\n"
+        "Home returns to the start view, the wheel moves forward and back and a drag with the\n"
+        "middle button turns (Shift: moves), - and + halve and double their speed,\n"
         "the mouse is the wand, left button = button3 (select, choose), right button =\n"
         "button1 (menu), F12 or S saves a screenshot, Esc closes.");
     const QCommandLineOption helpOpt = parser.addHelpOption();
+    const QCommandLineOption versionOpt = parser.addVersionOption();
     QCommandLineOption pluginOpt(
         {"p", "stage"},
-        "Stage plug-in: a name (basicstage, motionstage, earthstage) or a file path.", "plugin",
-        "basicstage");
-    QCommandLineOption pluginDirOpt("plugin-dir", "Extra directory to search for plug-ins.", "dir");
-    QCommandLineOption scenarioOpt({"s", "scenario"}, "Scenario file to read.", "file");
+        described("Stage plug-in: a name (basicstage, motionstage, earthstage) or a file path.",
+                  "basicstage"),
+        "plugin", "basicstage");
+    QCommandLineOption pluginDirOpt(
+        "plugin-dir",
+        described("Extra directory to search for plug-ins by name (repeatable).",
+                  "none; next to the program, its plugins folder and the installed one are "
+                  "searched in any case"),
+        "dir");
+    QCommandLineOption scenarioOpt(
+        {"s", "scenario"}, described("Scenario file to read.", "none, an empty scene"), "file");
     QCommandLineOption stageOpt({"d", "stage-dir"},
-                                "Stage directory: where scene/<name>.scn and the files that "
-                                "scenarios name are looked up.",
+                                described("Stage directory: where scene/<name>.scn and the "
+                                          "files that scenarios name are looked up.",
+                                          "the current directory"),
                                 "dir");
     QCommandLineOption framesOpt(
-        {"n", "frames"}, "Number of frames to run headless without a script.", "count", "1");
-    QCommandLineOption sizeOpt("size", "Image size WIDTHxHEIGHT.", "size", "800x600");
-    QCommandLineOption outputOpt({"o", "output"}, "Write the last frame to this PNG file.", "file");
-    QCommandLineOption windowOpt({"w", "window"}, "Show a window and run until it is closed.");
-    QCommandLineOption viewOpt("view", "Start the viewer at X,Y,Z in scene coordinates.", "x,y,z");
-    QCommandLineOption turnOpt("turn", "Turn the viewer by PITCH,HEADING,ROLL degrees at start.",
-                               "p,h,r");
-    QCommandLineOption fovOpt("fov", "Vertical field of view in degrees.", "degrees", "45");
-    QCommandLineOption nearOpt("near", "Near clipping distance.", "distance", "0.1");
-    QCommandLineOption farOpt("far", "Far clipping distance.", "distance", "20000");
-    QCommandLineOption scriptOpt({"S", "script"}, "Replay a script of timed input.", "file");
+        {"n", "frames"}, described("Number of frames to run headless without a script.", "1"),
+        "count", "1");
+    QCommandLineOption sizeOpt("size", described("Image size WIDTHxHEIGHT.", "800x600"), "size",
+                               "800x600");
+    QCommandLineOption outputOpt(
+        {"o", "output"}, described("Headless: write the last frame to this PNG file.", "none"),
+        "file");
+    QCommandLineOption windowOpt(
+        {"w", "window"},
+        described("Show a window and run until it is closed.", "headless, a hidden window"));
+    QCommandLineOption viewOpt(
+        "view", described("Start the viewer at X,Y,Z in scene coordinates.", "0,0,0"), "x,y,z");
+    QCommandLineOption turnOpt(
+        "turn", described("Turn the viewer by PITCH,HEADING,ROLL degrees at start.", "0,0,0"),
+        "p,h,r");
+    QCommandLineOption fovOpt("fov", described("Vertical field of view in degrees.", "45"),
+                              "degrees", "45");
+    QCommandLineOption nearOpt("near", described("Near clipping distance.", "0.1"), "distance",
+                               "0.1");
+    QCommandLineOption farOpt("far", described("Far clipping distance.", "20000"), "distance",
+                              "20000");
+    QCommandLineOption scriptOpt({"S", "script"},
+                                 described("Replay a script of timed input.", "none"), "file");
     QCommandLineOption shotsOpt("shots-dir",
-                                "Directory for the script's PNG files given by relative names "
-                                "(default: the current directory).",
+                                described("Directory for the script's PNG files given by "
+                                          "relative names, and for screenshots.",
+                                          "the current directory"),
                                 "dir");
     QCommandLineOption commandOpt({"c", "command"},
-                                  "Send a command string to the scene before the first frame "
-                                  "(repeatable, in order).",
+                                  described("Send a command string to the scene before the "
+                                            "first frame (repeatable, in order).",
+                                            "none"),
                                   "string");
-    QCommandLineOption deltaOpt("delta-time",
-                                "Time step of a headless or scripted frame, in seconds "
-                                "(default 1/60).",
-                                "seconds");
+    QCommandLineOption deltaOpt(
+        "delta-time", described("Time step of a headless or scripted frame, in seconds.", "1/60"),
+        "seconds");
     QCommandLineOption wandOpt("wand-distance",
-                               "Distance in front of the eye at which the mouse or a pixel "
-                               "position puts the wand.",
+                               described("Distance in front of the eye at which the mouse or a "
+                                         "pixel position puts the wand.",
+                                         "2"),
                                "distance", "2");
     QCommandLineOption contextsOpt(
         "contexts",
-        QStringLiteral("Number of walls, each an OpenGL context drawn by its own rendering "
-                       "thread: windows side by side, or hidden surfaces headless (1 to %1). "
-                       "PNG names get -1, -2, ... before the extension.")
-            .arg(maxContexts),
+        described(QStringLiteral("Number of walls, each an OpenGL context drawn by its own "
+                                 "rendering thread: windows side by side, or hidden surfaces "
+                                 "headless (1 to %1). PNG names get -1, -2, ... before the "
+                                 "extension.")
+                      .arg(maxContexts),
+                  "1"),
         "count", "1");
-    QCommandLineOption shareOpt("share-lists",
-                                "Let the walls' contexts share display lists and textures.");
+    QCommandLineOption shareOpt(
+        "share-lists",
+        described("Let the walls' contexts share display lists and textures.", "off"));
     QCommandLineOption angleOpt("wall-angle",
-                                "Angle between neighbouring walls in degrees: each wall looks "
-                                "that much further right than the one on its left, around the "
-                                "middle one (default 0: every wall shows the same view).",
+                                described("Angle between neighbouring walls in degrees: each "
+                                          "wall looks that much further right than the one on "
+                                          "its left, around the middle one.",
+                                          "0, every wall shows the same view"),
                                 "degrees", "0");
     QCommandLineOption oneThreadOpt("one-thread",
-                                    "Draw every wall in turn on the main thread instead of one "
-                                    "rendering thread per wall.");
-    parser.addOptions({pluginOpt,   pluginDirOpt, scenarioOpt, stageOpt,    framesOpt, sizeOpt,
-                       outputOpt,   windowOpt,    viewOpt,     turnOpt,     fovOpt,    nearOpt,
-                       farOpt,      scriptOpt,    shotsOpt,    commandOpt,  deltaOpt,  wandOpt,
-                       contextsOpt, shareOpt,     angleOpt,    oneThreadOpt});
+                                    described("Draw every wall in turn on the main thread "
+                                              "instead of one rendering thread per wall.",
+                                              "off"));
+    QCommandLineOption speedOpt(
+        "speed",
+        described("How far a step of the wheel moves the viewer, in scene units; a drag with "
+                  "the middle button and Shift moves as far every 20 pixels. - and + halve "
+                  "and double it in the window.",
+                  QString::number(defaultSpeed)),
+        "distance", QString::number(defaultSpeed));
+    QCommandLineOption verboseOpt("verbose",
+                                  described("Show the scene's debug output on standard error.",
+                                            "off, only warnings and errors are shown"));
+    QCommandLineOption logOpt("log",
+                              described("Write the scene's debug output, and the warnings, to "
+                                        "this file.",
+                                        "none"),
+                              "file");
+    parser.addOptions({pluginOpt,  pluginDirOpt, scenarioOpt, stageOpt,    framesOpt,
+                       sizeOpt,    outputOpt,    windowOpt,   viewOpt,     turnOpt,
+                       fovOpt,     nearOpt,      farOpt,      scriptOpt,   shotsOpt,
+                       commandOpt, deltaOpt,     wandOpt,     contextsOpt, shareOpt,
+                       angleOpt,   oneThreadOpt, speedOpt,    verboseOpt,  logOpt});
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
         return ParseResult::Error;
     }
-    if (parser.isSet(helpOpt)) {
+    if (parser.isSet(helpOpt) || parser.isSet("help-all")) {
         std::fputs(qPrintable(parser.helpText()), stdout);
+        return ParseResult::ExitOk;
+    }
+    if (parser.isSet(versionOpt)) {
+        std::printf("%s\n", qPrintable(hostVersion()));
         return ParseResult::ExitOk;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -141,52 +213,118 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     options->stageDir = parser.value(stageOpt);
     options->window = parser.isSet(windowOpt);
     options->commands = parser.values(commandOpt);
+    options->verbose = parser.isSet(verboseOpt);
+    if (parser.isSet(logOpt))
+        options->logFile = absolute(parser.value(logOpt));
 
-    bool ok = false;
-    options->frames = parser.value(framesOpt).toInt(&ok);
-    if (!ok || options->frames < 1) {
-        *error = "--frames needs a positive number";
+    auto fail = [error](const QString& message) {
+        *error = message;
         return ParseResult::Error;
+    };
+    double number = 0;
+    QString text = parser.value(framesOpt);
+    if (!parseWhole(text, &number))
+        return fail(notWritten("frames", "a whole number", text));
+    if (!(number >= 1 && number <= maxFrames))
+        return fail(outOfRange("frames", text,
+                               QStringLiteral("a number of frames from 1 to %1").arg(maxFrames)));
+    options->frames = int(number);
+
+    text = parser.value(sizeOpt);
+    const QStringList sides = text.split('x');
+    double width = 0, height = 0;
+    if (sides.size() != 2 || !parseWhole(sides[0], &width) || !parseWhole(sides[1], &height))
+        return fail(notWritten("size", "WIDTHxHEIGHT in pixels", text));
+    if (!(width >= 1 && width <= maxPixels && height >= 1 && height <= maxPixels))
+        return fail(
+            outOfRange("size", text,
+                       QStringLiteral("a width and a height from 1 to %1 pixels").arg(maxPixels)));
+    options->size = QSize(int(width), int(height));
+
+    bool finite = true;
+    text = parser.value(viewOpt);
+    if (parser.isSet(viewOpt) && !parseTriple(text, options->view, &finite))
+        return fail(notWritten("view", "X,Y,Z", text));
+    if (!finite)
+        return fail(outOfRange("view", text, "finite numbers"));
+    text = parser.value(turnOpt);
+    if (parser.isSet(turnOpt) && !parseTriple(text, options->turn, &finite))
+        return fail(notWritten("turn", "PITCH,HEADING,ROLL", text));
+    if (!finite)
+        return fail(outOfRange("turn", text, "finite numbers"));
+
+    text = parser.value(fovOpt);
+    if (!parseNumber(text, &options->fovy))
+        return fail(notWritten("fov", "a number of degrees", text));
+    if (!(options->fovy > 0 && options->fovy < 180))
+        return fail(outOfRange("fov", text, "more than 0 and less than 180 degrees"));
+    text = parser.value(nearOpt);
+    if (!parseNumber(text, &options->zNear))
+        return fail(notWritten("near", "a distance", text));
+    if (!(options->zNear > 0 && std::isfinite(options->zNear)))
+        return fail(outOfRange("near", text, "a distance more than 0"));
+    text = parser.value(farOpt);
+    if (!parseNumber(text, &options->zFar))
+        return fail(notWritten("far", "a distance", text));
+    if (!(options->zFar > options->zNear && std::isfinite(options->zFar)))
+        return fail(
+            outOfRange("far", text,
+                       QStringLiteral("a distance beyond --near (%1)").arg(parser.value(nearOpt))));
+
+    text = parser.value(deltaOpt);
+    if (parser.isSet(deltaOpt)) {
+        if (!parseNumber(text, &options->deltaTime))
+            return fail(notWritten("delta-time", "a number of seconds", text));
+        if (!(options->deltaTime >= 0 && std::isfinite(options->deltaTime)))
+            return fail(outOfRange("delta-time", text, "0 seconds or more"));
     }
-    if (!parseSize(parser.value(sizeOpt), &options->size)) {
-        *error = "--size needs WIDTHxHEIGHT";
-        return ParseResult::Error;
-    }
-    if (parser.isSet(viewOpt) && !parseTriple(parser.value(viewOpt), options->view)) {
-        *error = "--view needs X,Y,Z";
-        return ParseResult::Error;
-    }
-    if (parser.isSet(turnOpt) && !parseTriple(parser.value(turnOpt), options->turn)) {
-        *error = "--turn needs PITCH,HEADING,ROLL";
-        return ParseResult::Error;
-    }
-    if (!parseNumber(parser.value(fovOpt), &options->fovy) ||
-        !parseNumber(parser.value(nearOpt), &options->zNear) ||
-        !parseNumber(parser.value(farOpt), &options->zFar) || options->fovy <= 0 ||
-        options->fovy >= 180 || options->zNear <= 0 || options->zFar <= options->zNear) {
-        *error = "--fov, --near and --far need 0 < fov < 180 and 0 < near < far";
-        return ParseResult::Error;
-    }
-    if (parser.isSet(deltaOpt) &&
-        (!parseNumber(parser.value(deltaOpt), &options->deltaTime) || options->deltaTime < 0)) {
-        *error = "--delta-time needs a number of seconds, 0 or more";
-        return ParseResult::Error;
-    }
-    if (!parseNumber(parser.value(wandOpt), &options->wandDistance) || options->wandDistance <= 0) {
-        *error = "--wand-distance needs a positive distance";
-        return ParseResult::Error;
-    }
-    options->contexts = parser.value(contextsOpt).toInt(&ok);
-    if (!ok || options->contexts < 1 || options->contexts > maxContexts) {
-        *error = QStringLiteral("--contexts needs a number of walls from 1 to %1").arg(maxContexts);
-        return ParseResult::Error;
-    }
-    if (!parseNumber(parser.value(angleOpt), &options->wallAngle) || options->wallAngle < -180 ||
-        options->wallAngle > 180) {
-        *error = "--wall-angle needs degrees from -180 to 180";
-        return ParseResult::Error;
-    }
+    text = parser.value(wandOpt);
+    if (!parseNumber(text, &options->wandDistance))
+        return fail(notWritten("wand-distance", "a distance", text));
+    if (!(options->wandDistance > 0 && std::isfinite(options->wandDistance)))
+        return fail(outOfRange("wand-distance", text, "a distance more than 0"));
+
+    text = parser.value(contextsOpt);
+    if (!parseWhole(text, &number))
+        return fail(notWritten("contexts", "a whole number", text));
+    if (!(number >= 1 && number <= maxContexts))
+        return fail(outOfRange("contexts", text,
+                               QStringLiteral("a number of walls from 1 to %1").arg(maxContexts)));
+    options->contexts = int(number);
+    text = parser.value(angleOpt);
+    if (!parseNumber(text, &options->wallAngle))
+        return fail(notWritten("wall-angle", "a number of degrees", text));
+    if (!(options->wallAngle >= -180 && options->wallAngle <= 180))
+        return fail(outOfRange("wall-angle", text, "degrees from -180 to 180"));
+    text = parser.value(speedOpt);
+    if (!parseNumber(text, &options->speed))
+        return fail(notWritten("speed", "a distance", text));
+    if (!(options->speed > 0 && options->speed <= 1e9))
+        return fail(outOfRange("speed", text, "a distance more than 0, up to 1e9"));
     options->shareLists = parser.isSet(shareOpt);
     options->oneThread = parser.isSet(oneThreadOpt);
+
+    // Options that the chosen mode never reads.
+    if (warnings) {
+        const bool script = !options->script.isEmpty();
+        auto unused = [warnings](const QString& option, const QString& why) {
+            *warnings << QStringLiteral("%1 does nothing %2").arg(option, why);
+        };
+        if (options->window && parser.isSet(framesOpt))
+            unused("--frames", "with --window: the window runs until it is closed");
+        else if (script && parser.isSet(framesOpt))
+            unused("--frames", "with --script: the script's lines draw the frames");
+        if (options->window && parser.isSet(outputOpt))
+            unused("--output", "with --window: F12 or S saves screenshots in --shots-dir");
+        if (options->window && !script && parser.isSet(deltaOpt))
+            unused("--delta-time",
+                   "with --window without --script: frames take the real time between them");
+        if (!options->window && !script && parser.isSet(speedOpt))
+            unused("--speed", "headless without --script: no wheel or drag moves the viewer");
+        if (options->contexts == 1 && parser.isSet(angleOpt))
+            unused("--wall-angle", "with one wall");
+        if (options->contexts == 1 && options->shareLists)
+            unused("--share-lists", "with one wall");
+    }
     return ParseResult::Run;
 }

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+const int maxContexts = 16;
+const double defaultSpeed = 2.0;
+
 struct HostOptions {
     QString plugin = QStringLiteral("basicstage");
     QStringList pluginDirs;
@@ -27,16 +30,22 @@ struct HostOptions {
     double wandDistance = 2.0;
     int contexts = 1; // walls: one OpenGL context and one rendering thread each
     bool shareLists = false;
-    double wallAngle = 0;   // degrees between neighbouring walls
-    bool oneThread = false; // draw every context in turn on the main thread
+    double wallAngle = 0;        // degrees between neighbouring walls
+    bool oneThread = false;      // draw every context in turn on the main thread
+    double speed = defaultSpeed; // how far a wheel step moves the viewer
+    bool verbose = false;        // the scene's debug output on standard error
+    QString logFile;             // absolute path of a file for the scene's debug output, or empty
 };
-
-const int maxContexts = 16;
 
 enum class ParseResult { Run, ExitOk, Error };
 
 // Parses the arguments (argv with the program name first). On Error, *error says why; on
-// ExitOk the help text has been printed.
-ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options, QString* error);
+// ExitOk the help text or the version has been printed. Options that do nothing in the
+// chosen mode are named in *warnings, when given.
+ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options, QString* error,
+                             QStringList* warnings = nullptr);
+
+// "stagehost <version>".
+QString hostVersion();
 
 #endif

@@ -25,8 +25,39 @@ QStringList PluginHost::defaultPluginDirs() {
     return dirs;
 }
 
+bool PluginHost::isName(const QString& plugin) {
+    return !plugin.contains('/') && !QFileInfo(plugin).isFile();
+}
+
+QStringList PluginHost::distinctDirs(const QStringList& pluginDirs) {
+    QStringList dirs;
+    for (const QString& dir : pluginDirs) {
+        const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
+        if (!dirs.contains(clean))
+            dirs << clean;
+    }
+    return dirs;
+}
+
+QStringList PluginHost::stagesIn(const QStringList& pluginDirs) {
+    QStringList stages;
+    for (const QString& dir : distinctDirs(pluginDirs)) {
+        for (const QFileInfo& file : QDir(dir).entryInfoList({"lib*.so"}, QDir::Files)) {
+            // The metadata is read without loading the library.
+            QPluginLoader candidate(file.absoluteFilePath());
+            if (candidate.metaData().value("IID").toString() != QLatin1String(SceneInterface_iid))
+                continue;
+            const QString name = file.completeBaseName().mid(3);
+            if (!stages.contains(name))
+                stages << name;
+        }
+    }
+    stages.sort();
+    return stages;
+}
+
 QString PluginHost::resolve(const QString& plugin, const QStringList& pluginDirs) {
-    if (plugin.contains('/') || QFileInfo(plugin).isFile())
+    if (!isName(plugin))
         return plugin;
     for (const QString& dir : pluginDirs) {
         for (const QString& name : {"lib" + plugin + ".so", plugin + ".so", plugin}) {

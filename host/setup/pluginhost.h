@@ -16,6 +16,12 @@ class PluginHost {
 
     // Resolves a plug-in given by file path or by name ("basicstage") to a file path.
     static QString resolve(const QString& plugin, const QStringList& pluginDirs);
+    // True when plugin is a name to look up in the plug-in directories, not a file.
+    static bool isName(const QString& plugin);
+    // The names of the stage plug-ins in the directories, sorted.
+    static QStringList stagesIn(const QStringList& pluginDirs);
+    // The directories, each once, tidied up for showing.
+    static QStringList distinctDirs(const QStringList& pluginDirs);
 
     // Loads the plug-in file, checks its metadata and casts its root object. On failure
     // returns null and sets errorString.
