@@ -36,11 +36,31 @@ void SceneInput::setModifiers(Qt::KeyboardModifiers modifiers) {
 }
 
 void SceneInput::setButton(const QString& button, bool down) {
+    if (!down && heldButtons.remove(button))
+        releasedButtons.insert(button);
+    else if (down)
+        heldButtons.insert(button);
     scene->setButtonState(button, down);
 }
 
+QSet<QString> SceneInput::takeReleases() {
+    QSet<QString> released;
+    released.swap(releasedButtons);
+    return released;
+}
+
 void SceneInput::setWandEye(float x, float y, float z) {
+    wandAt[0] = x;
+    wandAt[1] = y;
+    wandAt[2] = z;
+    fromPixel = false;
     scene->setWandPosition(x, y, z);
+}
+
+WandProjection SceneInput::wandProjection() const {
+    WandProjection wallProjection = projection;
+    wallProjection.pixels = wallPixels[wall];
+    return wallProjection;
 }
 
 void SceneInput::setWandPixel(double x, double y) {
@@ -50,10 +70,12 @@ void SceneInput::setWandPixel(double x, double y) {
     // The wall's view is the viewer's turned by its heading: turn the point back into the
     // viewer's eye coordinates, where the scene keeps the wand.
     turnToViewer(wallHeadings[wall], eye);
-    scene->setWandPosition(eye[0], eye[1], eye[2]);
+    setWandEye(eye[0], eye[1], eye[2]);
+    fromPixel = true;
 }
 
 void SceneInput::command(const QString& command_string) {
+    sentCommand = command_string;
     scene->processCommand(command_string);
 }
 
@@ -126,6 +148,14 @@ bool WindowInput::eventFilter(QObject* watched, QEvent* event) {
         const int key = keyEvent->key();
         if (down && (key == Qt::Key_F12 || key == Qt::Key_S)) {
             emit screenshotRequested();
+            return true;
+        }
+        if (down && key == Qt::Key_O) {
+            emit overlayToggled();
+            return true;
+        }
+        if (down && (key == Qt::Key_F1 || key == Qt::Key_H)) {
+            emit helpToggled();
             return true;
         }
         if (down && key == Qt::Key_Escape) {

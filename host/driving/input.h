@@ -12,6 +12,7 @@
 
 #include "rendering/projection.h"
 
+class OverlayStatus;
 class QWindow;
 class SceneInterface;
 
@@ -40,18 +41,39 @@ class SceneInput {
 
     void setPixelSize(int wall, const QSize& pixels);
 
+    // What the host last handed the scene: the wand, whether a pixel placed it, and the
+    // command string.
+    const float* wand() const { return wandAt; }
+    bool wandFromPixel() const { return fromPixel; }
+    const QString& lastCommand() const { return sentCommand; }
+    // The buttons released after a press since the last call, as the scene latches them.
+    QSet<QString> takeReleases();
+    // The wand wall's projection and its heading.
+    WandProjection wandProjection() const;
+    double wandHeading() const { return wallHeadings[wall]; }
+
+    // The overlay's switches, for scripts and windows (none when not set).
+    void setOverlayStatus(OverlayStatus* status) { overlay = status; }
+    OverlayStatus* overlayStatus() const { return overlay; }
+
   private:
     SceneInterface* scene;
     WandProjection projection;
     QVector<double> wallHeadings;
     QVector<QSize> wallPixels;
     int wall = 0;
+    float wandAt[3] = {0, 0, 0};
+    bool fromPixel = false;
+    QString sentCommand;
+    QSet<QString> heldButtons;
+    QSet<QString> releasedButtons;
+    OverlayStatus* overlay = nullptr;
 };
 
 // Turns a window's key and mouse events into scene input: keys and modifiers as they are,
 // the mouse as the wand, the left button as "button3", the right as "button1" (the middle as
 // "button2"). The mouse in a wall's window gives the wand to that wall. F12 or S asks for a
-// screenshot; Esc and the window's close button ask to end the session, which closes every
+// screenshot; O switches the overlay, F1 or H its help panel; Esc and the window's close button ask to end the session, which closes every
 // wall's window at once (a window is not destroyed while its rendering thread may draw).
 class WindowInput : public QObject {
     Q_OBJECT
@@ -64,6 +86,8 @@ class WindowInput : public QObject {
   signals:
     void screenshotRequested();
     void closeRequested();
+    void overlayToggled();
+    void helpToggled();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

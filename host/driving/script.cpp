@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "input.h"
+#include "overlaystatus.h"
 #include "rendering/wallimages.h"
 
 namespace {
@@ -173,6 +174,11 @@ bool Script::parse(const QString& name, const QByteArray& text, double deltaTime
                 return fail("png needs a frame before it");
             step.kind = ScriptStep::Png;
             step.text = rest;
+        } else if (word == "overlay" || word == "help-panel") {
+            if (args.size() != 1 || (args[0] != "on" && args[0] != "off"))
+                return fail(QStringLiteral("%1 needs on or off").arg(word));
+            step.kind = word == "overlay" ? ScriptStep::Overlay : ScriptStep::HelpPanel;
+            step.state = args[0] == "on";
         } else if (word == "quit") {
             if (!rest.isEmpty())
                 return fail("quit takes nothing after it");
@@ -251,6 +257,18 @@ ScriptPlayer::Result ScriptPlayer::next(double* deltaTime, bool* keepImage, QStr
         case ScriptStep::Png:
             if (!writePng(step, error))
                 return Error;
+            break;
+        case ScriptStep::Overlay:
+        case ScriptStep::HelpPanel:
+            if (OverlayStatus* status = input->overlayStatus()) {
+                if (step.kind == ScriptStep::Overlay)
+                    status->setShown(step.state);
+                else
+                    status->setHelpShown(step.state);
+                // The help panel shows the overlay too.
+                if (step.kind == ScriptStep::HelpPanel && step.state)
+                    status->setShown(true);
+            }
             break;
         case ScriptStep::Quit:
             position = steps.size();

@@ -23,13 +23,15 @@ struct ScriptStep {
         Command,
         Wall,
         Png,
+        Overlay,
+        HelpPanel,
         Quit
     };
     Kind kind = Frames;
     int line = 0;
     QString text; // button name, command string or PNG file name
     Qt::Key key = Qt::Key_unknown;
-    bool state = false;
+    bool state = false; // Key: down; Overlay, HelpPanel: on
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     double value[3] = {0, 0, 0}; // wand position (eye coordinates) or pixel x, y
     int count = 0;               // Frames: how many; Wall: the wall, from 0

@@ -111,10 +111,15 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     QCommandLineOption oneThreadOpt("one-thread",
                                     "Draw every wall in turn on the main thread instead of one "
                                     "rendering thread per wall.");
+    QCommandLineOption overlayOpt("overlay",
+                                  "Headless: paint the overlay (status and, when a script asks, "
+                                  "the help panel) into the pictures; the window shows it "
+                                  "anyway (O switches it).");
     parser.addOptions({pluginOpt,   pluginDirOpt, scenarioOpt, stageOpt,    framesOpt, sizeOpt,
                        outputOpt,   windowOpt,    viewOpt,     turnOpt,     fovOpt,    nearOpt,
                        farOpt,      scriptOpt,    shotsOpt,    commandOpt,  deltaOpt,  wandOpt,
                        contextsOpt, shareOpt,     angleOpt,    oneThreadOpt});
+    parser.addOption(overlayOpt);
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -188,5 +193,6 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     }
     options->shareLists = parser.isSet(shareOpt);
     options->oneThread = parser.isSet(oneThreadOpt);
+    options->overlay = parser.isSet(overlayOpt);
     return ParseResult::Run;
 }

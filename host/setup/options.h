@@ -29,6 +29,7 @@ struct HostOptions {
     bool shareLists = false;
     double wallAngle = 0;   // degrees between neighbouring walls
     bool oneThread = false; // draw every context in turn on the main thread
+    bool overlay = false;   // headless: paint the overlay into the pictures too
 };
 
 const int maxContexts = 16;

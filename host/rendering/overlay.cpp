@@ -1,0 +1,129 @@
+// Overlay: painting the host's panels with QPainter on the OpenGL framebuffer.
+#include "overlay.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QOpenGLPaintDevice>
+#include <QPainter>
+
+#include "savedglstate.h"
+
+namespace {
+
+const int margin = 8;  // from the picture's edges
+const int padding = 6; // inside a panel
+const QColor panelColour(0, 0, 0, 170);
+const QColor textColour(255, 255, 255);
+const QColor titleColour(255, 220, 120);
+
+QFont overlayFont(int pixels) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QFont statusFont() {
+    return overlayFont(13);
+}
+
+QFont helpFont() {
+    return overlayFont(14);
+}
+
+QSize textBlock(const QFontMetrics& metrics, const QStringList& lines) {
+    int width = 0;
+    for (const QString& line : lines)
+        width = qMax(width, metrics.horizontalAdvance(line));
+    return QSize(width, lines.size() * metrics.lineSpacing());
+}
+
+// A panel never reaches past the picture's margins.
+QRect clampToPicture(QRect rect, const QSize& pixels) {
+    return rect.intersected(QRect(QPoint(margin, margin), pixels - QSize(2 * margin, 2 * margin)));
+}
+
+void paintLines(QPainter* painter, const QRect& panel, const QStringList& lines, int first,
+                const QColor& firstColour) {
+    const QFontMetrics metrics(painter->font());
+    int y = panel.top() + padding + metrics.ascent();
+    for (int i = 0; i < lines.size(); ++i) {
+        painter->setPen(i < first ? firstColour : textColour);
+        painter->drawText(panel.left() + padding, y, lines[i]);
+        y += metrics.lineSpacing();
+    }
+}
+
+QStringList helpLines(const OverlayText& text) {
+    return QStringList{text.helpTitle, QString()} + text.help;
+}
+
+// The painter sets what it needs for itself, but not every switch of the fixed-function
+// pipeline that the scene may have left on; those are off while it paints.
+void plainPipeline() {
+    for (GLenum capability : {GL_CULL_FACE, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST,
+                              GL_LIGHTING, GL_FOG, GL_TEXTURE_2D, GL_COLOR_MATERIAL})
+        glDisable(capability);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+}
+
+} // namespace
+
+QRect statusPanelRect(const QSize& pixels, const OverlayText& text) {
+    if (text.status.isEmpty())
+        return QRect();
+    const QSize block = textBlock(QFontMetrics(statusFont()), text.status);
+    return clampToPicture(QRect(QPoint(margin, margin), block + QSize(2 * padding, 2 * padding)),
+                          pixels);
+}
+
+QRect helpPanelRect(const QSize& pixels, const OverlayText& text) {
+    if (!text.helpShown)
+        return QRect();
+    const QSize block =
+        textBlock(QFontMetrics(helpFont()), helpLines(text)) + QSize(2 * padding, 2 * padding);
+    const QPoint corner((pixels.width() - block.width()) / 2,
+                        (pixels.height() - block.height()) / 2);
+    return clampToPicture(QRect(corner, block), pixels);
+}
+
+void paintOverlay(const QSize& pixels, const OverlayText& text) {
+    if (!text.shown)
+        return;
+    SavedGlState saved;
+    plainPipeline();
+    QOpenGLPaintDevice device(pixels);
+    QPainter painter(&device);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    const QRect status = statusPanelRect(pixels, text);
+    if (!status.isEmpty()) {
+        painter.setClipRect(status);
+        painter.fillRect(status, panelColour);
+        painter.setFont(statusFont());
+        paintLines(&painter, status, text.status, 1, titleColour);
+    }
+    const QRect help = helpPanelRect(pixels, text);
+    if (!help.isEmpty()) {
+        painter.setClipRect(help);
+        painter.fillRect(help, panelColour);
+        painter.setFont(helpFont());
+        paintLines(&painter, help, helpLines(text), 1, titleColour);
+    }
+    painter.end();
+}
+
+void paintNotice(const QSize& pixels, const QString& notice) {
+    SavedGlState saved;
+    plainPipeline();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    QOpenGLPaintDevice device(pixels);
+    QPainter painter(&device);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(overlayFont(18));
+    painter.setPen(textColour);
+    painter.drawText(QRect(QPoint(0, 0), pixels), Qt::AlignCenter, notice);
+    painter.end();
+}
