@@ -24,7 +24,8 @@ class MenuPlacement {
     QRectF extent(const float wand[3], const QStringList& names) const;
     // The wand, at the same depth, nearest to wand for which the whole menu lies inside the
     // picture, at least margin pixels from its edges; wand itself when the menu fits there.
-    // A menu larger than the picture is put at its top left. Returns true when it moved.
+    // A menu taller (wider) than the picture gets its top (left) edge at the margin, so that
+    // its first entries (the starts of its labels) show. Returns true when it moved.
     bool fit(const float wand[3], const QStringList& names, float fitted[3]) const;
 
     // How many pixels wide a label is in the scene's bitmap font.

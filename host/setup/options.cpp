@@ -93,7 +93,7 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     QCommandLineOption wandOpt("wand-distance",
                                "Distance in front of the eye at which the mouse or a pixel "
                                "position puts the wand.",
-                               "distance", "2");
+                               "distance", "4");
     QCommandLineOption contextsOpt(
         "contexts",
         QStringLiteral("Number of walls, each an OpenGL context drawn by its own rendering "

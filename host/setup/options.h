@@ -24,7 +24,7 @@ struct HostOptions {
     double fovy = 45.0;
     double zNear = 0.1;
     double zFar = 20000.0;
-    double wandDistance = 2.0;
+    double wandDistance = 4.0;
     int contexts = 1; // walls: one OpenGL context and one rendering thread each
     bool shareLists = false;
     double wallAngle = 0;   // degrees between neighbouring walls

@@ -1,0 +1,226 @@
+// Tests of the host's overlay and of the command menu's placement, in headless runs of the host.
+#include <QImage>
+#include <QRect>
+#include <gtest/gtest.h>
+
+#include "casename.h"
+#include "hostrun.h"
+
+namespace {
+
+// One type with a short menu, and a scene menu of six entries.
+const char* const definition = R"(<?xml version="1.0"?>
+<scene>
+  <scenario_object_type>
+    <name>vehicle</name>
+    <command><name>forward</name><type>0</type></command>
+    <command><name>Hold position</name><type>0</type></command>
+  </scenario_object_type>
+  <command><name>Start simulation</name><type>0</type></command>
+  <command><name>Stop simulation</name><type>0</type></command>
+  <command><name>Report</name><type>0</type></command>
+  <command><name>Wide area search</name><type>0</type></command>
+  <command><name>Hold</name><type>0</type></command>
+  <command><name>Return to harbour</name><type>0</type></command>
+</scene>
+)";
+
+const char* const twoVehicles = R"(<?xml version="1.0"?>
+<scenario>
+  <object object_id="v1" object_type="vehicle">
+    <translation>0:0:-10</translation>
+    <velocity>1:0:0</velocity>
+    <callsign>V-1</callsign>
+  </object>
+  <object object_id="v2" object_type="vehicle">
+    <translation>3:1:-14</translation>
+  </object>
+</scenario>
+)";
+
+const char* const empty = "<?xml version=\"1.0\"?>\n<scenario/>\n";
+
+class HostOverlay : public ::testing::Test {
+  protected:
+    HostStage stage{definition};
+
+    // Runs the script at 800 by 600 and returns the picture it wrote as name.
+    QImage run(const char* scenario, const QByteArray& script, const QStringList& more,
+               const QString& name) {
+        const QString scenarioPath = stage.write("scenario.xml", scenario);
+        const QString scriptPath = stage.write("run.script", script);
+        HostRun result = runHost(stage.arguments(
+            scenarioPath, QStringList{"--script", scriptPath, "--size", "800x600"} + more));
+        EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
+        return stage.image(name);
+    }
+};
+
+// The pixels where two pictures of the same size differ, and their bounding box.
+int differing(const QImage& a, const QImage& b, QRect* box = nullptr) {
+    int count = 0;
+    QRect bounds;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                ++count;
+                bounds |= QRect(x, y, 1, 1);
+            }
+    if (box)
+        *box = bounds;
+    return count;
+}
+
+// The bounding box of the menu's grey entries, and their number of pixels.
+QRect menuBox(const QImage& image, int* pixels) {
+    QRect box;
+    *pixels = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == qRgb(128, 128, 128)) {
+                box |= QRect(x, y, 1, 1);
+                ++*pixels;
+            }
+    return box;
+}
+
+int blackPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == qRgb(0, 0, 0);
+    return count;
+}
+
+// An object selected by its pixel, so that the frame draws its marker too, then frames with
+// the overlay and its help panel on (the lines are kept in the run without it as comments);
+// the last frame comes after it is switched off.
+QByteArray selectThenOverlay(bool overlay) {
+    const QByteArray script = R"(wand-pixel 400 300
+click button3
+frame
+%help-panel on
+frame
+frame
+%overlay off
+frame
+png next.png
+)";
+    return QByteArray(script).replace("%", overlay ? "" : "# ");
+}
+
+} // namespace
+
+// The frame after one with the overlay (and its help panel) is the frame a run without any
+// overlay draws, pixel for pixel: the painter left no OpenGL state behind.
+TEST_F(HostOverlay, TheFrameAfterTheOverlayIsUnchanged) {
+    const QImage with = run(twoVehicles, selectThenOverlay(true), {"--overlay"}, "next.png");
+    const QImage without = run(twoVehicles, selectThenOverlay(false), {}, "next.png");
+    ASSERT_FALSE(with.isNull() || without.isNull());
+    ASSERT_EQ(with.size(), QSize(800, 600));
+    EXPECT_EQ(differing(with, without), 0);
+    // The frame shows the selected object, so the comparison covers the scene's drawing.
+    EXPECT_GT(selectionPixels(without), 100);
+}
+
+// The status panel changes pixels in the top left corner and nowhere else; the help panel
+// adds pixels around the middle.
+TEST_F(HostOverlay, ThePanelsChangeOnlyTheirOwnPixels) {
+    const QByteArray script = "frame\npng plain.png\nframe\npng status.png\nhelp-panel on\n"
+                              "frame\npng help.png\n";
+    const QImage plain = run(twoVehicles, script, {}, "plain.png");
+    const QImage overlaid = run(twoVehicles, script, {"--overlay"}, "status.png");
+    const QImage help = stage.image("help.png");
+    ASSERT_FALSE(plain.isNull() || overlaid.isNull() || help.isNull());
+
+    QRect box;
+    EXPECT_GT(differing(plain, overlaid, &box), 1000);
+    EXPECT_TRUE(QRect(0, 0, 400, 200).contains(box))
+        << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+    EXPECT_GT(differing(plain, help, &box), 10000);
+    EXPECT_TRUE(box.contains(QPoint(400, 300)));
+    EXPECT_GT(box.width(), 300);
+}
+
+// The overlay is off in headless pictures unless asked for.
+TEST_F(HostOverlay, HeadlessPicturesHaveNoOverlayByDefault) {
+    const QByteArray script = "frame\npng a.png\nframe\npng b.png\n";
+    const QImage first = run(empty, script, {}, "a.png");
+    const QImage second = stage.image("b.png");
+    ASSERT_FALSE(first.isNull() || second.isNull());
+    EXPECT_EQ(coveredPixels(first), 0);
+    EXPECT_EQ(coveredPixels(second), 0);
+}
+
+struct EdgeCase {
+    const char* name;
+    int x, y; // the mouse when the menu opens
+};
+
+class MenuNearAnEdge : public HostOverlay, public ::testing::WithParamInterface<EdgeCase> {};
+
+// The six-entry scene menu opened at the pixel: the whole of it lies in the picture, away
+// from the edges, as large as in the middle and with all its labels.
+TEST_P(MenuNearAnEdge, OpensWhereItFits) {
+    const EdgeCase& edge = GetParam();
+    const QByteArray open = "wand-pixel %1 %2\nclick button1\nframe\npng menu.png\n";
+    const QImage middle =
+        run(empty, QByteArray(open).replace("%1", "400").replace("%2", "300"), {}, "menu.png");
+    int middlePixels = 0;
+    const QRect middleBox = menuBox(middle, &middlePixels);
+    ASSERT_GT(middlePixels, 10000);
+
+    const QImage image = run(empty,
+                             QByteArray(open)
+                                 .replace("%1", QByteArray::number(edge.x))
+                                 .replace("%2", QByteArray::number(edge.y)),
+                             {}, "menu.png");
+    ASSERT_FALSE(image.isNull());
+    int pixels = 0;
+    const QRect box = menuBox(image, &pixels);
+    EXPECT_GE(box.left(), 2);
+    EXPECT_GE(box.top(), 2);
+    EXPECT_LE(box.right(), image.width() - 3);
+    EXPECT_LE(box.bottom(), image.height() - 3);
+    EXPECT_EQ(box.size(), middleBox.size());
+    EXPECT_NEAR(pixels, middlePixels, middlePixels / 50);
+    EXPECT_NEAR(blackPixels(image), blackPixels(middle), blackPixels(middle) / 20 + 1);
+}
+
+// clang-format off
+const EdgeCase edgeCases[] = {
+    {"Left", 1, 300},
+    {"Right", 799, 300},
+    {"Top", 400, 1},
+    {"Bottom", 400, 599},
+    {"TopLeft", 1, 1},
+    {"TopRight", 799, 1},
+    {"BottomLeft", 1, 599},
+    {"BottomRight", 799, 599},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Edges, MenuNearAnEdge, ::testing::ValuesIn(edgeCases), CaseName());
+
+// After the menu opened where it fits, the wand follows the mouse again: the mouse over the
+// menu's top entry points at it, and the left button issues it.
+TEST_F(HostOverlay, TheWandFollowsTheMouseAfterTheMenuMoved) {
+    const QImage image =
+        run(empty, "wand-pixel 799 599\nclick button1\nframe\npng menu.png\n", {}, "menu.png");
+    int pixels = 0;
+    const QRect box = menuBox(image, &pixels);
+    ASSERT_GT(pixels, 10000);
+    // The top entry's middle, a little below the menu's top edge.
+    const QByteArray script = QStringLiteral("wand-pixel 799 599\nclick button1\nframe\n"
+                                             "wand-pixel %1 %2\nframe\nclick button3\nframe\n")
+                                  .arg(box.center().x())
+                                  .arg(box.top() + 10)
+                                  .toUtf8();
+    const QString scenarioPath = stage.write("scenario.xml", empty);
+    const QString scriptPath = stage.write("run.script", script);
+    HostRun result =
+        runHost(stage.arguments(scenarioPath, {"--script", scriptPath, "--size", "800x600"}));
+    EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
+    EXPECT_TRUE(result.err.contains("issue command: scene:Start simulation::0"))
+        << qPrintable(result.err.right(2000));
+}
