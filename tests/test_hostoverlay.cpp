@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "casename.h"
+#include "driving/input.h"
+#include "driving/menucatalog.h"
+#include "driving/menuwatch.h"
+#include "driving/overlaystatus.h"
 #include "hostrun.h"
+#include "interaction_stage.h"
 
 namespace {
 
@@ -223,4 +228,104 @@ TEST_F(HostOverlay, TheWandFollowsTheMouseAfterTheMenuMoved) {
     EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
     EXPECT_TRUE(result.err.contains("issue command: scene:Start simulation::0"))
         << qPrintable(result.err.right(2000));
+}
+
+namespace {
+
+// The host's overlay status on a loaded scene, driven as the frame loop drives it: the pick
+// pass, the menu watch around the update, the drawing.
+class StatusTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(stage.ok);
+        ASSERT_TRUE(stage.read({{"v1", "vehicle", 0, 0, -10, 2}, {"g1", "ghost", 4, 0, -10, 1}}));
+        catalog.readDefinition(stage.stageDir.path() + "/scene/basicstage.scn");
+        catalog.readScenario(stage.stageDir.write(
+            "scenario.xml", interaction::scenario(
+                                {{"v1", "vehicle", 0, 0, -10, 2}, {"g1", "ghost", 4, 0, -10, 1}})));
+        status.setShown(true);
+    }
+
+    void frame() {
+        stage.window.makeCurrent();
+        stage.window.setPerspective(45.0, 0.1, 1000.0);
+        stage.scene->updatePointedScenarioObject();
+        menu.beforeUpdate();
+        stage.scene->updateScene(0);
+        menu.afterUpdate();
+        stage.scene->drawScene();
+    }
+
+    void click(const char* button) {
+        input.setButton(button, true);
+        input.setButton(button, false);
+        frame();
+    }
+
+    QStringList lines() const { return status.text().status; }
+
+    interaction::Stage stage;
+    SceneInput input{stage.scene, WandProjection{45, 4, QSize(160, 120)}};
+    MenuCatalog catalog;
+    MenuWatch menu{stage.scene, &input, catalog};
+    OverlayStatus status{stage.scene, &input, &menu, catalog, "basicstage"};
+};
+
+} // namespace
+
+// The selected object's identifier, type, position and fields, read through its slots.
+TEST_F(StatusTest, ShowsTheSelectedObject) {
+    EXPECT_TRUE(lines().contains("selected: nothing"));
+    input.setWandEye(0, 0, -1);
+    click("button3");
+    const QStringList shown = lines();
+    EXPECT_TRUE(shown.contains("selected: v1 (ScenarioObject)")) << qPrintable(shown.join('\n'));
+    EXPECT_TRUE(shown.contains("  type: vehicle")) << qPrintable(shown.join('\n'));
+    EXPECT_TRUE(shown.contains("  at 0.00, 0.00, -10.00")) << qPrintable(shown.join('\n'));
+    EXPECT_TRUE(shown.contains("  translation: 0:0:-10")) << qPrintable(shown.join('\n'));
+    EXPECT_TRUE(shown.first().startsWith("basicstage  "));
+}
+
+// The last command string the host sent.
+TEST_F(StatusTest, ShowsTheLastCommandSent) {
+    input.command("scene:Start simulation::0");
+    input.command("scene:Stop simulation::0");
+    EXPECT_TRUE(lines().contains("last command: scene:Stop simulation::0"));
+}
+
+// The menu as the releases open and close it, with its number of entries; an object of a
+// type the definition lacks has a menu without entries, and the overlay says so.
+TEST_F(StatusTest, FollowsTheMenu) {
+    click("button1");
+    EXPECT_TRUE(menu.isOpen());
+    EXPECT_EQ(menu.entries(), (QStringList{"Start simulation", "Stop simulation"}));
+    EXPECT_TRUE(lines().contains("menu open: 2 entries"));
+    click("button1");
+    EXPECT_FALSE(menu.isOpen());
+    click("button1");
+    click("button3"); // on no entry: closes the menu
+    EXPECT_FALSE(menu.isOpen());
+
+    // The ghost, 4 to the right at 10: the wand at 4 / 10 of that on the line of sight.
+    input.setWandEye(0.4f, 0, -1);
+    click("button3");
+    const QStringList selected = lines();
+    EXPECT_TRUE(selected.contains("selected: g1 (ScenarioObject)"));
+    EXPECT_TRUE(selected.contains("  type: ghost, not in the definition"))
+        << qPrintable(selected.join('\n'));
+    click("button1");
+    EXPECT_TRUE(menu.isOpen());
+    EXPECT_TRUE(menu.entries().isEmpty());
+    EXPECT_TRUE(lines().contains("menu open: it has no entries (right button closes it)"));
+}
+
+// The help panel lists the controls; off, nothing is shown at all.
+TEST_F(StatusTest, SwitchesThePanels) {
+    EXPECT_FALSE(status.text().helpShown);
+    status.setHelpShown(true);
+    EXPECT_EQ(status.text().help, OverlayStatus::controls());
+    status.setShown(false);
+    const OverlayText off = status.text();
+    EXPECT_FALSE(off.shown);
+    EXPECT_TRUE(off.status.isEmpty());
 }

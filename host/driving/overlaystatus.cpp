@@ -54,11 +54,11 @@ QStringList OverlayStatus::statusLines() const {
 
     const SelectedObject selected = SelectedObject::read(scene, catalog);
     if (selected.selected) {
-        const QString type =
-            selected.typeName.isEmpty() ? QStringLiteral("no type")
-            : selected.typed            ? selected.typeName
-                             : QStringLiteral("%1 (not in the definition)").arg(selected.typeName);
-        lines << QStringLiteral("selected: %1, %2 (%3)").arg(selected.id, type, selected.className);
+        QString type = selected.typeName.isEmpty() ? QStringLiteral("none") : selected.typeName;
+        if (!selected.typed)
+            type += QStringLiteral(", not in the definition");
+        lines << QStringLiteral("selected: %1 (%2)").arg(selected.id, selected.className);
+        lines << QStringLiteral("  type: %1").arg(type);
         lines << QStringLiteral("  at %1, %2, %3")
                      .arg(selected.position[0], 0, 'f', 2)
                      .arg(selected.position[1], 0, 'f', 2)
