@@ -129,7 +129,7 @@ TEST_F(HostOverlay, TheFrameAfterTheOverlayIsUnchanged) {
 }
 
 // The status panel changes pixels in the top left corner and nowhere else; the help panel
-// adds pixels around the middle.
+// adds pixels in the bottom right corner.
 TEST_F(HostOverlay, ThePanelsChangeOnlyTheirOwnPixels) {
     const QByteArray script = "frame\npng plain.png\nframe\npng status.png\nhelp-panel on\n"
                               "frame\npng help.png\n";
@@ -143,8 +143,12 @@ TEST_F(HostOverlay, ThePanelsChangeOnlyTheirOwnPixels) {
     EXPECT_TRUE(QRect(0, 0, 400, 200).contains(box))
         << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
     EXPECT_GT(differing(plain, help, &box), 10000);
-    EXPECT_TRUE(box.contains(QPoint(400, 300)));
     EXPECT_GT(box.width(), 300);
+    // Both panels, and nothing in the rest of the bottom left and the top right.
+    const QImage bottomLeft = help.copy(0, 300, 300, 300);
+    EXPECT_EQ(differing(plain.copy(0, 300, 300, 300), bottomLeft), 0);
+    EXPECT_EQ(differing(plain.copy(400, 0, 400, 250), help.copy(400, 0, 400, 250)), 0);
+    EXPECT_GT(differing(plain.copy(400, 350, 400, 250), help.copy(400, 350, 400, 250)), 10000);
 }
 
 // The overlay is off in headless pictures unless asked for.

@@ -83,8 +83,9 @@ QRect helpPanelRect(const QSize& pixels, const OverlayText& text) {
         return QRect();
     const QSize block =
         textBlock(QFontMetrics(helpFont()), helpLines(text)) + QSize(2 * padding, 2 * padding);
-    const QPoint corner((pixels.width() - block.width()) / 2,
-                        (pixels.height() - block.height()) / 2);
+    // Bottom right, leaving the middle of the picture, where the wand points, in sight.
+    const QPoint corner(qMax(margin, pixels.width() - margin - block.width()),
+                        qMax(margin, pixels.height() - margin - block.height()));
     return clampToPicture(QRect(corner, block), pixels);
 }
 

@@ -13,7 +13,7 @@ struct OverlayText {
     QStringList status; // the status panel's lines, top left
     bool helpShown = false;
     QString helpTitle;
-    QStringList help; // the help panel's lines, in the middle
+    QStringList help; // the help panel's lines, bottom right
 };
 
 // The panels' places in a picture of that many pixels, for the text given.
