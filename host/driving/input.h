@@ -73,8 +73,9 @@ class SceneInput {
 // Turns a window's key and mouse events into scene input: keys and modifiers as they are,
 // the mouse as the wand, the left button as "button3", the right as "button1" (the middle as
 // "button2"). The mouse in a wall's window gives the wand to that wall. F12 or S asks for a
-// screenshot; O switches the overlay, F1 or H its help panel; Esc and the window's close button ask to end the session, which closes every
-// wall's window at once (a window is not destroyed while its rendering thread may draw).
+// screenshot; O switches the overlay, F1 or H its help panel; Esc and the window's close
+// button ask to end the session, which closes every wall's window at once (a window is not
+// destroyed while its rendering thread may draw).
 class WindowInput : public QObject {
     Q_OBJECT
 

@@ -24,7 +24,11 @@ class OverlayStatus {
 
     void setShown(bool on) { shown = on; }
     bool isShown() const { return shown; }
-    void setHelpShown(bool on) { helpShown = on; }
+    // The help panel; showing it shows the overlay too.
+    void setHelpShown(bool on) {
+        helpShown = on;
+        shown = shown || on;
+    }
     bool isHelpShown() const { return helpShown; }
 
     // A frame has been drawn: the frame rate counts it.

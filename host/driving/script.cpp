@@ -265,9 +265,6 @@ ScriptPlayer::Result ScriptPlayer::next(double* deltaTime, bool* keepImage, QStr
                     status->setShown(step.state);
                 else
                     status->setHelpShown(step.state);
-                // The help panel shows the overlay too.
-                if (step.kind == ScriptStep::HelpPanel && step.state)
-                    status->setShown(true);
             }
             break;
         case ScriptStep::Quit:

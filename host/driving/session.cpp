@@ -67,12 +67,8 @@ WindowSession::WindowSession(const HostOptions& options, FrameLoop* loop,
                 status->setShown(!status->isShown());
         });
         connect(windowInput, &WindowInput::helpToggled, this, [input] {
-            // The help panel shows the overlay too.
-            if (OverlayStatus* status = input->overlayStatus()) {
+            if (OverlayStatus* status = input->overlayStatus())
                 status->setHelpShown(!status->isHelpShown());
-                if (status->isHelpShown())
-                    status->setShown(true);
-            }
         });
     }
     if (script) {

@@ -23,12 +23,13 @@ QFont overlayFont(int pixels) {
     return font;
 }
 
-QFont statusFont() {
-    return overlayFont(13);
+// Smaller text in small pictures, so that the panels fit there too.
+QFont statusFont(const QSize& pixels) {
+    return overlayFont(qBound(9, pixels.height() / 46, 13));
 }
 
-QFont helpFont() {
-    return overlayFont(14);
+QFont helpFont(const QSize& pixels) {
+    return overlayFont(qBound(9, pixels.height() / 43, 14));
 }
 
 QSize textBlock(const QFontMetrics& metrics, const QStringList& lines) {
@@ -73,7 +74,7 @@ void plainPipeline() {
 QRect statusPanelRect(const QSize& pixels, const OverlayText& text) {
     if (text.status.isEmpty())
         return QRect();
-    const QSize block = textBlock(QFontMetrics(statusFont()), text.status);
+    const QSize block = textBlock(QFontMetrics(statusFont(pixels)), text.status);
     return clampToPicture(QRect(QPoint(margin, margin), block + QSize(2 * padding, 2 * padding)),
                           pixels);
 }
@@ -81,8 +82,8 @@ QRect statusPanelRect(const QSize& pixels, const OverlayText& text) {
 QRect helpPanelRect(const QSize& pixels, const OverlayText& text) {
     if (!text.helpShown)
         return QRect();
-    const QSize block =
-        textBlock(QFontMetrics(helpFont()), helpLines(text)) + QSize(2 * padding, 2 * padding);
+    const QSize block = textBlock(QFontMetrics(helpFont(pixels)), helpLines(text)) +
+                        QSize(2 * padding, 2 * padding);
     // Bottom right, leaving the middle of the picture, where the wand points, in sight.
     const QPoint corner(qMax(margin, pixels.width() - margin - block.width()),
                         qMax(margin, pixels.height() - margin - block.height()));
@@ -102,14 +103,14 @@ void paintOverlay(const QSize& pixels, const OverlayText& text) {
     if (!status.isEmpty()) {
         painter.setClipRect(status);
         painter.fillRect(status, panelColour);
-        painter.setFont(statusFont());
+        painter.setFont(statusFont(pixels));
         paintLines(&painter, status, text.status, 1, titleColour);
     }
     const QRect help = helpPanelRect(pixels, text);
     if (!help.isEmpty()) {
         painter.setClipRect(help);
         painter.fillRect(help, panelColour);
-        painter.setFont(helpFont());
+        painter.setFont(helpFont(pixels));
         paintLines(&painter, help, helpLines(text), 1, titleColour);
     }
     painter.end();

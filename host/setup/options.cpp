@@ -54,7 +54,8 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         "Loads a stage plug-in and shows a scenario, in a window or headless to PNG.\n"
         "In the window: arrow keys fly (Shift: rise and sink, Ctrl: turn), R resets the view,\n"
         "the mouse is the wand, left button = button3 (select, choose), right button =\n"
-        "button1 (menu), F12 or S saves a screenshot, Esc closes.");
+        "button1 (menu), O switches the overlay, F1 or H its help, F12 or S saves a\n"
+        "screenshot, Esc closes.");
     const QCommandLineOption helpOpt = parser.addHelpOption();
     QCommandLineOption pluginOpt(
         {"p", "stage"},
