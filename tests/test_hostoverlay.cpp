@@ -1,6 +1,9 @@
 // Tests of the host's overlay and of the command menu's placement, in headless runs of the host.
 #include <QImage>
+#include <QPixmap>
 #include <QRect>
+#include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "casename.h"
@@ -10,6 +13,8 @@
 #include "driving/overlaystatus.h"
 #include "hostrun.h"
 #include "interaction_stage.h"
+#include "rendering/contextframe.h"
+#include "rendering/renderview.h"
 
 namespace {
 
@@ -332,4 +337,56 @@ TEST_F(StatusTest, SwitchesThePanels) {
     const OverlayText off = status.text();
     EXPECT_FALSE(off.shown);
     EXPECT_TRUE(off.status.isEmpty());
+}
+
+namespace {
+
+// What the shown window shows, as the display server has it.
+QImage shownPicture(RenderView* view) {
+    return view->screen()
+        ->grabWindow(view->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+int brightPixels(const QImage& image, const QRect& region) {
+    int count = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x)
+            count += qGray(image.pixel(x, y)) > 200;
+    return count;
+}
+
+} // namespace
+
+// With the overlay on, a shown window says that the first frame is being drawn before the
+// scene's first drawing (here the pick pass) begins: white text in the middle of black.
+TEST(FirstFrameNotice, IsShownBeforeTheSceneFirstDraws) {
+    for (const bool shown : {true, false}) {
+        StageDir stageDir;
+        stageDir.write("scene/basicstage.scn", definition);
+        RenderView view(QSize(320, 240), true);
+        ASSERT_TRUE(view.isValid());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        LoadedScene loaded("basicstage");
+        ASSERT_NE(loaded.scene, nullptr);
+        loaded.scene->readSceneDefinition();
+        ContextFrame frame(&view, Projection{}, 1);
+        OverlayText text;
+        text.shown = shown;
+        frame.setOverlay(text);
+        ASSERT_TRUE(frame.initialize(loaded.scene));
+        ASSERT_TRUE(frame.pick(loaded.scene));
+        const QImage front = shownPicture(&view);
+        ASSERT_EQ(front.size(), QSize(320, 240));
+        const QRect middle(60, 100, 200, 40);
+        if (shown) {
+            EXPECT_GT(brightPixels(front, middle), 50);
+            EXPECT_EQ(brightPixels(front, QRect(0, 0, 320, 90)), 0);
+            EXPECT_EQ(front.pixel(5, 5), qRgb(0, 0, 0));
+        } else {
+            EXPECT_EQ(brightPixels(front, middle), 0);
+        }
+        view.makeCurrent();
+    }
 }
