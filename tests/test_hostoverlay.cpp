@@ -156,6 +156,22 @@ TEST_F(HostOverlay, ThePanelsChangeOnlyTheirOwnPixels) {
     EXPECT_GT(differing(plain.copy(400, 350, 400, 250), help.copy(400, 350, 400, 250)), 10000);
 }
 
+// Three walls paint their overlays on their own rendering threads; each shows it, the same
+// on every wall, which all look the same way.
+TEST_F(HostOverlay, EveryWallPaintsItsOverlay) {
+    const QImage plain =
+        run(twoVehicles, "frames 4\npng walls.png\n", {"--contexts", "3"}, "walls-1.png");
+    const QImage first = run(twoVehicles, "frame\nhelp-panel on\nframes 3\npng walls.png\n",
+                             {"--contexts", "3"}, "walls-1.png");
+    ASSERT_FALSE(first.isNull() || plain.isNull());
+    EXPECT_GT(differing(first, plain), 10000);
+    for (const char* name : {"walls-2.png", "walls-3.png"}) {
+        const QImage wall = stage.image(name);
+        ASSERT_FALSE(wall.isNull()) << name;
+        EXPECT_EQ(differing(wall, first), 0) << name;
+    }
+}
+
 // The overlay is off in headless pictures unless asked for.
 TEST_F(HostOverlay, HeadlessPicturesHaveNoOverlayByDefault) {
     const QByteArray script = "frame\npng a.png\nframe\npng b.png\n";

@@ -5,10 +5,16 @@
 #include <QFontMetrics>
 #include <QOpenGLPaintDevice>
 #include <QPainter>
+#include <mutex>
 
 #include "savedglstate.h"
 
 namespace {
+
+// Qt's painter keeps data that all threads share (caches of its shaders and glyphs) and does
+// not guard it: the walls' rendering threads paint their overlays one at a time. A standard
+// mutex, so that ThreadSanitizer follows it.
+std::mutex paintingMutex;
 
 const int margin = 8;  // from the picture's edges
 const int padding = 6; // inside a panel
@@ -93,6 +99,7 @@ QRect helpPanelRect(const QSize& pixels, const OverlayText& text) {
 void paintOverlay(const QSize& pixels, const OverlayText& text) {
     if (!text.shown)
         return;
+    std::lock_guard<std::mutex> painting(paintingMutex);
     SavedGlState saved;
     plainPipeline();
     QOpenGLPaintDevice device(pixels);
@@ -117,6 +124,7 @@ void paintOverlay(const QSize& pixels, const OverlayText& text) {
 }
 
 void paintNotice(const QSize& pixels, const QString& notice) {
+    std::lock_guard<std::mutex> painting(paintingMutex);
     SavedGlState saved;
     plainPipeline();
     glClearColor(0, 0, 0, 1);
