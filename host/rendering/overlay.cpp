@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
 #include <QOpenGLPaintDevice>
 #include <QPainter>
 #include <mutex>
@@ -65,6 +66,19 @@ QStringList helpLines(const OverlayText& text) {
     return QStringList{text.helpTitle, QString()} + text.help;
 }
 
+// A panel of that size with its lines, the first in the title colour; none for an empty rect.
+QImage panelImage(const QRect& panel, const QStringList& lines, const QFont& font) {
+    if (panel.isEmpty())
+        return QImage();
+    QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(panelColour);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font);
+    paintLines(&painter, QRect(QPoint(0, 0), panel.size()), lines, 1, titleColour);
+    return image;
+}
+
 // The painter sets what it needs for itself, but not every switch of the fixed-function
 // pipeline that the scene may have left on; those are off while it paints.
 void plainPipeline() {
@@ -100,40 +114,39 @@ void paintOverlay(const QSize& pixels, const OverlayText& text) {
     if (!text.shown)
         return;
     std::lock_guard<std::mutex> painting(paintingMutex);
+    const QRect status = statusPanelRect(pixels, text);
+    const QRect help = helpPanelRect(pixels, text);
+    // The text is laid out in images first: text painted on the context would leave glyph
+    // caches with this thread, which it frees when it ends, in the contexts' shared lists.
+    QImage statusPanel = panelImage(status, text.status, statusFont(pixels));
+    QImage helpPanel = panelImage(help, helpLines(text), helpFont(pixels));
+
     SavedGlState saved;
     plainPipeline();
     QOpenGLPaintDevice device(pixels);
     QPainter painter(&device);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-
-    const QRect status = statusPanelRect(pixels, text);
-    if (!status.isEmpty()) {
-        painter.setClipRect(status);
-        painter.fillRect(status, panelColour);
-        painter.setFont(statusFont(pixels));
-        paintLines(&painter, status, text.status, 1, titleColour);
-    }
-    const QRect help = helpPanelRect(pixels, text);
-    if (!help.isEmpty()) {
-        painter.setClipRect(help);
-        painter.fillRect(help, panelColour);
-        painter.setFont(helpFont(pixels));
-        paintLines(&painter, help, helpLines(text), 1, titleColour);
-    }
+    if (!statusPanel.isNull())
+        painter.drawImage(status.topLeft(), statusPanel);
+    if (!helpPanel.isNull())
+        painter.drawImage(help.topLeft(), helpPanel);
     painter.end();
 }
 
 void paintNotice(const QSize& pixels, const QString& notice) {
     std::lock_guard<std::mutex> painting(paintingMutex);
+    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::black);
+    QPainter text(&layer);
+    text.setRenderHint(QPainter::TextAntialiasing);
+    text.setFont(overlayFont(18));
+    text.setPen(textColour);
+    text.drawText(layer.rect(), Qt::AlignCenter, notice);
+    text.end();
+
     SavedGlState saved;
     plainPipeline();
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
     QOpenGLPaintDevice device(pixels);
     QPainter painter(&device);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(overlayFont(18));
-    painter.setPen(textColour);
-    painter.drawText(QRect(QPoint(0, 0), pixels), Qt::AlignCenter, notice);
+    painter.drawImage(QPoint(0, 0), layer);
     painter.end();
 }
