@@ -12,8 +12,8 @@
 
 namespace {
 
-// Qt's painter keeps data that all threads share (caches of its shaders and glyphs) and does
-// not guard it: the walls' rendering threads paint their overlays one at a time. A standard
+// Qt's painter keeps data that all threads share (caches of its shaders, textures and fonts)
+// and does not guard it: the walls' rendering threads paint their overlays one at a time. A standard
 // mutex, so that ThreadSanitizer follows it.
 std::mutex paintingMutex;
 
