@@ -72,6 +72,14 @@ void SceneInput::setButton(const QString& button, bool down) {
     buttons[button].held.set(down);
 }
 
+void SceneInput::handOver(const QString& button, bool down) {
+    if (!down && heldButtons.remove(button))
+        releasedButtons.insert(button);
+    else if (down)
+        heldButtons.insert(button);
+    scene->setButtonState(button, down);
+}
+
 void SceneInput::clickButton(const QString& button) {
     ButtonState& state = buttons[button];
     state.held.set(false);
@@ -95,8 +103,8 @@ void SceneInput::deliver() {
     for (auto button = buttons.begin(); button != buttons.end(); ++button) {
         if (button->click) {
             // Both in this update; the scene latches the release.
-            scene->setButtonState(button.key(), true);
-            scene->setButtonState(button.key(), false);
+            handOver(button.key(), true);
+            handOver(button.key(), false);
             button->click = false;
             button->held.delivered = false;
             button->held.tapped = false;
@@ -105,7 +113,7 @@ void SceneInput::deliver() {
         }
         const bool before = button->held.delivered;
         if (button->held.next(true) != before)
-            scene->setButtonState(button.key(), button->held.delivered);
+            handOver(button.key(), button->held.delivered);
     }
     // Home: the scene resets the view in this update, and the start view is made again
     // before the next, with R as the user holds it.
@@ -146,8 +154,24 @@ void SceneInput::apply(const ViewMove& move) {
         scene->rotateViewDirection(move.turn[0], move.turn[1], move.turn[2]);
 }
 
+QSet<QString> SceneInput::takeReleases() {
+    QSet<QString> released;
+    released.swap(releasedButtons);
+    return released;
+}
+
 void SceneInput::setWandEye(float x, float y, float z) {
+    wandAt[0] = x;
+    wandAt[1] = y;
+    wandAt[2] = z;
+    fromPixel = false;
     scene->setWandPosition(x, y, z);
+}
+
+WandProjection SceneInput::wandProjection() const {
+    WandProjection wallProjection = projection;
+    wallProjection.pixels = wallPixels[wall];
+    return wallProjection;
 }
 
 void SceneInput::setWandPixel(double x, double y) {
@@ -157,10 +181,12 @@ void SceneInput::setWandPixel(double x, double y) {
     // The wall's view is the viewer's turned by its heading: turn the point back into the
     // viewer's eye coordinates, where the scene keeps the wand.
     turnToViewer(wallHeadings[wall], eye);
-    scene->setWandPosition(eye[0], eye[1], eye[2]);
+    setWandEye(eye[0], eye[1], eye[2]);
+    fromPixel = true;
 }
 
 void SceneInput::command(const QString& command_string) {
+    sentCommand = command_string;
     scene->processCommand(command_string);
 }
 
@@ -251,6 +277,14 @@ bool WindowInput::eventFilter(QObject* watched, QEvent* event) {
         const int key = keyEvent->key();
         if (down && (key == Qt::Key_F12 || key == Qt::Key_S)) {
             emit screenshotRequested();
+            return true;
+        }
+        if (down && key == Qt::Key_O) {
+            emit overlayToggled();
+            return true;
+        }
+        if (down && (key == Qt::Key_F1 || key == Qt::Key_H)) {
+            emit helpToggled();
             return true;
         }
         if (down && key == Qt::Key_Escape) {

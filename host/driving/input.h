@@ -16,6 +16,7 @@
 #include "rendering/projection.h"
 #include "setup/options.h"
 
+class OverlayStatus;
 class QWindow;
 class SceneInterface;
 
@@ -68,6 +69,21 @@ class SceneInput {
 
     void setPixelSize(int wall, const QSize& pixels);
 
+    // What the host last handed the scene: the wand, whether a pixel placed it, and the
+    // command string.
+    const float* wand() const { return wandAt; }
+    bool wandFromPixel() const { return fromPixel; }
+    const QString& lastCommand() const { return sentCommand; }
+    // The buttons released after a press since the last call, as the scene latches them.
+    QSet<QString> takeReleases();
+    // The wand wall's projection and its heading.
+    WandProjection wandProjection() const;
+    double wandHeading() const { return wallHeadings[wall]; }
+
+    // The overlay's switches, for scripts and windows (none when not set).
+    void setOverlayStatus(OverlayStatus* status) { overlay = status; }
+    OverlayStatus* overlayStatus() const { return overlay; }
+
   private:
     // A held state between the host and the scene: the state last given, the one the scene
     // has, and whether the given one went away from the scene's and back since the last
@@ -87,6 +103,8 @@ class SceneInput {
     };
     enum class HomeStep { None, Reset, Move };
     void apply(const ViewMove& move);
+    // Hands a button's state to the scene, noting presses and releases for takeReleases().
+    void handOver(const QString& button, bool down);
 
     SceneInterface* scene;
     WandProjection projection;
@@ -101,15 +119,21 @@ class SceneInput {
     float startView[3] = {0, 0, 0};
     float startTurn[3] = {0, 0, 0};
     HomeStep homeStep = HomeStep::None;
+    float wandAt[3] = {0, 0, 0};
+    bool fromPixel = false;
+    QString sentCommand;
+    QSet<QString> heldButtons;
+    QSet<QString> releasedButtons;
+    OverlayStatus* overlay = nullptr;
 };
 
 // Turns a window's key and mouse events into scene input: keys and modifiers as they are,
 // the mouse as the wand, the left button as "button3", the right as "button1" (the middle as
 // "button2"). The mouse in a wall's window gives the wand to that wall. The wheel and drags
 // with the middle button move the viewer; minus halves and plus (or =) doubles their speed,
-// Home returns to the start view. F12 or S asks for a screenshot; Esc and the window's close
-// button ask to end the session, which closes every wall's window at once (a window is not
-// destroyed while its rendering thread may draw).
+// Home returns to the start view. F12 or S asks for a screenshot; O switches the overlay, F1
+// or H its help panel; Esc and the window's close button ask to end the session, which closes
+// every wall's window at once (a window is not destroyed while its rendering thread may draw).
 class WindowInput : public QObject {
     Q_OBJECT
 
@@ -121,6 +145,8 @@ class WindowInput : public QObject {
   signals:
     void screenshotRequested();
     void closeRequested();
+    void overlayToggled();
+    void helpToggled();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "input.h"
+#include "overlaystatus.h"
 #include "rendering/wallimages.h"
 
 namespace {
@@ -186,6 +187,11 @@ bool Script::parse(const QString& name, const QByteArray& text, double deltaTime
                 !parseNumber(args[1], &step.value[1]))
                 return fail("drag needs DX DY in pixels, right and down positive");
             step.kind = ScriptStep::Drag;
+        } else if (word == "overlay" || word == "help-panel") {
+            if (args.size() != 1 || (args[0] != "on" && args[0] != "off"))
+                return fail(QStringLiteral("%1 needs on or off").arg(word));
+            step.kind = word == "overlay" ? ScriptStep::Overlay : ScriptStep::HelpPanel;
+            step.state = args[0] == "on";
         } else if (word == "quit") {
             if (!rest.isEmpty())
                 return fail("quit takes nothing after it");
@@ -272,6 +278,15 @@ ScriptPlayer::Result ScriptPlayer::next(double* deltaTime, bool* keepImage, QStr
             break;
         case ScriptStep::Drag:
             input->drag(step.value[0], step.value[1], input->modifiers());
+            break;
+        case ScriptStep::Overlay:
+        case ScriptStep::HelpPanel:
+            if (OverlayStatus* status = input->overlayStatus()) {
+                if (step.kind == ScriptStep::Overlay)
+                    status->setShown(step.state);
+                else
+                    status->setHelpShown(step.state);
+            }
             break;
         case ScriptStep::Quit:
             position = steps.size();

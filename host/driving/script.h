@@ -26,13 +26,15 @@ struct ScriptStep {
         Home,
         Wheel,
         Drag,
+        Overlay,
+        HelpPanel,
         Quit
     };
     Kind kind = Frames;
     int line = 0;
     QString text; // button name, command string or PNG file name
     Qt::Key key = Qt::Key_unknown;
-    bool state = false;
+    bool state = false; // Key: down; Overlay, HelpPanel: on
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     double value[3] = {0, 0, 0}; // wand position (eye coordinates), pixel x, y, wheel steps
                                  // or a drag's x, y in pixels

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "input.h"
+#include "overlaystatus.h"
 #include "rendering/frameloop.h"
 #include "rendering/renderview.h"
 #include "rendering/wallimages.h"
@@ -63,6 +64,14 @@ WindowSession::WindowSession(const HostOptions& options, FrameLoop* loop,
         connect(windowInput, &WindowInput::screenshotRequested, this,
                 [this] { wantScreenshot = true; });
         connect(windowInput, &WindowInput::closeRequested, this, &WindowSession::finish);
+        connect(windowInput, &WindowInput::overlayToggled, this, [input] {
+            if (OverlayStatus* status = input->overlayStatus())
+                status->setShown(!status->isShown());
+        });
+        connect(windowInput, &WindowInput::helpToggled, this, [input] {
+            if (OverlayStatus* status = input->overlayStatus())
+                status->setHelpShown(!status->isHelpShown());
+        });
     }
     if (script) {
         player = std::make_unique<ScriptPlayer>(*script, input, options.shotsDir);

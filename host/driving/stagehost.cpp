@@ -8,6 +8,9 @@
 #include <cstdio>
 
 #include "input.h"
+#include "menucatalog.h"
+#include "menuwatch.h"
+#include "overlaystatus.h"
 #include "rendering/contextframe.h"
 #include "rendering/frameloop.h"
 #include "rendering/projection.h"
@@ -143,14 +146,36 @@ int StageHost::runSession() {
     wand.pixels = viewList.front()->pixelSize();
     SceneInput input(scene, wand, headings, options.speed);
     input.setStartView(options.view, options.turn);
+
+    // The host's overlay and its watch on the menu, updated around every scene update.
+    MenuCatalog catalog;
+    catalog.readDefinition(QStringLiteral("scene/%1.scn").arg(scene->getName()));
+    if (!options.scenario.isEmpty())
+        catalog.readScenario(options.scenario);
+    MenuWatch menu(scene, &input, catalog);
+    OverlayStatus status(scene, &input, &menu, catalog, scene->getName());
+    status.setShown(options.window || options.overlay);
+    input.setOverlayStatus(&status);
+    loop->setUpdateHooks([&menu] { menu.beforeUpdate(); },
+                         [this, &menu, &status] {
+                             menu.afterUpdate();
+                             status.frameDone();
+                             loop->setOverlay(status.text());
+                         });
+    loop->setOverlay(status.text());
+
     for (const QString& command : qAsConst(options.commands))
         input.command(command);
 
+    int result = 0;
     if (options.window) {
         WindowSession session(options, loop.get(), viewList, &input, script.get());
-        return session.run();
+        result = session.run();
+    } else {
+        result = runHeadless(options, loop.get(), &input, script.get());
     }
-    return runHeadless(options, loop.get(), &input, script.get());
+    loop->setUpdateHooks({}, {});
+    return result;
 }
 
 int StageHost::finish(int status) {

@@ -29,6 +29,16 @@ void ContextFrame::beginFirstFrame() {
     firstFrame.start();
 }
 
+void ContextFrame::showFirstFrameNotice() {
+    if (noticeShown)
+        return;
+    noticeShown = true;
+    if (!overlay.shown || !renderView->isExposed())
+        return;
+    paintNotice(renderView->pixelSize(), QStringLiteral("drawing the first frame\u2026"));
+    renderView->swapBuffers();
+}
+
 bool ContextFrame::initialize(SceneInterface* scene) {
     if (!makeCurrent())
         return false;
@@ -40,6 +50,7 @@ bool ContextFrame::pick(SceneInterface* scene) {
     beginFirstFrame();
     if (!makeCurrent())
         return false;
+    showFirstFrameNotice();
     scene->updatePointedScenarioObject();
     return true;
 }
@@ -50,7 +61,9 @@ bool ContextFrame::draw(SceneInterface* scene, bool keepImage) {
     timer.start();
     if (!makeCurrent())
         return false;
+    showFirstFrameNotice();
     scene->drawScene();
+    paintOverlay(renderView->pixelSize(), overlay);
     if (keepImage)
         kept = renderView->grabBackBuffer();
     lastDraw = timer.nsecsElapsed() / 1e9;

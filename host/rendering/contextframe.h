@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 
+#include "overlay.h"
 #include "projection.h"
 
 class RenderView;
@@ -24,6 +25,9 @@ class ContextFrame {
     bool draw(SceneInterface* scene, bool keepImage);
     // Shows the drawn frame.
     bool swap();
+    // What the host paints over the following frames (nothing when not shown); set from the
+    // update thread between frames.
+    void setOverlay(const OverlayText& text) { overlay = text; }
 
     QImage image() const { return kept; }
     // The time the last frame's drawing and swap took here, in seconds.
@@ -34,12 +38,17 @@ class ContextFrame {
   private:
     bool makeCurrent();
     void beginFirstFrame();
+    // With the overlay on, a shown window says that the first frame is being drawn, before
+    // the scene's first drawing in this context (the pick pass or the frame) begins.
+    void showFirstFrameNotice();
 
     RenderView* renderView;
     Projection projection;
     int contextNumber;
     bool started = false;
     bool firstDrawn = false;
+    bool noticeShown = false;
+    OverlayText overlay;
     QElapsedTimer firstFrame;
     QImage kept;
     double lastDraw = 0;

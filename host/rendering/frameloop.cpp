@@ -90,7 +90,11 @@ bool FrameLoop::step(double delta_time, bool keepImage, int wandContext, QString
     if (!await({wand}, phase, error))
         return false;
 
+    if (beforeUpdate)
+        beforeUpdate();
     scene->updateScene(delta_time);
+    if (afterUpdate)
+        afterUpdate();
 
     for (RenderThread* thread : qAsConst(all))
         thread->post(keepImage ? RenderThread::DrawAndKeep : RenderThread::Draw);
@@ -112,6 +116,17 @@ bool FrameLoop::step(double delta_time, bool keepImage, int wandContext, QString
         frameStats.start(frames.size());
     }
     return true;
+}
+
+void FrameLoop::setUpdateHooks(std::function<void()> before, std::function<void()> after) {
+    beforeUpdate = std::move(before);
+    afterUpdate = std::move(after);
+}
+
+void FrameLoop::setOverlay(const OverlayText& text) {
+    // The rendering threads are idle between steps; the next job's hand-over publishes it.
+    for (ContextFrame* frame : qAsConst(frames))
+        frame->setOverlay(text);
 }
 
 QVector<QImage> FrameLoop::images() const {

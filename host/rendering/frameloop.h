@@ -5,10 +5,12 @@
 #include <QImage>
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "framestats.h"
+#include "overlay.h"
 
 class ContextFrame;
 class RenderThread;
@@ -34,6 +36,11 @@ class FrameLoop {
     // Ends the rendering threads; the contexts come back to this thread.
     void stop();
 
+    // Called on this thread right before and right after the scene's update in every step.
+    void setUpdateHooks(std::function<void()> before, std::function<void()> after);
+    // What every context paints over the following frames.
+    void setOverlay(const OverlayText& text);
+
     int contexts() const { return frames.size(); }
     // The kept images, one per context.
     QVector<QImage> images() const;
@@ -48,6 +55,8 @@ class FrameLoop {
     std::vector<std::unique_ptr<RenderThread>> threads;
     FrameStats frameStats;
     int stepped = 0;
+    std::function<void()> beforeUpdate;
+    std::function<void()> afterUpdate;
 };
 
 #endif

@@ -78,7 +78,8 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         "Home returns to the start view, the wheel moves forward and back and a drag with the\n"
         "middle button turns (Shift: moves), - and + halve and double their speed,\n"
         "the mouse is the wand, left button = button3 (select, choose), right button =\n"
-        "button1 (menu), F12 or S saves a screenshot, Esc closes.");
+        "button1 (menu), O switches the overlay, F1 or H its help, F12 or S saves a\n"
+        "screenshot, Esc closes.");
     const QCommandLineOption helpOpt = parser.addHelpOption();
     const QCommandLineOption versionOpt = parser.addVersionOption();
     QCommandLineOption pluginOpt(
@@ -139,8 +140,8 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     QCommandLineOption wandOpt("wand-distance",
                                described("Distance in front of the eye at which the mouse or a "
                                          "pixel position puts the wand.",
-                                         "2"),
-                               "distance", "2");
+                                         "4"),
+                               "distance", "4");
     QCommandLineOption contextsOpt(
         "contexts",
         described(QStringLiteral("Number of walls, each an OpenGL context drawn by its own "
@@ -178,11 +179,17 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                                         "this file.",
                                         "none"),
                               "file");
+    QCommandLineOption overlayOpt("overlay",
+                                  described("Headless: paint the overlay (status and, when a "
+                                            "script asks, the help panel) into the pictures; the "
+                                            "window shows it anyway (O switches it).",
+                                            "off"));
     parser.addOptions({pluginOpt,  pluginDirOpt, scenarioOpt, stageOpt,    framesOpt,
                        sizeOpt,    outputOpt,    windowOpt,   viewOpt,     turnOpt,
                        fovOpt,     nearOpt,      farOpt,      scriptOpt,   shotsOpt,
                        commandOpt, deltaOpt,     wandOpt,     contextsOpt, shareOpt,
-                       angleOpt,   oneThreadOpt, speedOpt,    verboseOpt,  logOpt});
+                       angleOpt,   oneThreadOpt, speedOpt,    verboseOpt,  logOpt,
+                       overlayOpt});
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -303,6 +310,7 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         return fail(outOfRange("speed", text, "a distance more than 0, up to 1e9"));
     options->shareLists = parser.isSet(shareOpt);
     options->oneThread = parser.isSet(oneThreadOpt);
+    options->overlay = parser.isSet(overlayOpt);
 
     // Options that the chosen mode never reads.
     if (warnings) {

@@ -27,7 +27,7 @@ struct HostOptions {
     double fovy = 45.0;
     double zNear = 0.1;
     double zFar = 20000.0;
-    double wandDistance = 2.0;
+    double wandDistance = 4.0;
     int contexts = 1; // walls: one OpenGL context and one rendering thread each
     bool shareLists = false;
     double wallAngle = 0;        // degrees between neighbouring walls
@@ -35,6 +35,7 @@ struct HostOptions {
     double speed = defaultSpeed; // how far a wheel step moves the viewer
     bool verbose = false;        // the scene's debug output on standard error
     QString logFile;             // absolute path of a file for the scene's debug output, or empty
+    bool overlay = false;        // headless: paint the overlay into the pictures too
 };
 
 enum class ParseResult { Run, ExitOk, Error };

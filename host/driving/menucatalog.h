@@ -1,0 +1,30 @@
+// MenuCatalog: the scene's menus and its objects' types, as the host reads them from the files.
+#ifndef MENUCATALOG_H
+#define MENUCATALOG_H
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+// The host's own reading of the scene definition (the commands of the scene and of each
+// object type) and of the scenario (each object's type name), so that it can tell how large
+// a menu is before the scene opens it and name a selected object's type. Files that cannot
+// be read leave it empty; the scene reports them itself.
+class MenuCatalog {
+  public:
+    void readDefinition(const QString& path);
+    void readScenario(const QString& path);
+
+    // The menu the scene lists for an object of that type, or the scene's own menu.
+    QStringList typeCommands(const QString& typeName) const { return types.value(typeName); }
+    QStringList sceneCommands() const { return scene; }
+    // The type name the scenario gives the object ("object_type"), or empty.
+    QString objectType(const QString& objectId) const { return objectTypes.value(objectId); }
+
+  private:
+    QHash<QString, QStringList> types;
+    QStringList scene;
+    QHash<QString, QString> objectTypes;
+};
+
+#endif

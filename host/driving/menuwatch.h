@@ -1,0 +1,38 @@
+// MenuWatch: follows the scene's command menu from the host's input, and makes it fit.
+#ifndef MENUWATCH_H
+#define MENUWATCH_H
+
+#include <QStringList>
+
+class MenuCatalog;
+class SceneInput;
+class SceneInterface;
+
+// The scene does not say whether its menu is open, so the host follows the button releases it
+// hands over as the update consumes them: "button3" closes an open menu, then "button1"
+// opens or closes it. A menu that opens with the wand placed by a pixel (the mouse) where it
+// would not fit in the picture is opened with the wand moved to the nearest place where it
+// fits; right after the update the wand is back under the pixel.
+class MenuWatch {
+  public:
+    MenuWatch(SceneInterface* scene, SceneInput* input, const MenuCatalog& catalog);
+
+    // Around the scene's update, on its thread.
+    void beforeUpdate();
+    void afterUpdate();
+
+    bool isOpen() const { return open; }
+    // The open menu's entries.
+    const QStringList& entries() const { return openEntries; }
+
+  private:
+    SceneInterface* scene;
+    SceneInput* input;
+    const MenuCatalog& catalog;
+    bool open = false;
+    bool openAfterUpdate = false;
+    bool wandMoved = false;
+    QStringList openEntries;
+};
+
+#endif
