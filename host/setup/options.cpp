@@ -111,10 +111,18 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     QCommandLineOption oneThreadOpt("one-thread",
                                     "Draw every wall in turn on the main thread instead of one "
                                     "rendering thread per wall.");
+    QCommandLineOption checkOpt("check",
+                                "Check the scene definition, the scenario and the height map it "
+                                "names without drawing (no display needed); print each problem "
+                                "as file:line:column: message and exit with 1 if there is any.");
+    QCommandLineOption keepGoingOpt("keep-going",
+                                    "Run on after a scene definition that is missing or not "
+                                    "well formed, as far as the scene allows.");
     parser.addOptions({pluginOpt,   pluginDirOpt, scenarioOpt, stageOpt,    framesOpt, sizeOpt,
                        outputOpt,   windowOpt,    viewOpt,     turnOpt,     fovOpt,    nearOpt,
                        farOpt,      scriptOpt,    shotsOpt,    commandOpt,  deltaOpt,  wandOpt,
                        contextsOpt, shareOpt,     angleOpt,    oneThreadOpt});
+    parser.addOptions({checkOpt, keepGoingOpt});
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -188,5 +196,7 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     }
     options->shareLists = parser.isSet(shareOpt);
     options->oneThread = parser.isSet(oneThreadOpt);
+    options->check = parser.isSet(checkOpt);
+    options->keepGoing = parser.isSet(keepGoingOpt);
     return ParseResult::Run;
 }

@@ -29,6 +29,8 @@ struct HostOptions {
     bool shareLists = false;
     double wallAngle = 0;   // degrees between neighbouring walls
     bool oneThread = false; // draw every context in turn on the main thread
+    bool check = false;     // check the definition, scenario and terrain files, then exit
+    bool keepGoing = false; // run on after a definition that cannot be read
 };
 
 const int maxContexts = 16;
