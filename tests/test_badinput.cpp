@@ -2,6 +2,7 @@
 // strings and scripts that are missing, empty, truncated, binary, oversized, cyclic, deeply
 // nested, of very long names or of a wrong encoding; each row of docs/bad-input.md.
 #include <QByteArray>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 
 #include "casename.h"
@@ -170,6 +172,15 @@ std::function<void(Stage&)> directory(const QString& path) {
     return [path](Stage& s) { s.makeDirectory(path); };
 }
 
+// A FIFO below the temporary directory: reading it would wait for a writer that never comes.
+std::function<void(Stage&)> fifo(const QString& path) {
+    return [path](Stage& s) {
+        const QString full = s.dir.path() + "/" + path;
+        QDir().mkpath(QFileInfo(full).path());
+        ASSERT_EQ(mkfifo(QFile::encodeName(full).constData(), 0600), 0);
+    };
+}
+
 // The steps one after the other.
 std::function<void(Stage&)> inOrder(const QVector<std::function<void(Stage&)>>& steps) {
     return [steps](Stage& s) {
@@ -189,6 +200,12 @@ const QStringList SCENARIO = {"--scenario", "scenario.xml"};
 const QStringList SCRIPT = {"--script", "run.script"};
 const char* const CANNOT_READ_DEFINITION = "ERROR: cannot read scene definition file";
 const char* const CANNOT_OPEN_DEFINITION = "ERROR: cannot open scene definition file";
+const QStringList KEEP_GOING = {"--keep-going"};
+// The host's own report of a definition it cannot use, after the file's place.
+const char* const DEFINITION_AT = "a/b/scene/basicstage.scn:";
+const char* const CANNOT_USE_DEFINITION =
+    "stagehost: cannot use the scene definition: the basicstage scene reads its definition "
+    "from scene/basicstage.scn in the stage directory";
 
 // A chain of scenario documents, each naming the next, that ends at a definition document.
 void chain(Stage& s, int length) {
@@ -250,13 +267,25 @@ const BadInput cases[] = {
     {"ScenarioManyObjects",                   "basicstage", scenario(manyObjects(20000)), SCENARIO, 0, {}, {"cannot read scenario"}},
     {"ScenarioNamingItselfAsHeightMap",       "basicstage", scenario(scenarioWithTerrain("scenario.xml")), SCENARIO, 0, {"Error scenario.xml: file ends in its header"}, {}},
 
-    // Scene definition files: the scene reports and goes on without the definition.
-    {"DefinitionMissing",                     "basicstage", nullptr, {}, 0, {CANNOT_OPEN_DEFINITION}, {}},
-    {"DefinitionIsADirectory",                "basicstage", directory(QString(STAGE) + "scene/basicstage.scn"), {}, 0, {CANNOT_OPEN_DEFINITION}, {}},
-    {"DefinitionEmpty",                       "basicstage", definitionFile(""), {}, 0, {CANNOT_READ_DEFINITION}, {}},
-    {"DefinitionTruncated",                   "basicstage", definitionFile(QByteArray(definition()).left(60)), {}, 0, {CANNOT_READ_DEFINITION}, {}},
-    {"DefinitionBinary",                      "basicstage", definitionFile(binary()), {}, 0, {CANNOT_READ_DEFINITION}, {}},
-    {"DefinitionLatin1BytesInUtf8",           "basicstage", definitionFile("<?xml version=\"1.0\" encoding=\"UTF-8\"?><scene><scenario_object_type>" "<name>b\xe2t</name></scenario_object_type></scene>"), {}, 0, {CANNOT_READ_DEFINITION}, {}},
+    // Scene definition files: the host checks the file first and stops at one that is
+    // missing, unreadable or not well formed, with its place and the reason.
+    {"DefinitionMissingStops",                "basicstage", nullptr, {}, 1, {DEFINITION_AT + QString("0:0: no such file"), CANNOT_USE_DEFINITION}, {CANNOT_OPEN_DEFINITION}},
+    {"DefinitionIsADirectoryStops",           "basicstage", directory(QString(STAGE) + "scene/basicstage.scn"), {}, 1, {DEFINITION_AT + QString("0:0: is a directory, not a file")}, {CANNOT_OPEN_DEFINITION}},
+    {"DefinitionIsAFifoStops",                "basicstage", fifo(QString(STAGE) + "scene/basicstage.scn"), {}, 1, {DEFINITION_AT + QString("0:0: is not a regular file")}, {CANNOT_OPEN_DEFINITION}},
+    {"DefinitionEmptyStops",                  "basicstage", definitionFile(""), {}, 1, {DEFINITION_AT + QString("1:0: Premature end of document.")}, {CANNOT_READ_DEFINITION}},
+    {"DefinitionTruncatedStops",              "basicstage", definitionFile(QByteArray(definition()).left(60)), {}, 1, {DEFINITION_AT + QString("1:60: Premature end of document.")}, {CANNOT_READ_DEFINITION}},
+    {"DefinitionBinaryStops",                 "basicstage", definitionFile(binary()), {}, 1, {DEFINITION_AT + QString("1:1: Encountered incorrectly encoded content.")}, {CANNOT_READ_DEFINITION}},
+    {"DefinitionLatin1BytesInUtf8Stops",      "basicstage", definitionFile("<?xml version=\"1.0\" encoding=\"UTF-8\"?><scene><scenario_object_type>" "<name>b\xe2t</name></scenario_object_type></scene>"), {}, 1, {DEFINITION_AT + QString("1:38: Encountered incorrectly encoded content.")}, {CANNOT_READ_DEFINITION}},
+    {"DefinitionWrongRootStops",              "basicstage", definitionFile("<scenes/>"), {}, 1, {DEFINITION_AT + QString("1:9: the root element is \"scenes\", not \"scene\"")}, {CANNOT_READ_DEFINITION}},
+    {"DefinitionWithoutTypesWarns",           "basicstage", definitionFile("<scene><command><name>Start simulation</name></command></scene>"), {}, 0, {"stagehost: warning: ", DEFINITION_AT + QString("1:63: declares no scenario_object_type"), CANNOT_READ_DEFINITION}, {}},
+    // With --keep-going the scene reports and goes on without the definition.
+    {"DefinitionMissing",                     "basicstage", nullptr, KEEP_GOING, 0, {DEFINITION_AT + QString("0:0: no such file"), CANNOT_OPEN_DEFINITION}, {}},
+    {"DefinitionIsADirectory",                "basicstage", directory(QString(STAGE) + "scene/basicstage.scn"), KEEP_GOING, 0, {CANNOT_OPEN_DEFINITION}, {}},
+    {"DefinitionEmpty",                       "basicstage", definitionFile(""), KEEP_GOING, 0, {CANNOT_READ_DEFINITION}, {}},
+    {"DefinitionTruncated",                   "basicstage", definitionFile(QByteArray(definition()).left(60)), KEEP_GOING, 0, {CANNOT_READ_DEFINITION}, {}},
+    {"DefinitionBinary",                      "basicstage", definitionFile(binary()), KEEP_GOING, 0, {CANNOT_READ_DEFINITION}, {}},
+    {"DefinitionLatin1BytesInUtf8",           "basicstage", definitionFile("<?xml version=\"1.0\" encoding=\"UTF-8\"?><scene><scenario_object_type>" "<name>b\xe2t</name></scenario_object_type></scene>"), KEEP_GOING, 0, {CANNOT_READ_DEFINITION}, {}},
+    // Well-formed scenario documents in the definition's place are read by the scene alone.
     {"DefinitionNamingItself",                "basicstage", definitionFile("<scenario><scene>scene/basicstage.scn</scene></scenario>"), {}, 0, {CANNOT_READ_DEFINITION}, {}},
     {"DefinitionCycleOfTwo",                  "basicstage", stageFiles({{"scene/basicstage.scn", "<scenario><scene>scene/other.xml</scene></scenario>"}, {"scene/other.xml", "<scenario><scene>scene/basicstage.scn</scene></scenario>"}}), {}, 0, {CANNOT_READ_DEFINITION}, {}},
     {"DefinitionChainTwoHundredDeep",         "basicstage", [](Stage& s) { chain(s, 200); }, {}, 0, {"scenarioObjectType:ship"}, {"ERROR:"}},
@@ -275,12 +304,14 @@ const BadInput cases[] = {
     {"HeightMapIsADirectory",                 "basicstage", inOrder({terrainNamed("maps"), directory(QString(STAGE) + "maps")}), SCENARIO, 0, {"Error maps: file ends in its header"}, {}},
     {"HeightMapVeryLongName",                 "basicstage", terrainNamed(QByteArray(5000, 'n')), SCENARIO, 0, {": File not found"}, {}},
 
-    // Globe tiles: nothing is printed, and the globe draws what complete rows there are.
-    {"GlobeMissing",                          "earthstage", nullptr, {}, 0, {}, {"g10g"}},
-    {"GlobeEmpty",                            "earthstage", globe(""), {}, 0, {}, {"g10g"}},
-    {"GlobeTruncatedRowAndOddByte",           "earthstage", globe(QByteArray(10800 * 2 * 3 / 2 + 1, '\x01')), {}, 0, {}, {"g10g"}},
-    {"GlobeBinary",                           "earthstage", globe(repeated(binary(), 4 * 10800 * 2 / 1032 + 1)), {}, 0, {}, {"g10g"}},
-    {"GlobeIsADirectory",                     "earthstage", directory(GLOBE), {}, 0, {}, {"g10g"}},
+    // Globe tiles (the stage holds no definition: --keep-going): a missing tile or world map
+    // is warned of with its absolute path; otherwise the globe draws what complete rows
+    // there are.
+    {"GlobeMissing",                          "earthstage", nullptr, KEEP_GOING, 0, {"stagehost: warning: ", "/data/globe/elevation_map/g10g:0:0: missing: earthstage draws without it", "/a/b/world_map_resized.png:0:0: missing"}, {"../../data"}},
+    {"GlobeEmpty",                            "earthstage", globe(""), KEEP_GOING, 0, {}, {"g10g"}},
+    {"GlobeTruncatedRowAndOddByte",           "earthstage", globe(QByteArray(10800 * 2 * 3 / 2 + 1, '\x01')), KEEP_GOING, 0, {}, {"g10g"}},
+    {"GlobeBinary",                           "earthstage", globe(repeated(binary(), 4 * 10800 * 2 / 1032 + 1)), KEEP_GOING, 0, {}, {"g10g"}},
+    {"GlobeIsADirectory",                     "earthstage", directory(GLOBE), KEEP_GOING, 0, {}, {"g10g"}},
 
     // Command strings, from the command line and from scripts.
     {"CommandEmpty",                          "basicstage", withDefinition, {"--command", ""}, 0, {"command string has too few fields: \n"}, {}},

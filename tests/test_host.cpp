@@ -9,8 +9,9 @@
 TEST(Host, RendersAPngOfTheRequestedSize) {
     QTemporaryDir dir;
     const QString png = dir.filePath("frame.png");
-    HostRun run = runHost({"--stage", "basicstage", "--stage-dir", dir.path(), "--frames", "2",
-                           "--size", "96x64", "--output", png});
+    // The directory holds no scene definition; --keep-going draws without one.
+    HostRun run = runHost({"--stage", "basicstage", "--stage-dir", dir.path(), "--keep-going",
+                           "--frames", "2", "--size", "96x64", "--output", png});
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     QImage image(png);
     ASSERT_FALSE(image.isNull());
@@ -19,7 +20,8 @@ TEST(Host, RendersAPngOfTheRequestedSize) {
 
 TEST(Host, LoadsAPluginByFilePath) {
     QTemporaryDir dir;
-    HostRun run = runHost({"--stage", pluginPath("motionstage"), "--stage-dir", dir.path()});
+    HostRun run =
+        runHost({"--stage", pluginPath("motionstage"), "--stage-dir", dir.path(), "--keep-going"});
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
 }
 
