@@ -1,4 +1,4 @@
-// Tests of the reference host program: loading plug-ins and rendering to PNG.
+// Tests of the reference host program: loading plug-ins, rendering to PNG, its frame count.
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -36,4 +36,13 @@ TEST(Host, RefusesAMissingPlugin) {
     HostRun run = runHost({"--stage", "nosuchstage"});
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.err.contains("nosuchstage")) << qPrintable(run.err);
+}
+
+// The rate counts the frames after the first: two frames make one.
+TEST(Host, CountsOneFrameInTheSingular) {
+    QTemporaryDir dir;
+    HostRun run = runHost({"--stage-dir", dir.path(), "--keep-going", "--frames", "2", "--size",
+                           "32x24", "--output", dir.filePath("one.png")});
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("stagehost: 1 frame in ")) << qPrintable(run.out);
 }

@@ -209,7 +209,7 @@ FileProblems checkTerrain(const ScenarioCheck& scenario, const QString& scenario
         problem.file = scenarioShown;
         problem.line = scenario.terrainLine;
         problem.column = scenario.terrainColumn;
-        problem.message = QStringLiteral("terrain file %1: %2").arg(path, problem.message);
+        problem.message = QStringLiteral("terrain file %1: %2").arg(shown, problem.message);
         return {problem};
     }
     const QByteArray header = file.read(demHeaderBytes);
