@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and renders the bundled examples with the host: basicstage
-# to out/basicstage.png (and in a window as well when a display is there) and earthstage to
-# out/earthstage.png. The examples' terrain data is made by the project's tools when missing.
+# Installs what is missing, builds, installs the host and the plug-ins into out/prefix (or
+# $PREFIX), so that the host is out/prefix/bin/stagehost, and renders the bundled examples
+# with it: basicstage to out/basicstage.png (and in a window as well when a display is there)
+# and earthstage to out/earthstage.png. The examples' terrain data is made by the project's
+# tools when missing.
 #   --full-globe   make the synthetic elevation tile at its full 6000 rows (GLOBE_ROWS=N for
 #                  any other count); the default holds fewer rows, so that the globe's first
 #                  frame stays within a minute on software OpenGL.
@@ -18,7 +20,10 @@ done
 "$root/tools/install-deps.sh"
 "$root/tools/build.sh"
 build="${BUILD_DIR:-$root/build}"
-host="$build/host/stagehost"
+prefix="${PREFIX:-$root/out/prefix}"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+host="$prefix/bin/stagehost"
+echo "installed stagehost as $host"
 mkdir -p "$root/out"
 
 "$root/tools/make-example-data.sh" "$globe_rows"
