@@ -265,6 +265,7 @@ const BadInput cases[] = {
     {"ScenarioVeryLongElementName",           "basicstage", scenario("<scenario><object object_id=\"a\"><" + QByteArray(50000, 'f') + ">v</" + QByteArray(50000, 'f') + "></object></scenario>"), SCENARIO, 1, {"cannot read scenario", "exceeds implementation limits (4KiB characters)"}, {}},
     {"ScenarioOversizedText",                 "basicstage", scenario("<scenario><object object_id=\"a\"><note>" + QByteArray(8 << 20, 'n') + "</note><translation>1:2:3</translation></object></scenario>"), SCENARIO, 0, {}, {"cannot read scenario"}},
     {"ScenarioManyObjects",                   "basicstage", scenario(manyObjects(20000)), SCENARIO, 0, {}, {"cannot read scenario"}},
+    {"ScenarioObjectOfUndeclaredType",        "basicstage", scenario("<scenario>\n<object object_id=\"t1\" object_type=\"tanker\"/>\n</scenario>"), SCENARIO, 0, {"stagehost: warning: ", "scenario.xml:2:45: object \"t1\" is of type \"tanker\", which the definition does not declare"}, {}},
     {"ScenarioNamingItselfAsHeightMap",       "basicstage", scenario(scenarioWithTerrain("scenario.xml")), SCENARIO, 0, {"Error scenario.xml: file ends in its header"}, {}},
 
     // Scene definition files: the host checks the file first and stops at one that is
@@ -303,6 +304,13 @@ const BadInput cases[] = {
     {"HeightMapOversizedSampleCount",         "basicstage", heightMap(demWithFirstSampleCount("999999")), SCENARIO, 0, {"Error map.dem: file ends in profile 1 of 3"}, {}},
     {"HeightMapIsADirectory",                 "basicstage", inOrder({terrainNamed("maps"), directory(QString(STAGE) + "maps")}), SCENARIO, 0, {"Error maps: file ends in its header"}, {}},
     {"HeightMapVeryLongName",                 "basicstage", terrainNamed(QByteArray(5000, 'n')), SCENARIO, 0, {": File not found"}, {}},
+
+    // --check: the height map is opened by the host alone, and only when it is a file.
+    {"CheckHeightMapMissing",                 "basicstage", terrainNamed("missing.dem"), {"--check", "--scenario", "scenario.xml"}, 1, {"scenario.xml:1:104: terrain file ", "a/b/missing.dem: no such file"}, {"Error missing.dem"}},
+    {"CheckHeightMapEmpty",                   "basicstage", heightMap(""), {"--check", "--scenario", "scenario.xml"}, 1, {"a/b/map.dem:0:0: file ends in its header (0 of 1024 bytes)"}, {}},
+    {"CheckHeightMapIsAFifo",                 "basicstage", inOrder({terrainNamed("map.dem"), fifo(QString(STAGE) + "map.dem")}), {"--check", "--scenario", "scenario.xml"}, 1, {"a/b/map.dem: is not a regular file"}, {}},
+    {"CheckHeightMapNegativeProfileCount",    "basicstage", heightMap(dem(2, 10, -1, "-5")), {"--check", "--scenario", "scenario.xml"}, 1, {"a/b/map.dem:1:859: profile count \"-5\" is not a positive number"}, {}},
+    {"CheckHeightMapReadable",                "basicstage", heightMap(dem(3, 10)), {"--check", "--scenario", "scenario.xml"}, 0, {}, {"map.dem"}},
 
     // Globe tiles (the stage holds no definition: --keep-going): a missing tile or world map
     // is warned of with its absolute path; otherwise the globe draws what complete rows
