@@ -68,6 +68,10 @@ const DefinitionCase definitionCases[] = {
     {"WrongRoot",        Put::File, "<?xml version=\"1.0\"?>\n<scenes/>", true, 2, 9, "the root element is \"scenes\", not \"scene\"", {}, false},
     {"NoTypes",          Put::File, "<scene>\n  <command><name>Start simulation</name></command>\n</scene>\n", false, 3, 8, "declares no scenario_object_type", {}, true},
     {"UnnamedAndLongNames", Put::File, "<scene><scenario_object_type/><scenario_object_type><name>" + QByteArray(40, 'x') + "</name></scenario_object_type></scene>", false, 0, 0, nullptr, {"unnamed", QString(31, 'x')}, true},
+    {"PropertyDirectlyUnderScene", Put::File, "<scene>\n  <property><name>speed</name></property>\n</scene>", true, 2, 18, "Expected character data.", {}, false},
+    {"ElementInATypesName", Put::File, "<scene><scenario_object_type><name><b>ship</b></name></scenario_object_type></scene>", true, 1, 38, "Expected character data.", {}, false},
+    {"ElementInAPropertyValue", Put::File, "<scene><scenario_object_type><property><max><n/></max></property></scenario_object_type></scene>", true, 1, 48, "Expected character data.", {}, false},
+    {"UnknownElementsInATypePassedOver", Put::File, "<scene><scenario_object_type><name>ship</name><extra><a><b/></a></extra></scenario_object_type></scene>", false, 0, 0, nullptr, {"ship"}, true},
     {"ScenarioRootNamesOthers", Put::File, "<scenario><scene>scene/other.scn</scene></scenario>", false, 0, 0, nullptr, {}, false},
     {"AfterTheRootNotRead", Put::File, shipAndBoat + "<more", false, 0, 0, nullptr, {"ship", "boat"}, true},
 };
@@ -141,6 +145,7 @@ const ScenarioCase scenarioCases[] = {
     {"ObjectsInsideOtherElementsAreNoObjects", shipAndBoat, "<scenario><group><object object_id=\"i\" object_type=\"x\"/></group></scenario>", true, {"s.xml:1:56: Expected character data."}, ""},
     {"NotWellFormedAfterAnObject", shipAndBoat, "<scenario>\n<object object_id=\"j\" object_type=\"tug\"/>\n<object>\n</scenario>", true, {"s.xml:2:41: object \"j\" is of type \"tug\", which the definition does not declare", "s.xml:3:8: object \"\" has no object_type", "s.xml:4:11: Opening and ending tag mismatch."}, ""},
     {"NotWellFormedLeftToTheScene", shipAndBoat, "<scenario>\n<object>\n</scenario>", false, {"s.xml:2:8: object \"\" has no object_type"}, ""},
+    {"ElementInAField", shipAndBoat, "<scenario><object object_id=\"k\" object_type=\"ship\"><colour><red/></colour></object></scenario>", true, {"s.xml:1:65: Expected character data."}, ""},
     {"WrongRoot", shipAndBoat, "<scene/>", true, {"s.xml:1:8: the root element is \"scene\", not \"scenario\""}, ""},
     {"LaterTerrainWins", shipAndBoat, "<scenario>\n<terrain>a.dem</terrain>\n<terrain>b.dem</terrain>\n</scenario>", true, {}, "b.dem"},
 };

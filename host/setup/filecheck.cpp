@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QXmlStreamReader>
+#include <initializer_list>
 
 namespace {
 
@@ -41,12 +42,30 @@ bool leadingInt(const QByteArray& field, long long* value) {
     return at > digits;
 }
 
-// Reads the children of "scenario_object_type" for its name; the reader ends on its end tag.
-QString readTypeName(QXmlStreamReader& xml) {
+// The scene reads these elements for their text only: a child element in one is its
+// reader's error ("Expected character data."), which the stream reader raises here too.
+void readTextChildren(QXmlStreamReader& xml, std::initializer_list<const char*> texts) {
+    while (xml.readNextStartElement()) {
+        bool text = false;
+        for (const char* name : texts)
+            text = text || xml.name() == QLatin1String(name);
+        if (text)
+            xml.readElementText();
+        else
+            xml.skipCurrentElement();
+    }
+}
+
+// Reads "scenario_object_type" as the scene does and returns the name it keys the type by.
+QString readType(QXmlStreamReader& xml) {
     QString name = QStringLiteral("unnamed");
     while (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("name"))
             name = xml.readElementText();
+        else if (xml.name() == QLatin1String("property"))
+            readTextChildren(xml, {"name", "initial", "max", "min"});
+        else if (xml.name() == QLatin1String("command"))
+            readTextChildren(xml, {"name", "type"});
         else
             xml.skipCurrentElement();
     }
@@ -124,11 +143,20 @@ DefinitionCheck checkDefinition(const QString& path, const QString& shown) {
     // Only the root's own children declare types; named documents are not followed.
     int types = 0;
     while (xml.readNextStartElement()) {
-        if (definition && xml.name() == QLatin1String("scenario_object_type")) {
-            check.typeNames.insert(readTypeName(xml));
+        if (!definition) {
+            if (xml.name() == QLatin1String("scene"))
+                xml.readElementText(); // a path, which the check does not follow
+            else
+                xml.skipCurrentElement();
+        } else if (xml.name() == QLatin1String("scenario_object_type")) {
+            check.typeNames.insert(readType(xml));
             ++types;
+        } else if (xml.name() == QLatin1String("command")) {
+            readTextChildren(xml, {"name", "type"});
+        } else if (xml.name() == QLatin1String("env_factor")) {
+            readTextChildren(xml, {"name", "initial", "max", "min"});
         } else {
-            xml.skipCurrentElement();
+            xml.readElementText(); // scene information
         }
     }
     // Whatever follows the root is not read by the scene either.
@@ -190,7 +218,9 @@ ScenarioCheck checkScenario(const QString& path, const QString& shown,
                                                 .arg(id, type),
                                             FileProblem::Warning);
         }
-        xml.skipCurrentElement();
+        // Every child of an object is a field text to the scene.
+        while (xml.readNextStartElement())
+            xml.readElementText();
     }
     if (xml.hasError() && wellFormedness)
         check.problems << problemAt(shown, xml, xml.errorString());
