@@ -17,6 +17,17 @@
 #include "script.h"
 #include "session.h"
 
+namespace {
+// The host's own problems with the scene's files, on standard error; only errors or only
+// warnings.
+void reportProblems(const FileProblems& problems, FileProblem::Severity severity) {
+    const char* kind = severity == FileProblem::Warning ? "warning: " : "";
+    for (const FileProblem& problem : problems)
+        if (problem.severity == severity)
+            std::fprintf(stderr, "stagehost: %s%s\n", kind, qPrintable(problem.text()));
+}
+} // namespace
+
 StageHost::StageHost(const HostOptions& options) : options(options) {}
 
 StageHost::~StageHost() = default;
@@ -28,8 +39,7 @@ int StageHost::run() {
     if (!loadScript(&error) || !loadStage(&error) || !makeWalls(&error))
         return reportFailure(error);
     if (scene->getName() == QLatin1String("earthstage"))
-        for (const FileProblem& problem : checkGlobeFiles())
-            std::fprintf(stderr, "stagehost: warning: %s\n", qPrintable(problem.text()));
+        reportProblems(checkGlobeFiles(), FileProblem::Warning);
     makeFrameLoop();
     if (!loop->start(&error) || !readScenario(&error))
         return finish(reportFailure(error));
@@ -75,19 +85,17 @@ bool StageHost::enterStageDirectory(QString* error) {
 bool StageHost::checkDefinitionFile(QString* error) {
     const QString path = definitionPath(scene->getName());
     definition = checkDefinition(path, QFileInfo(path).absoluteFilePath());
-    for (const FileProblem& problem : qAsConst(definition.problems))
-        if (problem.severity == FileProblem::Warning)
-            std::fprintf(stderr, "stagehost: warning: %s\n", qPrintable(problem.text()));
+    reportProblems(definition.problems, FileProblem::Warning);
     if (!definition.failed())
         return true;
-    for (const FileProblem& problem : qAsConst(definition.problems))
-        if (problem.severity == FileProblem::Error)
-            std::fprintf(stderr, "stagehost: %s\n", qPrintable(problem.text()));
+    reportProblems(definition.problems, FileProblem::Error);
     const QString where = QStringLiteral("the %1 scene reads its definition from %2 in the stage "
                                          "directory")
                               .arg(scene->getName(), path);
     if (options.keepGoing) {
-        std::fprintf(stderr, "stagehost: %s; going on without it (--keep-going)\n",
+        std::fprintf(stderr,
+                     "stagehost: %s; going on with what the scene can read of it "
+                     "(--keep-going)\n",
                      qPrintable(where));
         return true;
     }
@@ -173,10 +181,8 @@ bool StageHost::readScenario(QString* error) {
     if (options.scenario.isEmpty())
         return true;
     // Objects of types that the definition does not declare, told before the scene reads.
-    const ScenarioCheck check =
-        checkScenario(options.scenario, options.scenario, definition, false);
-    for (const FileProblem& problem : check.problems)
-        std::fprintf(stderr, "stagehost: warning: %s\n", qPrintable(problem.text()));
+    reportProblems(checkScenario(options.scenario, options.scenario, definition, false).problems,
+                   FileProblem::Warning);
     QFile file(options.scenario);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot open scenario %1").arg(options.scenario);

@@ -44,13 +44,14 @@ struct DefinitionCheck {
     QSet<QString> typeNames;
     bool typesKnown = false;
 
-    // True when a problem stops the run: the file is missing, unreadable, not well formed
-    // or of a root that the scene does not read.
+    // True when a problem stops the run: the file is missing, unreadable, not well formed,
+    // of a root that the scene does not read, or holds elements where the scene reads text.
     bool failed() const;
 };
 
 // Checks the definition at path (relative to the working directory, shown as shown): that it
-// opens, is well-formed XML with the root "scene" or "scenario", and which types it declares.
+// opens, is well-formed XML with the root "scene" or "scenario" and text where the scene
+// reads text, and which types it declares.
 DefinitionCheck checkDefinition(const QString& path, const QString& shown);
 
 // What the check of a scenario found.
@@ -61,9 +62,10 @@ struct ScenarioCheck {
     qint64 terrainColumn = 0;
 };
 
-// Checks a scenario document: its root, its well-formedness (only with wellFormedness: when
-// the scene reads the file too, it reports that itself) and, when the definition's types are
-// known, every "object" whose "object_type" the definition does not declare, with its line.
+// Checks a scenario document: its root and that it reads as the scene reads it (only with
+// wellFormedness: when the scene reads the file too, it reports that itself) and, when the
+// definition's types are known, every "object" whose "object_type" the definition does not
+// declare, with its line.
 ScenarioCheck checkScenario(const QString& path, const QString& shown,
                             const DefinitionCheck& definition, bool wellFormedness);
 
