@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -46,6 +47,16 @@ QString absolute(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
 
+// earthstage's relief lies edge-on from the origin; its start view, unless --view or --turn
+// says otherwise, is above the relief, looking down on it.
+const float earthStartView[3] = {330, 120, -20};
+const float earthStartTurn[3] = {-35, 20, 0};
+
+bool isEarthStage(const QString& plugin) {
+    return plugin == QLatin1String("earthstage") ||
+           QFileInfo(plugin).completeBaseName() == QLatin1String("libearthstage");
+}
+
 } // namespace
 
 ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options, QString* error) {
@@ -71,7 +82,10 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     QCommandLineOption sizeOpt("size", "Image size WIDTHxHEIGHT.", "size", "800x600");
     QCommandLineOption outputOpt({"o", "output"}, "Write the last frame to this PNG file.", "file");
     QCommandLineOption windowOpt({"w", "window"}, "Show a window and run until it is closed.");
-    QCommandLineOption viewOpt("view", "Start the viewer at X,Y,Z in scene coordinates.", "x,y,z");
+    QCommandLineOption viewOpt("view",
+                               "Start the viewer at X,Y,Z in scene coordinates (earthstage "
+                               "without --view and --turn: 330,120,-20, turned -35,20,0).",
+                               "x,y,z");
     QCommandLineOption turnOpt("turn", "Turn the viewer by PITCH,HEADING,ROLL degrees at start.",
                                "p,h,r");
     QCommandLineOption fovOpt("fov", "Vertical field of view in degrees.", "degrees", "45");
@@ -167,6 +181,10 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     if (parser.isSet(turnOpt) && !parseTriple(parser.value(turnOpt), options->turn)) {
         *error = "--turn needs PITCH,HEADING,ROLL";
         return ParseResult::Error;
+    }
+    if (!parser.isSet(viewOpt) && !parser.isSet(turnOpt) && isEarthStage(options->plugin)) {
+        std::copy(earthStartView, earthStartView + 3, options->view);
+        std::copy(earthStartTurn, earthStartTurn + 3, options->turn);
     }
     if (!parseNumber(parser.value(fovOpt), &options->fovy) ||
         !parseNumber(parser.value(nearOpt), &options->zNear) ||
