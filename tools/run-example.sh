@@ -2,8 +2,8 @@
 # Installs what is missing, builds, installs the host and the plug-ins into out/prefix (or
 # $PREFIX), so that the host is out/prefix/bin/stagehost, and renders the bundled examples
 # with it: basicstage to out/basicstage.png (and in a window as well when a display is there)
-# and earthstage, at its own start view above the relief, to out/earthstage.png. The examples' terrain data is made by the project's
-# tools when missing.
+# and earthstage, at its own start view above the relief, to out/earthstage.png. The
+# examples' terrain data is made by the project's tools when missing.
 #   --full-globe   make the synthetic elevation tile at its full 6000 rows (GLOBE_ROWS=N for
 #                  any other count); the default holds fewer rows, so that the globe's first
 #                  frame stays within a minute on software OpenGL.
