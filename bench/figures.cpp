@@ -82,6 +82,11 @@ bool counterOf(const Collector& collector, const std::string& run, const std::st
 
 int printFigures(const Collector& collector) {
     int over = 0;
+    // Tiny inputs say nothing about the targets: the short mode shows no target and no miss.
+    const bool checked = !shortMode();
+    if (!checked)
+        std::printf("\nshort mode: tiny inputs, run only to see that every benchmark works; "
+                    "no figure is held to its target");
     std::printf("\n%-58s %12s %12s %8s %8s\n", "figure", "measured", "baseline", "ratio", "target");
     for (const Figure& figure : all()) {
         auto measured = collector.seconds().find(figure.measured);
@@ -122,10 +127,12 @@ int printFigures(const Collector& collector) {
             std::snprintf(shown[0], sizeof shown[0], "%9.3f ms", measured->second * 1e3);
             std::snprintf(shown[1], sizeof shown[1], "%9.3f ms", baseline->second * 1e3);
         }
-        const bool miss = figure.target > 0 && ratio > figure.target;
+        const bool miss = checked && figure.target > 0 && ratio > figure.target;
         over += miss ? 1 : 0;
         char target[32] = "report";
-        if (figure.target > 0)
+        if (!checked)
+            std::snprintf(target, sizeof target, "-");
+        else if (figure.target > 0)
             std::snprintf(target, sizeof target, "<= %.2f", figure.target);
         std::printf("%-58s %12s %12s %8.2f %8s%s\n", figure.name.c_str(), shown[0], shown[1], ratio,
                     target, miss ? "  MISSED" : "");

@@ -1,6 +1,7 @@
 // The reference host: parses its command line and hands the run over to StageHost.
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <memory>
 
 #include "driving/report.h"
 #include "driving/stagehost.h"
@@ -35,9 +36,12 @@ int main(int argc, char** argv) {
         return reportFailure(error);
     for (const QString& warning : qAsConst(warnings))
         reportWarning(warning);
-    if (!checkDisplay(arguments, &error))
+    // --check draws nothing, so it runs without a display.
+    if (!options.check && !checkDisplay(arguments, &error))
         return reportFailure(error);
 
-    QGuiApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app =
+        options.check ? std::make_unique<QCoreApplication>(argc, argv)
+                      : std::make_unique<QGuiApplication>(argc, argv);
     return StageHost(options).run();
 }

@@ -4,6 +4,7 @@
 // GLUT; each row of docs/bad-input.md.
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 
 #include "casename.h"
@@ -174,6 +176,15 @@ std::function<void(Stage&)> directory(const QString& path) {
     return [path](Stage& s) { s.makeDirectory(path); };
 }
 
+// A FIFO below the temporary directory: reading it would wait for a writer that never comes.
+std::function<void(Stage&)> fifo(const QString& path) {
+    return [path](Stage& s) {
+        const QString full = s.dir.path() + "/" + path;
+        QDir().mkpath(QFileInfo(full).path());
+        ASSERT_EQ(mkfifo(QFile::encodeName(full).constData(), 0600), 0);
+    };
+}
+
 // The steps one after the other.
 std::function<void(Stage&)> inOrder(const QVector<std::function<void(Stage&)>>& steps) {
     return [steps](Stage& s) {
@@ -212,6 +223,12 @@ const char* const CANNOT_OPEN_DEFINITION = "ERROR: cannot open scene definition 
 // Qt's own connection goes to the test's display; GLUT looks for the one DISPLAY names.
 const QStringList QT_ON_OWN_DISPLAY = {"-display", QString::fromLocal8Bit(qgetenv("DISPLAY"))};
 const QStringList NO_GLUT_DISPLAY = {"DISPLAY=:9999"};
+const QStringList KEEP_GOING = {"--keep-going"};
+// The host's own report of a definition it cannot use, after the file's place.
+const char* const DEFINITION_AT = "a/b/scene/basicstage.scn:";
+const char* const CANNOT_USE_DEFINITION =
+    "stagehost: cannot use the scene definition: the basicstage scene reads its definition "
+    "from scene/basicstage.scn in the stage directory";
 
 // A chain of scenario documents, each naming the next, that ends at a definition document.
 void chain(Stage& s, int length) {
@@ -277,15 +294,29 @@ const BadInput cases[] = {
     {"ScenarioVeryLongElementName",           "basicstage", scenario("<scenario><object object_id=\"a\"><" + QByteArray(50000, 'f') + ">v</" + QByteArray(50000, 'f') + "></object></scenario>"), SCENARIO, 1, {"cannot read scenario", "exceeds implementation limits (4KiB characters)"}, {}},
     {"ScenarioOversizedText",                 "basicstage", scenario("<scenario><object object_id=\"a\"><note>" + QByteArray(8 << 20, 'n') + "</note><translation>1:2:3</translation></object></scenario>"), SCENARIO, 0, {}, {"cannot read scenario"}},
     {"ScenarioManyObjects",                   "basicstage", scenario(manyObjects(20000)), SCENARIO, 0, {}, {"cannot read scenario"}},
+    {"ScenarioObjectOfUndeclaredType",        "basicstage", scenario("<scenario>\n<object object_id=\"t1\" object_type=\"tanker\"/>\n</scenario>"), SCENARIO, 0, {"stagehost: warning: ", "scenario.xml:2:45: object \"t1\" is of type \"tanker\", which the definition does not declare"}, {}},
     {"ScenarioNamingItselfAsHeightMap",       "basicstage", scenario(scenarioWithTerrain("scenario.xml")), SCENARIO, 0, {"Error scenario.xml: file ends in its header"}, {}},
 
-    // Scene definition files: the scene reports and goes on without the definition.
-    {"DefinitionMissing",                     "basicstage", nullptr, {}, 0, {CANNOT_OPEN_DEFINITION}, {}},
-    {"DefinitionIsADirectory",                "basicstage", directory(QString(STAGE) + "scene/basicstage.scn"), {}, 0, {CANNOT_OPEN_DEFINITION}, {}},
-    {"DefinitionEmpty",                       "basicstage", definitionFile(""), {}, 0, {CANNOT_READ_DEFINITION}, {}},
-    {"DefinitionTruncated",                   "basicstage", definitionFile(QByteArray(definition()).left(60)), {}, 0, {CANNOT_READ_DEFINITION}, {}},
-    {"DefinitionBinary",                      "basicstage", definitionFile(binary()), {}, 0, {CANNOT_READ_DEFINITION}, {}},
-    {"DefinitionLatin1BytesInUtf8",           "basicstage", definitionFile("<?xml version=\"1.0\" encoding=\"UTF-8\"?><scene><scenario_object_type>" "<name>b\xe2t</name></scenario_object_type></scene>"), {}, 0, {CANNOT_READ_DEFINITION}, {}},
+    // Scene definition files: the host checks the file first and stops at one that is
+    // missing, unreadable or not well formed, with its place and the reason.
+    {"DefinitionMissingStops",                "basicstage", nullptr, {}, 1, {DEFINITION_AT + QString("0:0: no such file"), CANNOT_USE_DEFINITION}, {CANNOT_OPEN_DEFINITION}},
+    {"DefinitionIsADirectoryStops",           "basicstage", directory(QString(STAGE) + "scene/basicstage.scn"), {}, 1, {DEFINITION_AT + QString("0:0: is a directory, not a file")}, {CANNOT_OPEN_DEFINITION}},
+    {"DefinitionIsAFifoStops",                "basicstage", fifo(QString(STAGE) + "scene/basicstage.scn"), {}, 1, {DEFINITION_AT + QString("0:0: is not a regular file")}, {CANNOT_OPEN_DEFINITION}},
+    {"DefinitionEmptyStops",                  "basicstage", definitionFile(""), {}, 1, {DEFINITION_AT + QString("1:0: Premature end of document.")}, {CANNOT_READ_DEFINITION}},
+    {"DefinitionTruncatedStops",              "basicstage", definitionFile(QByteArray(definition()).left(60)), {}, 1, {DEFINITION_AT + QString("1:60: Premature end of document.")}, {CANNOT_READ_DEFINITION}},
+    {"DefinitionBinaryStops",                 "basicstage", definitionFile(binary()), {}, 1, {DEFINITION_AT + QString("1:1: Encountered incorrectly encoded content.")}, {CANNOT_READ_DEFINITION}},
+    {"DefinitionLatin1BytesInUtf8Stops",      "basicstage", definitionFile("<?xml version=\"1.0\" encoding=\"UTF-8\"?><scene><scenario_object_type>" "<name>b\xe2t</name></scenario_object_type></scene>"), {}, 1, {DEFINITION_AT + QString("1:38: Encountered incorrectly encoded content.")}, {CANNOT_READ_DEFINITION}},
+    {"DefinitionWrongRootStops",              "basicstage", definitionFile("<scenes/>"), {}, 1, {DEFINITION_AT + QString("1:9: the root element is \"scenes\", not \"scene\"")}, {CANNOT_READ_DEFINITION}},
+    {"DefinitionPropertyUnderSceneStops",     "basicstage", definitionFile("<scene>\n<scenario_object_type><name>ship</name></scenario_object_type>\n<property><name>speed</name></property>\n</scene>"), {}, 1, {DEFINITION_AT + QString("3:16: Expected character data.")}, {CANNOT_READ_DEFINITION}},
+    {"DefinitionWithoutTypesWarns",           "basicstage", definitionFile("<scene><command><name>Start simulation</name></command></scene>"), {}, 0, {"stagehost: warning: ", DEFINITION_AT + QString("1:63: declares no scenario_object_type"), CANNOT_READ_DEFINITION}, {}},
+    // With --keep-going the scene reports and goes on without the definition.
+    {"DefinitionMissing",                     "basicstage", nullptr, KEEP_GOING, 0, {DEFINITION_AT + QString("0:0: no such file"), CANNOT_OPEN_DEFINITION}, {}},
+    {"DefinitionIsADirectory",                "basicstage", directory(QString(STAGE) + "scene/basicstage.scn"), KEEP_GOING, 0, {CANNOT_OPEN_DEFINITION}, {}},
+    {"DefinitionEmpty",                       "basicstage", definitionFile(""), KEEP_GOING, 0, {CANNOT_READ_DEFINITION}, {}},
+    {"DefinitionTruncated",                   "basicstage", definitionFile(QByteArray(definition()).left(60)), KEEP_GOING, 0, {CANNOT_READ_DEFINITION}, {}},
+    {"DefinitionBinary",                      "basicstage", definitionFile(binary()), KEEP_GOING, 0, {CANNOT_READ_DEFINITION}, {}},
+    {"DefinitionLatin1BytesInUtf8",           "basicstage", definitionFile("<?xml version=\"1.0\" encoding=\"UTF-8\"?><scene><scenario_object_type>" "<name>b\xe2t</name></scenario_object_type></scene>"), KEEP_GOING, 0, {CANNOT_READ_DEFINITION}, {}},
+    // Well-formed scenario documents in the definition's place are read by the scene alone.
     {"DefinitionNamingItself",                "basicstage", definitionFile("<scenario><scene>scene/basicstage.scn</scene></scenario>"), {}, 0, {CANNOT_READ_DEFINITION}, {}},
     {"DefinitionCycleOfTwo",                  "basicstage", stageFiles({{"scene/basicstage.scn", "<scenario><scene>scene/other.xml</scene></scenario>"}, {"scene/other.xml", "<scenario><scene>scene/basicstage.scn</scene></scenario>"}}), {}, 0, {CANNOT_READ_DEFINITION}, {}},
     {"DefinitionChainTwoHundredDeep",         "basicstage", [](Stage& s) { chain(s, 200); }, {}, 0, {"scenarioObjectType:ship"}, {"ERROR:"}},
@@ -306,12 +337,21 @@ const BadInput cases[] = {
     {"HeightMapIsADirectory",                 "basicstage", inOrder({terrainNamed("maps"), directory(QString(STAGE) + "maps")}), SCENARIO, 0, {"Error maps: file ends in its header"}, {}},
     {"HeightMapVeryLongName",                 "basicstage", terrainNamed(QByteArray(5000, 'n')), SCENARIO, 0, {": File not found"}, {}},
 
-    // Globe tiles: nothing is printed, and the globe draws what complete rows there are.
-    {"GlobeMissing",                          "earthstage", nullptr, {}, 0, {}, {"g10g"}},
-    {"GlobeEmpty",                            "earthstage", globe(""), {}, 0, {}, {"g10g"}},
-    {"GlobeTruncatedRowAndOddByte",           "earthstage", globe(QByteArray(10800 * 2 * 3 / 2 + 1, '\x01')), {}, 0, {}, {"g10g"}},
-    {"GlobeBinary",                           "earthstage", globe(repeated(binary(), 4 * 10800 * 2 / 1032 + 1)), {}, 0, {}, {"g10g"}},
-    {"GlobeIsADirectory",                     "earthstage", directory(GLOBE), {}, 0, {}, {"g10g"}},
+    // --check: the height map is opened by the host alone, and only when it is a file.
+    {"CheckHeightMapMissing",                 "basicstage", terrainNamed("missing.dem"), {"--check", "--scenario", "scenario.xml"}, 1, {"scenario.xml:1:104: terrain file ", "a/b/missing.dem: no such file"}, {"Error missing.dem"}},
+    {"CheckHeightMapEmpty",                   "basicstage", heightMap(""), {"--check", "--scenario", "scenario.xml"}, 1, {"a/b/map.dem:0:0: file ends in its header (0 of 1024 bytes)"}, {}},
+    {"CheckHeightMapIsAFifo",                 "basicstage", inOrder({terrainNamed("map.dem"), fifo(QString(STAGE) + "map.dem")}), {"--check", "--scenario", "scenario.xml"}, 1, {"a/b/map.dem: is not a regular file"}, {}},
+    {"CheckHeightMapNegativeProfileCount",    "basicstage", heightMap(dem(2, 10, -1, "-5")), {"--check", "--scenario", "scenario.xml"}, 1, {"a/b/map.dem:1:859: profile count \"-5\" is not a positive number"}, {}},
+    {"CheckHeightMapReadable",                "basicstage", heightMap(dem(3, 10)), {"--check", "--scenario", "scenario.xml"}, 0, {}, {"map.dem"}},
+
+    // Globe tiles (the stage holds no definition: --keep-going): a missing tile or world map
+    // is warned of with its absolute path; otherwise the globe draws what complete rows
+    // there are.
+    {"GlobeMissing",                          "earthstage", nullptr, KEEP_GOING, 0, {"stagehost: warning: ", "/data/globe/elevation_map/g10g:0:0: missing: earthstage draws without it", "/a/b/world_map_resized.png:0:0: missing"}, {"../../data"}},
+    {"GlobeEmpty",                            "earthstage", globe(""), KEEP_GOING, 0, {}, {"g10g"}},
+    {"GlobeTruncatedRowAndOddByte",           "earthstage", globe(QByteArray(10800 * 2 * 3 / 2 + 1, '\x01')), KEEP_GOING, 0, {}, {"g10g"}},
+    {"GlobeBinary",                           "earthstage", globe(repeated(binary(), 4 * 10800 * 2 / 1032 + 1)), KEEP_GOING, 0, {}, {"g10g"}},
+    {"GlobeIsADirectory",                     "earthstage", directory(GLOBE), KEEP_GOING, 0, {}, {"g10g"}},
 
     // Command strings, from the command line and from scripts.
     {"CommandEmpty",                          "basicstage", withDefinition, {"--command", ""}, 0, {"command string has too few fields: \n"}, {}},
@@ -337,7 +377,7 @@ const BadInput cases[] = {
     {"StageDirectoryMissing",                 "basicstage", nullptr, {"--stage-dir", "/nonexistent/stage"}, 1, {"stagehost: cannot enter stage directory /nonexistent/stage"}, {}},
 
     // The host's environment.
-    {"GlutWithoutDisplay",                    "basicstage", withDefinition, QT_ON_OWN_DISPLAY + QStringList{"--frames", "2"}, 0, {"WARNING: GLUT cannot use display \":9999\": the command menu is drawn without labels\n", "stagehost: 1 frames in"}, {}, NO_GLUT_DISPLAY},
+    {"GlutWithoutDisplay",                    "basicstage", withDefinition, QT_ON_OWN_DISPLAY + QStringList{"--frames", "2"}, 0, {"WARNING: GLUT cannot use display \":9999\": the command menu is drawn without labels\n", "stagehost: 1 frame in"}, {}, NO_GLUT_DISPLAY},
 };
 // clang-format on
 

@@ -1,4 +1,4 @@
-// Tests of the reference host program: loading plug-ins and rendering to PNG.
+// Tests of the reference host program: loading plug-ins, rendering to PNG, its frame count.
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -9,8 +9,9 @@
 TEST(Host, RendersAPngOfTheRequestedSize) {
     QTemporaryDir dir;
     const QString png = dir.filePath("frame.png");
-    HostRun run = runHost({"--stage", "basicstage", "--stage-dir", dir.path(), "--frames", "2",
-                           "--size", "96x64", "--output", png});
+    // The directory holds no scene definition; --keep-going draws without one.
+    HostRun run = runHost({"--stage", "basicstage", "--stage-dir", dir.path(), "--keep-going",
+                           "--frames", "2", "--size", "96x64", "--output", png});
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     QImage image(png);
     ASSERT_FALSE(image.isNull());
@@ -19,7 +20,8 @@ TEST(Host, RendersAPngOfTheRequestedSize) {
 
 TEST(Host, LoadsAPluginByFilePath) {
     QTemporaryDir dir;
-    HostRun run = runHost({"--stage", pluginPath("motionstage"), "--stage-dir", dir.path()});
+    HostRun run =
+        runHost({"--stage", pluginPath("motionstage"), "--stage-dir", dir.path(), "--keep-going"});
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
 }
 
@@ -34,4 +36,13 @@ TEST(Host, RefusesAMissingPlugin) {
     HostRun run = runHost({"--stage", "nosuchstage"});
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.err.contains("nosuchstage")) << qPrintable(run.err);
+}
+
+// The rate counts the frames after the first: two frames make one.
+TEST(Host, CountsOneFrameInTheSingular) {
+    QTemporaryDir dir;
+    HostRun run = runHost({"--stage-dir", dir.path(), "--keep-going", "--frames", "2", "--size",
+                           "32x24", "--output", dir.filePath("one.png")});
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("stagehost: 1 frame in ")) << qPrintable(run.out);
 }

@@ -187,6 +187,40 @@ TEST(HostOptions, EveryOptionReachesItsField) {
     EXPECT_TRUE(options.overlay);
 }
 
+struct StartViewCase {
+    const char* name;
+    QStringList arguments;
+    float view[3];
+    float turn[3];
+};
+
+// clang-format off
+const StartViewCase startViewCases[] = {
+    {"BasicStageAtTheOrigin", {}, {0, 0, 0}, {0, 0, 0}},
+    {"EarthStageAboveItsRelief", {"-p", "earthstage"}, {330, 120, -20}, {-35, 20, 0}},
+    {"EarthStageByFilePath", {"-p", "/opt/plugins/libearthstage.so"}, {330, 120, -20}, {-35, 20, 0}},
+    {"EarthStageWithAView", {"-p", "earthstage", "--view", "1,2,3"}, {1, 2, 3}, {0, 0, 0}},
+    {"EarthStageWithATurn", {"-p", "earthstage", "--turn", "0,90,0"}, {0, 0, 0}, {0, 90, 0}},
+    {"EarthStageAtTheOriginWhenAsked", {"-p", "earthstage", "--view", "0,0,0"}, {0, 0, 0}, {0, 0, 0}},
+};
+// clang-format on
+
+class StartView : public ::testing::TestWithParam<StartViewCase> {};
+
+TEST_P(StartView, IsTheOriginUnlessTheStageOrTheOptionsSayOtherwise) {
+    const StartViewCase& c = GetParam();
+    HostOptions options;
+    QString error;
+    ASSERT_EQ(parse(c.arguments, &options, &error), ParseResult::Run) << qPrintable(error);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(options.view[i], c.view[i]) << i;
+        EXPECT_EQ(options.turn[i], c.turn[i]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostOptions, StartView, ::testing::ValuesIn(startViewCases),
+                         caseName<StartViewCase>);
+
 TEST(HostOptions, HelpAndVersionEndTheRunWithoutAnError) {
     for (const char* argument : {"--help", "--help-all", "--version", "-v"}) {
         HostOptions options;

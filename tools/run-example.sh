@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and renders the bundled examples with the host: basicstage
-# to out/basicstage.png (and in a window as well when a display is there) and earthstage to
-# out/earthstage.png. The examples' terrain data is made by the project's tools when missing.
+# Installs what is missing, builds, installs the host and the plug-ins into out/prefix (or
+# $PREFIX), so that the host is out/prefix/bin/stagehost, and renders the bundled examples
+# with it: basicstage to out/basicstage.png (and in a window as well when a display is there)
+# and earthstage, at its own start view above the relief, to out/earthstage.png. The
+# examples' terrain data is made by the project's tools when missing.
 #   --full-globe   make the synthetic elevation tile at its full 6000 rows (GLOBE_ROWS=N for
 #                  any other count); the default holds fewer rows, so that the globe's first
 #                  frame stays within a minute on software OpenGL.
@@ -18,7 +20,10 @@ done
 "$root/tools/install-deps.sh"
 "$root/tools/build.sh"
 build="${BUILD_DIR:-$root/build}"
-host="$build/host/stagehost"
+prefix="${PREFIX:-$root/out/prefix}"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+host="$prefix/bin/stagehost"
+echo "installed stagehost as $host"
 mkdir -p "$root/out"
 
 "$root/tools/make-example-data.sh" "$globe_rows"
@@ -26,7 +31,7 @@ mkdir -p "$root/out"
 earth="$root/examples/earthstage"
 echo "rendering the earthstage example: its first frame compiles the globe's mesh, which takes a while on software OpenGL"
 "$root/tools/with-display.sh" "$host" --stage earthstage --stage-dir "$earth" \
-  --scenario "$earth/scenario.xml" --view 330,120,-20 --turn -35,20,0 --frames 2 \
+  --scenario "$earth/scenario.xml" --frames 2 \
   --output "$root/out/earthstage.png"
 
 example="$root/examples/basicstage"

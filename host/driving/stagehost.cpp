@@ -20,14 +20,29 @@
 #include "script.h"
 #include "session.h"
 
+namespace {
+// The host's own problems with the scene's files, on standard error; only errors or only
+// warnings.
+void reportProblems(const FileProblems& problems, FileProblem::Severity severity) {
+    const char* kind = severity == FileProblem::Warning ? "warning: " : "";
+    for (const FileProblem& problem : problems)
+        if (problem.severity == severity)
+            std::fprintf(stderr, "stagehost: %s%s\n", kind, qPrintable(problem.text()));
+}
+} // namespace
+
 StageHost::StageHost(const HostOptions& options) : options(options) {}
 
 StageHost::~StageHost() = default;
 
 int StageHost::run() {
     QString error;
+    if (options.check)
+        return runCheck();
     if (!loadScript(&error) || !loadStage(&error) || !makeWalls(&error))
         return reportFailure(error);
+    if (scene->getName() == QLatin1String("earthstage"))
+        reportProblems(checkGlobeFiles(), FileProblem::Warning);
     makeFrameLoop();
     if (!loop->start(&error) || !readScenario(&error))
         return finish(reportFailure(error));
@@ -42,6 +57,13 @@ bool StageHost::loadScript(QString* error) {
 }
 
 bool StageHost::loadStage(QString* error) {
+    if (!loadPlugin(error) || !enterStageDirectory(error) || !checkDefinitionFile(error))
+        return false;
+    scene->readSceneDefinition();
+    return true;
+}
+
+bool StageHost::loadPlugin(QString* error) {
     const QString file = PluginHost::resolve(options.plugin, options.pluginDirs);
     if (PluginHost::isName(options.plugin) && file == options.plugin) {
         const QStringList stages = PluginHost::stagesIn(options.pluginDirs);
@@ -56,16 +78,64 @@ bool StageHost::loadStage(QString* error) {
         *error = plugin.errorString();
         return false;
     }
-    std::printf("stagehost: stage plug-in %s\n",
-                qPrintable(QFileInfo(plugin.loader().fileName()).absoluteFilePath()));
-    std::fflush(stdout);
+    if (!options.check) {
+        std::printf("stagehost: stage plug-in %s\n",
+                    qPrintable(QFileInfo(plugin.loader().fileName()).absoluteFilePath()));
+        std::fflush(stdout);
+    }
+    return true;
+}
 
+bool StageHost::enterStageDirectory(QString* error) {
     if (!options.stageDir.isEmpty() && !QDir::setCurrent(options.stageDir)) {
         *error = QStringLiteral("cannot enter stage directory %1").arg(options.stageDir);
         return false;
     }
-    scene->readSceneDefinition();
     return true;
+}
+
+bool StageHost::checkDefinitionFile(QString* error) {
+    const QString path = definitionPath(scene->getName());
+    definition = checkDefinition(path, QFileInfo(path).absoluteFilePath());
+    reportProblems(definition.problems, FileProblem::Warning);
+    if (!definition.failed())
+        return true;
+    reportProblems(definition.problems, FileProblem::Error);
+    const QString where = QStringLiteral("the %1 scene reads its definition from %2 in the stage "
+                                         "directory")
+                              .arg(scene->getName(), path);
+    if (options.keepGoing) {
+        std::fprintf(stderr,
+                     "stagehost: %s; going on with what the scene can read of it "
+                     "(--keep-going)\n",
+                     qPrintable(where));
+        return true;
+    }
+    *error = QStringLiteral("cannot use the scene definition: %1 (--keep-going runs on as "
+                            "far as the scene allows)")
+                 .arg(where);
+    return false;
+}
+
+int StageHost::runCheck() {
+    QString error;
+    if (!loadPlugin(&error) || !enterStageDirectory(&error))
+        return reportFailure(error);
+    const QString path = definitionPath(scene->getName());
+    FileProblems problems;
+    definition = checkDefinition(path, QFileInfo(path).absoluteFilePath());
+    problems << definition.problems;
+    if (!options.scenario.isEmpty()) {
+        const ScenarioCheck scenario =
+            checkScenario(options.scenario, options.scenario, definition, true);
+        problems << scenario.problems << checkTerrain(scenario, options.scenario);
+    }
+    if (scene->getName() == QLatin1String("earthstage"))
+        problems << checkGlobeFiles();
+    for (const FileProblem& problem : qAsConst(problems))
+        std::printf("%s\n", qPrintable(problem.text()));
+    std::fflush(stdout);
+    return problems.isEmpty() ? 0 : 1;
 }
 
 bool StageHost::makeWalls(QString* error) {
@@ -122,6 +192,9 @@ void StageHost::makeFrameLoop() {
 bool StageHost::readScenario(QString* error) {
     if (options.scenario.isEmpty())
         return true;
+    // Objects of types that the definition does not declare, told before the scene reads.
+    reportProblems(checkScenario(options.scenario, options.scenario, definition, false).problems,
+                   FileProblem::Warning);
     QFile file(options.scenario);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot open scenario %1").arg(options.scenario);

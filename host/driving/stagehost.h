@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "setup/filecheck.h"
 #include "setup/options.h"
 #include "setup/pluginhost.h"
 
@@ -16,9 +17,10 @@ class RenderView;
 class SceneInterface;
 class Script;
 
-// A bad script is refused before anything is loaded. Then the plug-in is loaded and reads its
-// scene definition, every wall gets a view with its own context, set up on its rendering
-// thread, the scenario is read, the viewer placed and the command strings sent, and the
+// A bad script is refused before anything is loaded. Then the plug-in is loaded, the host
+// checks the scene definition file itself (a missing or broken one ends the run unless
+// --keep-going) and the scene reads it, every wall gets a view with its own context, set up on its
+// rendering thread, the scenario is read, the viewer placed and the command strings sent, and the
 // session runs, headless or in the windows.
 class StageHost {
   public:
@@ -31,6 +33,11 @@ class StageHost {
   private:
     bool loadScript(QString* error);
     bool loadStage(QString* error);
+    bool loadPlugin(QString* error);
+    bool enterStageDirectory(QString* error);
+    bool checkDefinitionFile(QString* error);
+    // --check: the files' problems, each on a line of its own, and no drawing.
+    int runCheck();
     bool makeWalls(QString* error);
     void makeFrameLoop();
     bool readScenario(QString* error);
@@ -43,6 +50,7 @@ class StageHost {
     const HostOptions& options;
     std::unique_ptr<Script> script;
     PluginHost plugin;
+    DefinitionCheck definition;
     SceneInterface* scene = nullptr;
     std::vector<std::unique_ptr<RenderView>> views;
     QVector<RenderView*> viewList;

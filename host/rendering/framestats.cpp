@@ -5,8 +5,9 @@ namespace {
 QStringList describe(int frames, double seconds, double busy, const QVector<double>& draws) {
     const double fps = seconds > 0 ? frames / seconds : 0;
     const double ms = frames > 0 ? busy * 1000.0 / frames : 0;
-    QStringList lines{QStringLiteral("%1 frames in %2 s: %3 frames per second, %4 ms per frame")
+    QStringList lines{QStringLiteral("%1 %2 in %3 s: %4 frames per second, %5 ms per frame")
                           .arg(frames)
+                          .arg(frames == 1 ? "frame" : "frames")
                           .arg(seconds, 0, 'f', 2)
                           .arg(fps, 0, 'f', 1)
                           .arg(ms, 0, 'f', 2)};

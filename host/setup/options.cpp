@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -56,6 +57,16 @@ bool parseTriple(const QString& text, float* out, bool* finite) {
 
 QString absolute(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
+}
+
+// earthstage's relief lies edge-on from the origin; its start view, unless --view or --turn
+// says otherwise, is above the relief, looking down on it.
+const float earthStartView[3] = {330, 120, -20};
+const float earthStartTurn[3] = {-35, 20, 0};
+
+bool isEarthStage(const QString& plugin) {
+    return plugin == QLatin1String("earthstage") ||
+           QFileInfo(plugin).completeBaseName() == QLatin1String("libearthstage");
 }
 
 // The description followed by the option's default.
@@ -112,7 +123,8 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         {"w", "window"},
         described("Show a window and run until it is closed.", "headless, a hidden window"));
     QCommandLineOption viewOpt(
-        "view", described("Start the viewer at X,Y,Z in scene coordinates.", "0,0,0"), "x,y,z");
+        "view", described("Start the viewer at X,Y,Z in scene coordinates.",
+                  "0,0,0; earthstage without --view and --turn: 330,120,-20, turned -35,20,0"), "x,y,z");
     QCommandLineOption turnOpt(
         "turn", described("Turn the viewer by PITCH,HEADING,ROLL degrees at start.", "0,0,0"),
         "p,h,r");
@@ -184,12 +196,21 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                                             "script asks, the help panel) into the pictures; the "
                                             "window shows it anyway (O switches it).",
                                             "off"));
+    QCommandLineOption checkOpt(
+        "check", described("Check the scene definition, the scenario and the height map it names "
+                           "without drawing (no display needed); print each problem as "
+                           "file:line:column: message and exit with 1 if there is any.",
+                           "off"));
+    QCommandLineOption keepGoingOpt(
+        "keep-going", described("Run on after a scene definition that is missing or not well "
+                                "formed, as far as the scene allows.",
+                                "off: such a definition ends the run"));
     parser.addOptions({pluginOpt,  pluginDirOpt, scenarioOpt, stageOpt,    framesOpt,
                        sizeOpt,    outputOpt,    windowOpt,   viewOpt,     turnOpt,
                        fovOpt,     nearOpt,      farOpt,      scriptOpt,   shotsOpt,
                        commandOpt, deltaOpt,     wandOpt,     contextsOpt, shareOpt,
                        angleOpt,   oneThreadOpt, speedOpt,    verboseOpt,  logOpt,
-                       overlayOpt});
+                       overlayOpt, checkOpt,     keepGoingOpt});
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -259,6 +280,10 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         return fail(notWritten("turn", "PITCH,HEADING,ROLL", text));
     if (!finite)
         return fail(outOfRange("turn", text, "finite numbers"));
+    if (!parser.isSet(viewOpt) && !parser.isSet(turnOpt) && isEarthStage(options->plugin)) {
+        std::copy(earthStartView, earthStartView + 3, options->view);
+        std::copy(earthStartTurn, earthStartTurn + 3, options->turn);
+    }
 
     text = parser.value(fovOpt);
     if (!parseNumber(text, &options->fovy))
@@ -334,5 +359,7 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         if (options->contexts == 1 && options->shareLists)
             unused("--share-lists", "with one wall");
     }
+    options->check = parser.isSet(checkOpt);
+    options->keepGoing = parser.isSet(keepGoingOpt);
     return ParseResult::Run;
 }

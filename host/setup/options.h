@@ -36,6 +36,8 @@ struct HostOptions {
     bool verbose = false;        // the scene's debug output on standard error
     QString logFile;             // absolute path of a file for the scene's debug output, or empty
     bool overlay = false;        // headless: paint the overlay into the pictures too
+    bool check = false;          // check the definition, scenario and terrain files, then exit
+    bool keepGoing = false;      // run on after a definition that cannot be read
 };
 
 enum class ParseResult { Run, ExitOk, Error };
