@@ -174,12 +174,13 @@ TEST(HostScript, ATapShorterThanAFrameMovesTheViewer) {
     EXPECT_EQ(stage.image("tapped.png"), stage.image("held.png"));
 }
 
-// Home, after flying about, brings back the start picture, pixel for pixel.
+// Home, after flying about, brings back the start picture, pixel for pixel, in the first
+// frame after it: no frame shows the scene's reset to the origin.
 TEST(HostScript, HomeReturnsToTheStartView) {
     OneVehicle stage;
     const QString path = stage.script("dt 0.05\nframe\npng start.png\nkey Up down\nmodifiers ctrl\n"
                                       "frames 2\nkey Up up\nmodifiers none\nframe\npng flown.png\n"
-                                      "home\nframes 2\npng home.png\n");
+                                      "home\nframe\npng home.png\n");
     HostRun run =
         runHost(stage.arguments({"--script", path, "--view", "1,0.5,3", "--turn", "2,5,0"}));
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);

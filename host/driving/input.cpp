@@ -121,11 +121,20 @@ void SceneInput::deliver() {
         scene->setKeyState(Qt::Key_R, true);
         homeStep = HomeStep::Move;
     } else if (homeStep == HomeStep::Move) {
-        scene->setKeyState(Qt::Key_R, keys.value(Qt::Key_R).delivered);
-        scene->moveViewPosition(startView[0], startView[1], startView[2]);
-        scene->rotateViewDirection(startTurn[0], startTurn[1], startTurn[2]);
-        homeStep = HomeStep::None;
+        makeStartView();
     }
+}
+
+void SceneInput::afterUpdate() {
+    if (homeStep == HomeStep::Move)
+        makeStartView();
+}
+
+void SceneInput::makeStartView() {
+    scene->setKeyState(Qt::Key_R, keys.value(Qt::Key_R).delivered);
+    scene->moveViewPosition(startView[0], startView[1], startView[2]);
+    scene->rotateViewDirection(startTurn[0], startTurn[1], startTurn[2]);
+    homeStep = HomeStep::None;
 }
 
 void SceneInput::setStartView(const float view[3], const float turn[3]) {

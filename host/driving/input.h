@@ -47,6 +47,10 @@ class SceneInput {
     // Hands the keys, modifiers and buttons to the scene, taps spread over two updates;
     // called before every update.
     void deliver();
+    // Called after an update, before its frame is drawn: after the reset of home(), the start
+    // view is made at once, so no frame shows the origin (without this call, the next
+    // deliver() makes it).
+    void afterUpdate();
 
     // The start view that home() returns to: a move from the origin, then a turn.
     void setStartView(const float view[3], const float turn[3]);
@@ -103,6 +107,8 @@ class SceneInput {
     };
     enum class HomeStep { None, Reset, Move };
     void apply(const ViewMove& move);
+    // The start view's move and turn after the reset of home(), with R as the user holds it.
+    void makeStartView();
     // Hands a button's state to the scene, noting presses and releases for takeReleases().
     void handOver(const QString& button, bool down);
 

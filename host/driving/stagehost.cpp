@@ -230,7 +230,8 @@ int StageHost::runSession() {
     status.setShown(options.window || options.overlay);
     input.setOverlayStatus(&status);
     loop->setUpdateHooks([&menu] { menu.beforeUpdate(); },
-                         [this, &menu, &status] {
+                         [this, &input, &menu, &status] {
+                             input.afterUpdate();
                              menu.afterUpdate();
                              status.frameDone();
                              loop->setOverlay(status.text());
