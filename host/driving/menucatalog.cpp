@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include "setup/filecheck.h"
+
 namespace {
 
 // The text of the "name" child of the current element; the reader ends on its end tag.
@@ -18,14 +20,22 @@ QString childName(QXmlStreamReader* xml) {
     return name;
 }
 
+// Opens a regular file (never a FIFO or device, which could block) and reads up to its
+// root element; false when there is none.
+bool openDocument(const QString& path, QFile* file, QXmlStreamReader* xml) {
+    FileProblem ignored;
+    if (!openRegularFile(file, path, path, QIODevice::ReadOnly, &ignored))
+        return false;
+    xml->setDevice(file);
+    return xml->readNextStartElement();
+}
+
 } // namespace
 
 void MenuCatalog::readDefinition(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QXmlStreamReader xml(&file);
-    if (!xml.readNextStartElement())
+    QFile file;
+    QXmlStreamReader xml;
+    if (!openDocument(path, &file, &xml))
         return;
     // <scene>: <scenario_object_type> with <name> and <command>s, and the scene's <command>s.
     while (xml.readNextStartElement()) {
@@ -50,11 +60,9 @@ void MenuCatalog::readDefinition(const QString& path) {
 }
 
 void MenuCatalog::readScenario(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QXmlStreamReader xml(&file);
-    if (!xml.readNextStartElement())
+    QFile file;
+    QXmlStreamReader xml;
+    if (!openDocument(path, &file, &xml))
         return;
     while (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("object")) {
