@@ -13,9 +13,10 @@ class FuzzGlobe : public GlobeTerrain {
   public:
     static const qint64 CAPACITY = qint64(MAX_ROWS) * NUM_COLS;
     void unpoison() { ASAN_UNPOISON_MEMORY_REGION(elevationData, CAPACITY * 2); }
-    // Only complete rows may be used: a partial row is excluded from the counts.
+    // Only complete rows may be used: a partial row is excluded from the counts. An odd final
+    // byte is one more sample (read as 0), which can complete a row.
     void poisonAfter(qint64 bytes) {
-        const qint64 rows = bytes / 2 / NUM_COLS;
+        const qint64 rows = (bytes + 1) / 2 / NUM_COLS;
         const qint64 used = rows * NUM_COLS;
         if (used < CAPACITY)
             ASAN_POISON_MEMORY_REGION(elevationData + used, (CAPACITY - used) * 2);
