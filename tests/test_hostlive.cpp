@@ -312,6 +312,29 @@ TEST(HostLive, AClientThatLeavesMidMessageLeavesTheOthers) {
     EXPECT_EQ(stage.image("live.png"), stage.reference(states[0], "late"));
 }
 
+// A bad header closes that client only, even when it leaves right after sending it.
+TEST(HostLive, ABadHeaderClosesOnlyThatClient) {
+    LiveStage stage;
+    LiveHost host(stage, stage.empty, {"--output", stage.path("live.png")});
+    ASSERT_TRUE(host.ready);
+    Client bad(host);
+    Client good(host);
+    ASSERT_TRUE(bad.connected && good.connected);
+    bad.send("junk\n");
+    bad.leave();
+    pause(200);
+    good.send(message(states[1]));
+    pause(200);
+    good.leave();
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QRegularExpression(
+        "refused from client 1 \\(127\\.0\\.0\\.1:\\d+\\):1:1: unknown header \"junk\"")))
+        << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("documents read 1, refused 1, skipped 0")) << qPrintable(run.out);
+    EXPECT_EQ(stage.image("live.png"), stage.reference(states[1], "good"));
+}
+
 // Fifty documents at once: the newest is read, the others are counted as skipped.
 TEST(HostLive, AFloodOfDocumentsReadsTheNewest) {
     LiveStage stage;

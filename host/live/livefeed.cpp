@@ -115,7 +115,8 @@ void LiveFeed::accepted(QIODevice* socket, const QString& peer) {
     Client* client = clients.back().get();
     connect(socket, &QIODevice::readyRead, this, [this, client] { readClient(client); });
     auto gone = [this, client] {
-        readClient(client);
+        if (!readClient(client))
+            return; // refused and dropped already
         if (client->parser.midMessage())
             refuse(client->name, {client->parser.line(), 1,
                                   QStringLiteral("the client disconnected in the middle of a "
@@ -129,10 +130,10 @@ void LiveFeed::accepted(QIODevice* socket, const QString& peer) {
     readClient(client);
 }
 
-void LiveFeed::readClient(Client* client) {
+bool LiveFeed::readClient(Client* client) {
     const QByteArray bytes = client->socket->readAll();
     if (bytes.isEmpty())
-        return;
+        return true;
     QVector<LiveMessage> messages;
     LiveProblem problem;
     const bool fine = client->parser.feed(bytes, &messages, &problem);
@@ -148,12 +149,13 @@ void LiveFeed::readClient(Client* client) {
         client->socket->disconnect(this);
         client->socket->close();
         dropClient(client);
-        return;
+        return false;
     }
     if (!client->parser.midMessage())
         client->since.invalidate();
     else if (!client->since.isValid())
         client->since.start();
+    return true;
 }
 
 void LiveFeed::dropClient(Client* client) {

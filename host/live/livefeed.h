@@ -61,7 +61,8 @@ class LiveFeed : public QObject {
     };
 
     void accepted(QIODevice* socket, const QString& peer);
-    void readClient(Client* client);
+    // False when the client's stream was bad: it has been refused and dropped.
+    bool readClient(Client* client);
     void dropClient(Client* client);
     void checkDeadlines();
     void refuse(const QString& source, const LiveProblem& problem);
