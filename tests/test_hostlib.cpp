@@ -288,6 +288,10 @@ const WarningCase warningCases[] = {
     {"SpeedHeadlessWithoutAScript", {"--speed", "4"}, {"--speed does nothing headless without --script"}},
     {"WallAngleOfOneWall", {"--wall-angle", "30"}, {"--wall-angle does nothing with one wall"}},
     {"SharedListsOfOneWall", {"--share-lists"}, {"--share-lists does nothing with one wall"}},
+    {"NoneForLiveLimits", {"--listen-local", "sim", "--max-document", "100", "--message-deadline", "1"}, {}},
+    {"NoneForAFollowedFilesLimit", {"-s", "a.xml", "--follow", "--max-document", "100"}, {}},
+    {"MaxDocumentWithNothingLive", {"--max-document", "100"}, {"--max-document does nothing without --follow, --listen or --listen-local"}},
+    {"DeadlineWithoutClients", {"-s", "a.xml", "--follow", "--message-deadline", "1"}, {"--message-deadline does nothing without --listen or --listen-local"}},
 };
 // clang-format on
 

@@ -418,6 +418,15 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         if (!(options->messageDeadline > 0 && options->messageDeadline <= 86400))
             return fail(outOfRange("message-deadline", text, "seconds more than 0, up to 86400"));
     }
+    if (warnings) {
+        const bool clients = !options->listenHost.isEmpty() || !options->listenLocal.isEmpty();
+        if (!clients && !options->follow && parser.isSet(maxDocumentOpt))
+            *warnings << QStringLiteral(
+                "--max-document does nothing without --follow, --listen or --listen-local");
+        if (!clients && parser.isSet(deadlineOpt))
+            *warnings << QStringLiteral(
+                "--message-deadline does nothing without --listen or --listen-local");
+    }
     options->check = parser.isSet(checkOpt);
     options->keepGoing = parser.isSet(keepGoingOpt);
     return ParseResult::Run;
