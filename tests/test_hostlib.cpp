@@ -223,6 +223,10 @@ TEST(HostOptions, LiveOptionsReachTheirFields) {
     ASSERT_EQ(parse({"--listen", "0.0.0.0:7000"}, &options, &error), ParseResult::Run);
     EXPECT_EQ(options.listenHost, "0.0.0.0");
     EXPECT_EQ(options.listenPort, 7000);
+    options = HostOptions();
+    ASSERT_EQ(parse({"--listen", "[::1]:7001"}, &options, &error), ParseResult::Run);
+    EXPECT_EQ(options.listenHost, "::1");
+    EXPECT_EQ(options.listenPort, 7001);
 }
 
 struct StartViewCase {

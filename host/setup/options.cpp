@@ -389,7 +389,9 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     if (parser.isSet(listenOpt)) {
         text = parser.value(listenOpt);
         const int colon = text.lastIndexOf(':');
-        const QString host = colon < 0 ? QString() : text.left(colon);
+        QString host = colon < 0 ? QString() : text.left(colon);
+        if (host.startsWith('[') && host.endsWith(']')) // an IPv6 address, as in [::1]:5000
+            host = host.mid(1, host.size() - 2);
         const QString port = colon < 0 ? text : text.mid(colon + 1);
         if (!parseWhole(port, &number))
             return fail(notWritten("listen", "HOST:PORT with a whole port number", text));
