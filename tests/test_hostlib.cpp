@@ -80,6 +80,14 @@ const OptionCase optionCases[] = {
     {"SpeedInWords", {"--speed", "fast"}, "--speed needs a distance, not \"fast\""},
     {"SmallSpeed", {"--speed", "0.001"}, nullptr},
     {"LogWithoutFile", {"--log"}, "Missing value after '--log'"},
+    {"FollowWithoutScenario", {"--follow"}, "--follow needs a scenario file (--scenario)"},
+    {"ListenPortInWords", {"--listen", "127.0.0.1:web"}, "--listen needs HOST:PORT with a whole port number, not \"127.0.0.1:web\""},
+    {"ListenPortTooLarge", {"--listen", "65536"}, "--listen 65536 is out of range: it needs a port from 0 to 65535"},
+    {"ListenHostByName", {"--listen", "somehost:5000"}, "--listen needs a numeric host address, not \"somehost:5000\""},
+    {"ListenOnAnyFreePort", {"--listen", ":0"}, nullptr},
+    {"ZeroMaxDocument", {"--max-document", "0"}, "--max-document 0 is out of range: it needs bytes from 1 to 2147483647"},
+    {"MaxDocumentInWords", {"--max-document", "big"}, "--max-document needs a whole number of bytes, not \"big\""},
+    {"ZeroMessageDeadline", {"--message-deadline", "0"}, "--message-deadline 0 is out of range: it needs seconds more than 0, up to 86400"},
 };
 // clang-format on
 
@@ -187,6 +195,40 @@ TEST(HostOptions, EveryOptionReachesItsField) {
     EXPECT_TRUE(options.overlay);
 }
 
+TEST(HostOptions, LiveOptionsReachTheirFields) {
+    HostOptions options;
+    QString error;
+    ASSERT_EQ(parse({}, &options, &error), ParseResult::Run) << qPrintable(error);
+    EXPECT_FALSE(options.follow);
+    EXPECT_TRUE(options.listenHost.isEmpty());
+    EXPECT_TRUE(options.listenLocal.isEmpty());
+    EXPECT_EQ(options.maxDocument, 256LL * 1024 * 1024);
+    EXPECT_DOUBLE_EQ(options.messageDeadline, 10);
+    EXPECT_FALSE(options.framesGiven);
+    // clang-format off
+    const QStringList arguments{
+        "-s", "scenario.xml", "--follow", "--listen", "5000", "--listen-local", "sim",
+        "--max-document", "4096", "--message-deadline", "2.5", "-n", "3"};
+    // clang-format on
+    options = HostOptions();
+    ASSERT_EQ(parse(arguments, &options, &error), ParseResult::Run) << qPrintable(error);
+    EXPECT_TRUE(options.follow);
+    EXPECT_EQ(options.listenHost, "127.0.0.1");
+    EXPECT_EQ(options.listenPort, 5000);
+    EXPECT_EQ(options.listenLocal, "sim");
+    EXPECT_EQ(options.maxDocument, 4096);
+    EXPECT_DOUBLE_EQ(options.messageDeadline, 2.5);
+    EXPECT_TRUE(options.framesGiven);
+    options = HostOptions();
+    ASSERT_EQ(parse({"--listen", "0.0.0.0:7000"}, &options, &error), ParseResult::Run);
+    EXPECT_EQ(options.listenHost, "0.0.0.0");
+    EXPECT_EQ(options.listenPort, 7000);
+    options = HostOptions();
+    ASSERT_EQ(parse({"--listen", "[::1]:7001"}, &options, &error), ParseResult::Run);
+    EXPECT_EQ(options.listenHost, "::1");
+    EXPECT_EQ(options.listenPort, 7001);
+}
+
 struct StartViewCase {
     const char* name;
     QStringList arguments;
@@ -250,6 +292,10 @@ const WarningCase warningCases[] = {
     {"SpeedHeadlessWithoutAScript", {"--speed", "4"}, {"--speed does nothing headless without --script"}},
     {"WallAngleOfOneWall", {"--wall-angle", "30"}, {"--wall-angle does nothing with one wall"}},
     {"SharedListsOfOneWall", {"--share-lists"}, {"--share-lists does nothing with one wall"}},
+    {"NoneForLiveLimits", {"--listen-local", "sim", "--max-document", "100", "--message-deadline", "1"}, {}},
+    {"NoneForAFollowedFilesLimit", {"-s", "a.xml", "--follow", "--max-document", "100"}, {}},
+    {"MaxDocumentWithNothingLive", {"--max-document", "100"}, {"--max-document does nothing without --follow, --listen or --listen-local"}},
+    {"DeadlineWithoutClients", {"-s", "a.xml", "--follow", "--message-deadline", "1"}, {"--message-deadline does nothing without --listen or --listen-local"}},
 };
 // clang-format on
 

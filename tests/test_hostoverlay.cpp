@@ -344,6 +344,16 @@ TEST_F(StatusTest, FollowsTheMenu) {
     EXPECT_TRUE(lines().contains("menu open: it has no entries (right button closes it)"));
 }
 
+// The documents taken live, on a line of their own above the help hint.
+TEST_F(StatusTest, ShowsTheLiveDocumentsLine) {
+    EXPECT_FALSE(lines().join('\n').contains("documents read"));
+    status.setFeedLine("documents read 4, refused 1, skipped 2");
+    const QStringList shown = lines();
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown[shown.size() - 2], "documents read 4, refused 1, skipped 2");
+    EXPECT_EQ(shown.last(), "F1 or H: help");
+}
+
 // The help panel lists the controls; off, nothing is shown at all.
 TEST_F(StatusTest, SwitchesThePanels) {
     EXPECT_FALSE(status.text().helpShown);

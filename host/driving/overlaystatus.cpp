@@ -79,6 +79,8 @@ QStringList OverlayStatus::statusLines() const {
     }
     if (!input->lastCommand().isEmpty())
         lines << QStringLiteral("last command: %1").arg(input->lastCommand());
+    if (!feedLine.isEmpty())
+        lines << feedLine;
     if (menu->isOpen())
         lines << (menu->entries().isEmpty()
                       ? QStringLiteral("menu open: it has no entries (right button closes it)")

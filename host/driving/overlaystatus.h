@@ -31,6 +31,9 @@ class OverlayStatus {
     }
     bool isHelpShown() const { return helpShown; }
 
+    // A line on the documents taken live, or empty for none.
+    void setFeedLine(const QString& line) { feedLine = line; }
+
     // A frame has been drawn: the frame rate counts it.
     void frameDone();
     // The overlay for the next frame.
@@ -49,6 +52,7 @@ class OverlayStatus {
     QString stage;
     bool shown = false;
     bool helpShown = false;
+    QString feedLine;
     QElapsedTimer clock;
     QQueue<qint64> recentFrames; // the last second's frame times, in milliseconds
 };

@@ -1,12 +1,14 @@
 // Sessions: the headless run and the window's frame timer.
 #include "session.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
 #include <cstdio>
 
 #include "input.h"
+#include "live/livefeed.h"
 #include "overlaystatus.h"
 #include "rendering/frameloop.h"
 #include "rendering/renderview.h"
@@ -16,18 +18,35 @@
 
 namespace {
 const int reportSeconds = 5;
+// The pace of headless frames while clients are awaited.
+const int frameMilliseconds = 16;
 } // namespace
 
 int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
-                const Script* script) {
+                const Script* script, LiveFeed* feed) {
     const bool wantOutput = !options.output.isEmpty();
     QString error;
+    // The feed's sockets and watcher are served between frames.
+    auto serve = [feed] {
+        if (feed)
+            QCoreApplication::processEvents();
+    };
+    // With clients to take, the run starts once the first has connected and ends once the
+    // last has gone, with a last frame, kept.
+    const bool untilClientsGo = feed && feed->listening() && !options.framesGiven;
+    QTimer tick;
+    if (untilClientsGo) {
+        tick.start(frameMilliseconds);
+        while (!feed->connected())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     if (script) {
         ScriptPlayer player(*script, input, options.shotsDir);
         double deltaTime = 0;
         bool keepImage = false;
         ScriptPlayer::Result result;
         while ((result = player.next(&deltaTime, &keepImage, &error)) == ScriptPlayer::Frame) {
+            serve();
             input->deliver();
             if (!loop->step(deltaTime, keepImage, input->wandWall(), &error))
                 return reportFailure(error);
@@ -36,13 +55,25 @@ int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
         }
         if (result == ScriptPlayer::Error)
             return reportFailure(error);
-    } else {
+    } else if (!untilClientsGo) {
         for (int frame = 0; frame < options.frames; ++frame) {
+            serve();
             input->deliver();
             if (!loop->step(options.deltaTime, wantOutput && frame == options.frames - 1,
                             input->wandWall(), &error))
                 return reportFailure(error);
         }
+    }
+    if (untilClientsGo) {
+        while (!feed->ended()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            input->deliver();
+            if (!loop->step(options.deltaTime, false, input->wandWall(), &error))
+                return reportFailure(error);
+        }
+        input->deliver();
+        if (!loop->step(options.deltaTime, wantOutput, input->wandWall(), &error))
+            return reportFailure(error);
     }
     if (loop->stats().frames() > 0)
         reportLines(loop->stats().summary());

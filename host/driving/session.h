@@ -12,6 +12,7 @@
 #include "setup/options.h"
 
 class FrameLoop;
+class LiveFeed;
 class RenderView;
 class Script;
 class ScriptPlayer;
@@ -19,9 +20,10 @@ class SceneInput;
 class WindowInput;
 
 // Runs a script (or a number of frames) as fast as it goes and writes the PNG of the last
-// frame if asked, one per wall. Returns the process's exit status.
+// frame if asked, one per wall. With clients to take and no --frames, the run waits for the
+// first client and, after the script if any, runs until the last client has gone. Returns the process's exit status.
 int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
-                const Script* script);
+                const Script* script, LiveFeed* feed = nullptr);
 
 // Runs frames in shown windows, one per wall, until one is closed: a script first, at its own
 // time steps, then the windows' input with the real time between frames.

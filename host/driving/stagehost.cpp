@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "input.h"
+#include "live/livefeed.h"
 #include "menucatalog.h"
 #include "menuwatch.h"
 #include "overlaystatus.h"
@@ -229,13 +230,28 @@ int StageHost::runSession() {
     OverlayStatus status(scene, &input, &menu, catalog, scene->getName());
     status.setShown(options.window || options.overlay);
     input.setOverlayStatus(&status);
-    loop->setUpdateHooks([&menu] { menu.beforeUpdate(); },
-                         [this, &input, &menu, &status] {
-                             input.afterUpdate();
-                             menu.afterUpdate();
-                             status.frameDone();
-                             loop->setOverlay(status.text());
-                         });
+    std::unique_ptr<LiveFeed> feed;
+    if (options.follow || !options.listenHost.isEmpty() || !options.listenLocal.isEmpty()) {
+        feed = std::make_unique<LiveFeed>(options, scene, &input, catalog);
+        QString error;
+        if (!feed->start(&error))
+            return reportFailure(error);
+    }
+    LiveFeed* live = feed.get();
+    loop->setUpdateHooks(
+        [&menu, live] {
+            menu.beforeUpdate();
+            if (live)
+                live->beforeUpdate();
+        },
+        [this, &input, &menu, &status, live] {
+            input.afterUpdate();
+            menu.afterUpdate();
+            status.frameDone();
+            if (live)
+                status.setFeedLine(live->summary());
+            loop->setOverlay(status.text());
+        });
     loop->setOverlay(status.text());
 
     for (const QString& command : qAsConst(options.commands))
@@ -246,9 +262,13 @@ int StageHost::runSession() {
         WindowSession session(options, loop.get(), viewList, &input, script.get());
         result = session.run();
     } else {
-        result = runHeadless(options, loop.get(), &input, script.get());
+        result = runHeadless(options, loop.get(), &input, script.get(), live);
     }
     loop->setUpdateHooks({}, {});
+    if (live) {
+        std::printf("stagehost: %s\n", qPrintable(live->summary()));
+        std::fflush(stdout);
+    }
     return result;
 }
 

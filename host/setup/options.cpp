@@ -4,9 +4,11 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "pluginhost.h"
 
@@ -205,12 +207,33 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         "keep-going", described("Run on after a scene definition that is missing or not well "
                                 "formed, as far as the scene allows.",
                                 "off: such a definition ends the run"));
-    parser.addOptions({pluginOpt,  pluginDirOpt, scenarioOpt, stageOpt,    framesOpt,
-                       sizeOpt,    outputOpt,    windowOpt,   viewOpt,     turnOpt,
-                       fovOpt,     nearOpt,      farOpt,      scriptOpt,   shotsOpt,
-                       commandOpt, deltaOpt,     wandOpt,     contextsOpt, shareOpt,
-                       angleOpt,   oneThreadOpt, speedOpt,    verboseOpt,  logOpt,
-                       overlayOpt, checkOpt,     keepGoingOpt});
+    QCommandLineOption followOpt(
+        "follow", described("Read the scenario file again whenever it changes on disk.", "off"));
+    QCommandLineOption listenOpt(
+        "listen",
+        described("Take clients over TCP on HOST:PORT (PORT or :PORT alone: loopback; port 0: "
+                  "any free one, printed) that send scenario documents and command strings.",
+                  "none"),
+        "host:port");
+    QCommandLineOption listenLocalOpt(
+        "listen-local", described("Take such clients on the local socket NAME.", "none"), "name");
+    QCommandLineOption maxDocumentOpt(
+        "max-document",
+        described("Largest scenario document a client or the followed file may send, in bytes.",
+                  QString::number(defaultMaxDocument)),
+        "bytes");
+    QCommandLineOption deadlineOpt(
+        "message-deadline",
+        described("Seconds a client's message may stay half-sent before it is refused and the "
+                  "client closed.",
+                  QString::number(defaultMessageDeadline)),
+        "seconds");
+    parser.addOptions({followOpt, listenOpt, listenLocalOpt, maxDocumentOpt, deadlineOpt});
+    parser.addOptions({pluginOpt,   pluginDirOpt, scenarioOpt, stageOpt,     framesOpt, sizeOpt,
+                       outputOpt,   windowOpt,    viewOpt,     turnOpt,      fovOpt,    nearOpt,
+                       farOpt,      scriptOpt,    shotsOpt,    commandOpt,   deltaOpt,  wandOpt,
+                       contextsOpt, shareOpt,     angleOpt,    oneThreadOpt, speedOpt,  verboseOpt,
+                       logOpt,      overlayOpt,   checkOpt,    keepGoingOpt});
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -257,6 +280,7 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         return fail(outOfRange("frames", text,
                                QStringLiteral("a number of frames from 1 to %1").arg(maxFrames)));
     options->frames = int(number);
+    options->framesGiven = parser.isSet(framesOpt);
 
     text = parser.value(sizeOpt);
     const QStringList sides = text.split('x');
@@ -358,6 +382,52 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
             unused("--wall-angle", "with one wall");
         if (options->contexts == 1 && options->shareLists)
             unused("--share-lists", "with one wall");
+    }
+    options->follow = parser.isSet(followOpt);
+    if (options->follow && options->scenario.isEmpty())
+        return fail(QStringLiteral("--follow needs a scenario file (--scenario)"));
+    if (parser.isSet(listenOpt)) {
+        text = parser.value(listenOpt);
+        const int colon = text.lastIndexOf(':');
+        QString host = colon < 0 ? QString() : text.left(colon);
+        if (host.startsWith('[') && host.endsWith(']')) // an IPv6 address, as in [::1]:5000
+            host = host.mid(1, host.size() - 2);
+        const QString port = colon < 0 ? text : text.mid(colon + 1);
+        if (!parseWhole(port, &number))
+            return fail(notWritten("listen", "HOST:PORT with a whole port number", text));
+        if (!(number >= 0 && number <= 65535))
+            return fail(outOfRange("listen", text, "a port from 0 to 65535"));
+        options->listenPort = int(number);
+        options->listenHost = host.isEmpty() ? QStringLiteral("127.0.0.1") : host;
+        if (QHostAddress(options->listenHost).isNull())
+            return fail(notWritten("listen", "a numeric host address", text));
+    }
+    options->listenLocal = parser.value(listenLocalOpt);
+    if (parser.isSet(maxDocumentOpt)) {
+        text = parser.value(maxDocumentOpt);
+        if (!parseWhole(text, &number))
+            return fail(notWritten("max-document", "a whole number of bytes", text));
+        if (!(number >= 1 && number <= double(std::numeric_limits<int>::max())))
+            return fail(outOfRange(
+                "max-document", text,
+                QStringLiteral("bytes from 1 to %1").arg(std::numeric_limits<int>::max())));
+        options->maxDocument = qint64(number);
+    }
+    if (parser.isSet(deadlineOpt)) {
+        text = parser.value(deadlineOpt);
+        if (!parseNumber(text, &options->messageDeadline))
+            return fail(notWritten("message-deadline", "a number of seconds", text));
+        if (!(options->messageDeadline > 0 && options->messageDeadline <= 86400))
+            return fail(outOfRange("message-deadline", text, "seconds more than 0, up to 86400"));
+    }
+    if (warnings) {
+        const bool clients = !options->listenHost.isEmpty() || !options->listenLocal.isEmpty();
+        if (!clients && !options->follow && parser.isSet(maxDocumentOpt))
+            *warnings << QStringLiteral(
+                "--max-document does nothing without --follow, --listen or --listen-local");
+        if (!clients && parser.isSet(deadlineOpt))
+            *warnings << QStringLiteral(
+                "--message-deadline does nothing without --listen or --listen-local");
     }
     options->check = parser.isSet(checkOpt);
     options->keepGoing = parser.isSet(keepGoingOpt);

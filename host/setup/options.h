@@ -8,6 +8,8 @@
 
 const int maxContexts = 16;
 const double defaultSpeed = 2.0;
+const qint64 defaultMaxDocument = 256LL * 1024 * 1024;
+const double defaultMessageDeadline = 10.0;
 
 struct HostOptions {
     QString plugin = QStringLiteral("basicstage");
@@ -19,6 +21,7 @@ struct HostOptions {
     QString output;   // absolute path of the last frame's PNG, or empty
     QStringList commands;
     int frames = 1;
+    bool framesGiven = false; // --frames was given
     QSize size{800, 600};
     bool window = false;
     double deltaTime = 1.0 / 60.0;
@@ -38,6 +41,12 @@ struct HostOptions {
     bool overlay = false;        // headless: paint the overlay into the pictures too
     bool check = false;          // check the definition, scenario and terrain files, then exit
     bool keepGoing = false;      // run on after a definition that cannot be read
+    bool follow = false;         // re-read the scenario file when it changes
+    QString listenHost;          // TCP address to take clients on, or empty
+    int listenPort = 0;
+    QString listenLocal;         // local socket name to take clients on, or empty
+    qint64 maxDocument = defaultMaxDocument;         // bytes of a scenario document at most
+    double messageDeadline = defaultMessageDeadline; // seconds a message may stay half-sent
 };
 
 enum class ParseResult { Run, ExitOk, Error };

@@ -1,0 +1,271 @@
+// LiveFeed: the servers, the clients' streams, the followed file and the queue of messages.
+#include "livefeed.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <cstdio>
+
+#include "driving/input.h"
+#include "driving/selectedobject.h"
+#include "sceneinterface.h"
+
+namespace {
+// How long a burst of changes to the followed file may last before it is read.
+const int settleMilliseconds = 100;
+} // namespace
+
+struct LiveFeed::Client {
+    Client(QIODevice* socket, int number, const QString& name, qint64 maxDocument)
+        : socket(socket), number(number), name(name), parser(maxDocument) {}
+    QIODevice* socket;
+    int number;
+    QString name; // "client <number> (<address:port or local name>)"
+    MessageParser parser;
+    QElapsedTimer since; // the unfinished message's first bytes
+};
+
+LiveFeed::LiveFeed(const HostOptions& options, SceneInterface* scene, SceneInput* input,
+                   const MenuCatalog& catalog)
+    : options(options), scene(scene), input(input), catalog(catalog) {
+    connect(scene->getQObject(), SIGNAL(sceneSelectionChanged()), this, SLOT(selectionChanged()));
+    deadlineTimer.setInterval(qBound(10, int(options.messageDeadline * 250), 1000));
+    connect(&deadlineTimer, &QTimer::timeout, this, &LiveFeed::checkDeadlines);
+    settle.setSingleShot(true);
+    settle.setInterval(settleMilliseconds);
+    connect(&settle, &QTimer::timeout, this, &LiveFeed::rereadFile);
+    connect(&watcher, &QFileSystemWatcher::fileChanged, this, &LiveFeed::fileChanged);
+    connect(&watcher, &QFileSystemWatcher::directoryChanged, this, &LiveFeed::fileChanged);
+}
+
+LiveFeed::~LiveFeed() {
+    for (auto& client : clients)
+        client->socket->disconnect(this);
+}
+
+bool LiveFeed::start(QString* error) {
+    if (options.follow) {
+        QFile file(options.scenario);
+        if (file.open(QIODevice::ReadOnly))
+            lastFileContent = file.readAll();
+        watcher.addPath(options.scenario);
+        watcher.addPath(QFileInfo(options.scenario).absolutePath());
+    }
+    if (!options.listenHost.isEmpty()) {
+        tcp = std::make_unique<QTcpServer>();
+        const QHostAddress address(options.listenHost);
+        if (!tcp->listen(address, quint16(options.listenPort))) {
+            *error = QStringLiteral("cannot listen on %1:%2: %3")
+                         .arg(options.listenHost)
+                         .arg(options.listenPort)
+                         .arg(tcp->errorString());
+            return false;
+        }
+        std::printf("stagehost: listening on %s:%d\n", qPrintable(tcp->serverAddress().toString()),
+                    int(tcp->serverPort()));
+        connect(tcp.get(), &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = tcp->nextPendingConnection())
+                accepted(socket, QStringLiteral("%1:%2")
+                                     .arg(socket->peerAddress().toString())
+                                     .arg(socket->peerPort()));
+        });
+    }
+    if (!options.listenLocal.isEmpty()) {
+        local = std::make_unique<QLocalServer>();
+        QLocalServer::removeServer(options.listenLocal);
+        if (!local->listen(options.listenLocal)) {
+            *error = QStringLiteral("cannot listen on local socket %1: %2")
+                         .arg(options.listenLocal, local->errorString());
+            return false;
+        }
+        std::printf("stagehost: listening on local socket %s\n",
+                    qPrintable(local->fullServerName()));
+        connect(local.get(), &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket* socket = local->nextPendingConnection())
+                accepted(socket, QStringLiteral("local %1").arg(options.listenLocal));
+        });
+    }
+    std::fflush(stdout);
+    if (listening())
+        deadlineTimer.start();
+    return true;
+}
+
+bool LiveFeed::listening() const {
+    return tcp || local;
+}
+
+QString LiveFeed::summary() const {
+    return QStringLiteral("documents read %1, refused %2, skipped %3")
+        .arg(documentsRead)
+        .arg(documentsRefused)
+        .arg(documentsSkipped);
+}
+
+void LiveFeed::accepted(QIODevice* socket, const QString& peer) {
+    everConnected = true;
+    const int number = ++clientNumber;
+    clients.push_back(std::make_unique<Client>(
+        socket, number, QStringLiteral("client %1 (%2)").arg(number).arg(peer),
+        options.maxDocument));
+    Client* client = clients.back().get();
+    connect(socket, &QIODevice::readyRead, this, [this, client] { readClient(client); });
+    auto gone = [this, client] {
+        if (!readClient(client))
+            return; // refused and dropped already
+        if (client->parser.midMessage())
+            refuse(client->name, {client->parser.line(), 1,
+                                  QStringLiteral("the client disconnected in the middle of a "
+                                                 "message")});
+        dropClient(client);
+    };
+    if (auto* tcpSocket = qobject_cast<QTcpSocket*>(socket))
+        connect(tcpSocket, &QTcpSocket::disconnected, this, gone);
+    else if (auto* localSocket = qobject_cast<QLocalSocket*>(socket))
+        connect(localSocket, &QLocalSocket::disconnected, this, gone);
+    readClient(client);
+}
+
+bool LiveFeed::readClient(Client* client) {
+    const QByteArray bytes = client->socket->readAll();
+    if (bytes.isEmpty())
+        return true;
+    QVector<LiveMessage> messages;
+    LiveProblem problem;
+    const bool fine = client->parser.feed(bytes, &messages, &problem);
+    for (const LiveMessage& message : qAsConst(messages)) {
+        if (message.kind == LiveMessage::Command)
+            queue.append({message, client->name});
+        else
+            enqueueDocument(message.document, client->name);
+    }
+    if (!fine) {
+        refuse(client->name, problem);
+        // The rest of the stream cannot be told apart: this client goes, the others stay.
+        client->socket->disconnect(this);
+        client->socket->close();
+        dropClient(client);
+        return false;
+    }
+    if (!client->parser.midMessage())
+        client->since.invalidate();
+    else if (!client->since.isValid())
+        client->since.start();
+    return true;
+}
+
+void LiveFeed::dropClient(Client* client) {
+    for (auto it = clients.begin(); it != clients.end(); ++it) {
+        if (it->get() != client)
+            continue;
+        client->socket->disconnect(this);
+        client->socket->deleteLater();
+        clients.erase(it);
+        return;
+    }
+}
+
+void LiveFeed::checkDeadlines() {
+    const qint64 deadline = qint64(options.messageDeadline * 1000);
+    QVector<Client*> late;
+    for (auto& client : clients)
+        if (client->since.isValid() && client->since.elapsed() > deadline)
+            late << client.get();
+    for (Client* client : qAsConst(late)) {
+        refuse(client->name, {client->parser.line(), 1,
+                              QStringLiteral("a message left half-sent for more than %1 s")
+                                  .arg(options.messageDeadline)});
+        client->socket->disconnect(this);
+        client->socket->close();
+        dropClient(client);
+    }
+}
+
+void LiveFeed::refuse(const QString& source, const LiveProblem& problem) {
+    ++documentsRefused;
+    std::fprintf(stderr, "stagehost: refused from %s:%d:%d: %s\n", qPrintable(source), problem.line,
+                 problem.column, qPrintable(problem.reason));
+    std::fflush(stderr);
+}
+
+void LiveFeed::enqueueDocument(const QByteArray& document, const QString& source) {
+    LiveProblem problem;
+    if (!checkLiveDocument(document, &problem)) {
+        refuse(source, problem);
+        return;
+    }
+    LiveMessage message;
+    message.kind = LiveMessage::Scenario;
+    message.document = document;
+    queue.append({message, source});
+}
+
+void LiveFeed::fileChanged() {
+    settle.start();
+}
+
+void LiveFeed::rereadFile() {
+    // A file renamed over the watched one is a new file: watch it again.
+    if (!watcher.files().contains(options.scenario) && QFileInfo::exists(options.scenario))
+        watcher.addPath(options.scenario);
+    QFile file(options.scenario);
+    if (!file.open(QIODevice::ReadOnly))
+        return; // between the removal and the rename; the rename brings another change
+    if (file.size() > options.maxDocument) {
+        refuse(options.scenario, {1, 1,
+                                  QStringLiteral("document of %1 bytes is over the limit of %2 "
+                                                 "bytes (--max-document)")
+                                      .arg(file.size())
+                                      .arg(options.maxDocument)});
+        return;
+    }
+    const QByteArray content = file.readAll();
+    if (content == lastFileContent)
+        return;
+    lastFileContent = content;
+    enqueueDocument(content, options.scenario);
+}
+
+void LiveFeed::beforeUpdate() {
+    if (queue.isEmpty())
+        return;
+    const QVector<Queued> work = std::exchange(queue, {});
+    int newest = -1;
+    for (int i = 0; i < work.size(); ++i)
+        if (work[i].message.kind == LiveMessage::Scenario)
+            newest = i;
+    for (int i = 0; i < work.size(); ++i) {
+        const Queued& item = work[i];
+        if (item.message.kind == LiveMessage::Command) {
+            input->command(item.message.command);
+            continue;
+        }
+        if (i != newest) {
+            ++documentsSkipped;
+            continue;
+        }
+        QByteArray document = item.message.document;
+        QBuffer buffer(&document);
+        buffer.open(QIODevice::ReadOnly);
+        if (scene->readScene(&buffer)) {
+            ++documentsRead;
+        } else {
+            refuse(item.source, {0, 0, scene->errorString()});
+        }
+    }
+}
+
+void LiveFeed::selectionChanged() {
+    const QByteArray line = "selected " + SelectedObject::read(scene, catalog).id.toUtf8() + "\n";
+    for (auto& client : clients) {
+        client->socket->write(line);
+        if (auto* tcpSocket = qobject_cast<QTcpSocket*>(client->socket))
+            tcpSocket->flush();
+        else if (auto* localSocket = qobject_cast<QLocalSocket*>(client->socket))
+            localSocket->flush();
+    }
+}

@@ -1,0 +1,92 @@
+// LiveFeed: scenario documents and command strings from clients and a followed file.
+#ifndef LIVEFEED_H
+#define LIVEFEED_H
+
+#include <QElapsedTimer>
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVector>
+#include <memory>
+
+#include "messageparser.h"
+#include "setup/options.h"
+
+class MenuCatalog;
+class QIODevice;
+class QLocalServer;
+class QTcpServer;
+class SceneInput;
+class SceneInterface;
+
+// Gathers what clients send (over TCP or a local socket) and what the followed scenario file
+// says, checks every document before the scene sees it, and applies the queue right before an
+// update: commands in arrival order, and of the documents only the newest, at its place among
+// the commands (the older ones are skipped). Every client hears "selected <identifier>" when
+// the selection changes.
+class LiveFeed : public QObject {
+    Q_OBJECT
+
+  public:
+    LiveFeed(const HostOptions& options, SceneInterface* scene, SceneInput* input,
+             const MenuCatalog& catalog);
+    ~LiveFeed() override;
+
+    // Listens and watches as the options say. False with *error when it cannot.
+    bool start(QString* error);
+    // Whether clients may connect.
+    bool listening() const;
+    // A client has been connected.
+    bool connected() const { return everConnected; }
+    // A client has been connected and none is left.
+    bool ended() const { return everConnected && clients.empty(); }
+    // Called on the update thread right before an update.
+    void beforeUpdate();
+
+    int read() const { return documentsRead; }
+    int refused() const { return documentsRefused; }
+    int skipped() const { return documentsSkipped; }
+    // "documents read N, refused N, skipped N".
+    QString summary() const;
+
+  private slots:
+    void selectionChanged();
+
+  private:
+    struct Client;
+    struct Queued {
+        LiveMessage message;
+        QString source;
+    };
+
+    void accepted(QIODevice* socket, const QString& peer);
+    // False when the client's stream was bad: it has been refused and dropped.
+    bool readClient(Client* client);
+    void dropClient(Client* client);
+    void checkDeadlines();
+    void refuse(const QString& source, const LiveProblem& problem);
+    void enqueueDocument(const QByteArray& document, const QString& source);
+    void fileChanged();
+    void rereadFile();
+
+    const HostOptions& options;
+    SceneInterface* scene;
+    SceneInput* input;
+    const MenuCatalog& catalog;
+    std::unique_ptr<QTcpServer> tcp;
+    std::unique_ptr<QLocalServer> local;
+    std::vector<std::unique_ptr<Client>> clients;
+    int clientNumber = 0;
+    bool everConnected = false;
+    QVector<Queued> queue;
+    QTimer deadlineTimer;
+    QFileSystemWatcher watcher;
+    QTimer settle;
+    QByteArray lastFileContent;
+    int documentsRead = 0;
+    int documentsRefused = 0;
+    int documentsSkipped = 0;
+};
+
+#endif

@@ -1,0 +1,118 @@
+// MessageParser: reading header lines and document bodies from the bytes as they come.
+#include "messageparser.h"
+
+#include <QXmlStreamReader>
+
+namespace {
+// A header, shortened for a message.
+QString shown(const QByteArray& text) {
+    const int most = 40;
+    QString result = QString::fromUtf8(text.left(most));
+    return text.size() > most ? result + QStringLiteral("...") : result;
+}
+} // namespace
+
+bool MessageParser::feed(const QByteArray& bytes, QVector<LiveMessage>* messages,
+                         LiveProblem* problem) {
+    if (broken)
+        return false;
+    buffer += bytes;
+    // An empty document is complete as soon as its header is.
+    while (!buffer.isEmpty() || bodyLeft == 0) {
+        if (bodyLeft >= 0) {
+            if (buffer.size() < bodyLeft)
+                return true;
+            LiveMessage message;
+            message.kind = LiveMessage::Scenario;
+            message.document = buffer.left(int(bodyLeft));
+            streamLine += message.document.count('\n');
+            buffer.remove(0, int(bodyLeft));
+            bodyLeft = -1;
+            messages->append(message);
+            continue;
+        }
+        const int end = buffer.indexOf('\n');
+        if (end < 0 || end > maxHeader) {
+            if (end < 0 && buffer.size() <= maxHeader)
+                return true;
+            broken = true;
+            *problem = {streamLine, 1,
+                        QStringLiteral("header line longer than %1 bytes").arg(maxHeader)};
+            return false;
+        }
+        const QByteArray text = buffer.left(end);
+        buffer.remove(0, end + 1);
+        if (!header(text, messages, problem)) {
+            broken = true;
+            buffer.clear();
+            bodyLeft = -1;
+            return false;
+        }
+        ++streamLine;
+    }
+    return true;
+}
+
+bool MessageParser::header(const QByteArray& text, QVector<LiveMessage>* messages,
+                           LiveProblem* problem) {
+    static const QByteArray scenario("scenario ");
+    static const QByteArray command("command ");
+    if (text.startsWith(command)) {
+        LiveMessage message;
+        message.kind = LiveMessage::Command;
+        message.command = QString::fromUtf8(text.mid(command.size()));
+        messages->append(message);
+        return true;
+    }
+    if (!text.startsWith(scenario)) {
+        *problem = {streamLine, 1,
+                    QStringLiteral("unknown header \"%1\": a message starts with \"scenario "
+                                   "<byte count>\" or \"command <command string>\"")
+                        .arg(shown(text))};
+        return false;
+    }
+    const QByteArray count = text.mid(scenario.size());
+    bool digits = !count.isEmpty() && count.size() <= 18;
+    for (char c : count)
+        digits = digits && c >= '0' && c <= '9';
+    if (!digits) {
+        *problem = {
+            streamLine, scenario.size() + 1,
+            QStringLiteral("byte count \"%1\" is not a whole number of bytes").arg(shown(count))};
+        return false;
+    }
+    const qint64 bytes = count.toLongLong();
+    if (bytes > maxDocument) {
+        *problem = {streamLine, scenario.size() + 1,
+                    QStringLiteral("document of %1 bytes is over the limit of %2 bytes "
+                                   "(--max-document)")
+                        .arg(bytes)
+                        .arg(maxDocument)};
+        return false;
+    }
+    bodyLeft = bytes;
+    return true;
+}
+
+bool checkLiveDocument(const QByteArray& document, LiveProblem* problem) {
+    QXmlStreamReader reader(document);
+    bool root = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && !root) {
+            root = true;
+            if (reader.name() != QLatin1String("scenario")) {
+                *problem = {int(reader.lineNumber()), int(reader.columnNumber()),
+                            QStringLiteral("the root element is \"%1\", not \"scenario\"")
+                                .arg(reader.name().toString())};
+                return false;
+            }
+        }
+    }
+    if (reader.hasError()) {
+        *problem = {int(reader.lineNumber()), int(reader.columnNumber()),
+                    QStringLiteral("not well formed: %1").arg(reader.errorString())};
+        return false;
+    }
+    return true;
+}

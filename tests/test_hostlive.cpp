@@ -1,0 +1,389 @@
+// Tests of the host taking scenario documents and command strings from clients over TCP and a
+// local socket, and following a scenario file, running the host.
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QThread>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "casename.h"
+#include "hostrun.h"
+#include "interaction_stage.h"
+
+namespace {
+
+using interaction::ObjectSpec;
+
+QByteArray scenarioOf(const std::vector<ObjectSpec>& objects) {
+    return interaction::scenario(objects);
+}
+
+QByteArray message(const QByteArray& document) {
+    return "scenario " + QByteArray::number(document.size()) + "\n" + document;
+}
+
+// A host taking clients on a free loopback port (or a local socket), its output gathered.
+class LiveHost {
+  public:
+    LiveHost(const HostStage& stage, const QString& scenario, const QStringList& more,
+             const QString& localName = QString()) {
+        QStringList listen = localName.isEmpty() ? QStringList{"--listen", "127.0.0.1:0"}
+                                                 : QStringList{"--listen-local", localName};
+        process.start(STAGEVIEW_HOST, stage.arguments(scenario, listen + more));
+        const QRegularExpression said(localName.isEmpty() ? "listening on 127\\.0\\.0\\.1:(\\d+)"
+                                                          : "listening on local socket");
+        while (process.waitForReadyRead(30000)) {
+            out += QString::fromLocal8Bit(process.readAllStandardOutput());
+            const QRegularExpressionMatch match = said.match(out);
+            if (match.hasMatch()) {
+                port = quint16(match.captured(1).toUInt());
+                ready = true;
+                return;
+            }
+        }
+    }
+    ~LiveHost() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+    HostRun finish() {
+        const bool finished = process.waitForFinished(60000);
+        out += QString::fromLocal8Bit(process.readAllStandardOutput());
+        return {finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                out, QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+
+    bool ready = false;
+    quint16 port = 0;
+
+  private:
+    QProcess process;
+    QString out;
+};
+
+// A connected client, TCP or local.
+class Client {
+  public:
+    explicit Client(const LiveHost& host) {
+        auto* tcp = new QTcpSocket;
+        tcp->connectToHost("127.0.0.1", host.port);
+        connected = tcp->waitForConnected(10000);
+        socket.reset(tcp);
+    }
+    explicit Client(const QString& localName) {
+        auto* local = new QLocalSocket;
+        local->connectToServer(localName);
+        connected = local->waitForConnected(10000);
+        socket.reset(local);
+    }
+    void send(const QByteArray& bytes) {
+        socket->write(bytes);
+        while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(10000)) {
+        }
+    }
+    // Waits until the host has closed the connection.
+    bool closedByHost() {
+        if (auto* tcp = qobject_cast<QTcpSocket*>(socket.get()))
+            return tcp->state() == QAbstractSocket::UnconnectedState ||
+                   tcp->waitForDisconnected(10000);
+        auto* local = qobject_cast<QLocalSocket*>(socket.get());
+        return local->state() == QLocalSocket::UnconnectedState ||
+               local->waitForDisconnected(10000);
+    }
+    // The lines the host sends, until count have come.
+    QStringList lines(int count) {
+        QStringList result;
+        QByteArray pending;
+        while (result.size() < count && socket->waitForReadyRead(20000)) {
+            pending += socket->readAll();
+            int end;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                result << QString::fromUtf8(pending.left(end));
+                pending.remove(0, end + 1);
+            }
+        }
+        return result;
+    }
+    void leave() {
+        if (auto* tcp = qobject_cast<QTcpSocket*>(socket.get())) {
+            tcp->disconnectFromHost();
+            if (tcp->state() != QAbstractSocket::UnconnectedState)
+                tcp->waitForDisconnected(10000);
+        } else if (auto* local = qobject_cast<QLocalSocket*>(socket.get())) {
+            local->disconnectFromServer();
+            if (local->state() != QLocalSocket::UnconnectedState)
+                local->waitForDisconnected(10000);
+        }
+    }
+
+    bool connected = false;
+
+  private:
+    std::unique_ptr<QIODevice> socket;
+};
+
+void pause(int milliseconds) {
+    QThread::msleep(milliseconds);
+}
+
+// A local socket name no other test run uses.
+QString localName(const char* what) {
+    return QStringLiteral("stagehost-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(what);
+}
+
+struct LiveStage : HostStage {
+    LiveStage() : HostStage(interaction::definition()) {}
+    const QString empty = write("empty.xml", scenarioOf({}));
+    // The picture of a scenario read from a file, for comparison.
+    QImage reference(const QByteArray& document, const QString& name) const {
+        const QString file = write(name + ".xml", document);
+        const HostRun run = runHost(arguments(file, {"--output", path(name + ".png")}));
+        EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+        return image(name + ".png");
+    }
+};
+
+// One vehicle in the middle, then moved to the left, then gone with a marker on the right.
+const std::vector<QByteArray> states = {
+    scenarioOf({{"v1", "vehicle", 0, 0, -10, 1}}),
+    scenarioOf({{"v1", "vehicle", -2.5, 0, -10, 1}}),
+    scenarioOf({{"m1", "marker", 2.5, 0, -10, 1}}),
+};
+
+TEST(HostLive, SuccessiveDocumentsAddMoveAndRemoveObjects) {
+    LiveStage stage;
+    QVector<QImage> pictures;
+    for (size_t last = 0; last < states.size(); ++last) {
+        LiveHost host(stage, stage.empty, {"--output", stage.path("live.png")});
+        ASSERT_TRUE(host.ready);
+        Client client(host);
+        ASSERT_TRUE(client.connected);
+        for (size_t i = 0; i <= last; ++i) {
+            client.send(message(states[i]));
+            pause(300);
+        }
+        client.leave();
+        const HostRun run = host.finish();
+        ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+        const QRegularExpression counts("documents read (\\d+), refused 0, skipped (\\d+)");
+        const QRegularExpressionMatch match = counts.match(run.out);
+        ASSERT_TRUE(match.hasMatch()) << qPrintable(run.out);
+        EXPECT_EQ(match.captured(1).toInt() + match.captured(2).toInt(), int(last + 1));
+        const QImage live = stage.image("live.png");
+        const QImage reference = stage.reference(states[last], QStringLiteral("state%1").arg(last));
+        EXPECT_EQ(live, reference) << "after document " << last + 1;
+        pictures << live;
+    }
+    // The vehicle covers the middle, then the left; at the end, the right only.
+    const QImage& middle = pictures[0];
+    EXPECT_FALSE(isBackground(middle.pixel(80, 60)));
+    EXPECT_TRUE(isBackground(pictures[1].pixel(80, 60)));
+    EXPECT_NE(pictures[1], pictures[0]);
+    EXPECT_NE(pictures[2], pictures[1]);
+    EXPECT_TRUE(isBackground(pictures[2].pixel(80, 60)));
+    EXPECT_GT(coveredPixels(pictures[2]), 0);
+}
+
+// Commands reach the scene in the order sent, around a document, over a local socket; the
+// scene names each refused string on standard error.
+TEST(HostLive, CommandsAreIssuedInOrderOverALocalSocket) {
+    LiveStage stage;
+    const QString name = localName("commands");
+    LiveHost host(stage, stage.empty, {}, name);
+    ASSERT_TRUE(host.ready);
+    Client client(name);
+    ASSERT_TRUE(client.connected);
+    client.send("command first\n" + message(states[0]) + "command second\ncommand third\n");
+    pause(200);
+    client.send("command fourth\n");
+    client.leave();
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    int at = -1;
+    for (const char* word : {"first", "second", "third", "fourth"}) {
+        const int next =
+            run.err.indexOf(QStringLiteral("command string has too few fields: %1").arg(word));
+        EXPECT_GT(next, at) << word << "\n" << qPrintable(run.err);
+        at = next;
+    }
+    EXPECT_TRUE(run.out.contains("documents read 1, refused 0, skipped 0")) << qPrintable(run.out);
+}
+
+// A script selects the vehicle by its pixel, then clears the selection: the client hears both.
+TEST(HostLive, ClientsHearTheSelection) {
+    LiveStage stage;
+    const QString scenario = stage.write("one.xml", states[0]);
+    const QString script = stage.write("select.script", "frame\nwand-pixel 80 60\nclick button3\n"
+                                                        "frame\nframe\nwand-pixel 3 3\n"
+                                                        "click button3\nframe\nframe\n");
+    LiveHost host(stage, scenario, {"--script", script});
+    ASSERT_TRUE(host.ready);
+    Client client(host);
+    ASSERT_TRUE(client.connected);
+    EXPECT_EQ(client.lines(2), QStringList({"selected v1", "selected "}));
+    client.leave();
+    EXPECT_EQ(host.finish().exitCode, 0);
+}
+
+struct BadMessage {
+    const char* name;
+    QByteArray bytes;
+    const char* where; // ":line:column:" of the refusal: in the stream, or in the document
+    const char* reason;
+    bool closes; // the host closes the connection
+};
+
+// clang-format off
+const BadMessage badMessages[] = {
+    {"bad_header",        "hello there\n",                               ":1:1:",  "unknown header \"hello there\"", true},
+    {"negative_count",    "command fine\nscenario -5\n",                 ":2:10:", "byte count \"-5\" is not a whole number", true},
+    {"huge_count",        "scenario 99999999999999999999\n",            ":1:10:", "byte count \"99999999999999999999\"", true},
+    {"over_max_document", "scenario 300\n" + QByteArray(300, ' '),      ":1:10:", "document of 300 bytes is over the limit of 200 bytes", true},
+    {"not_well_formed",   message("<scenario>\n<object>\n</scenario>\n"),":3:11:", "not well formed: Opening and ending tag mismatch", false},
+    {"wrong_root",        message("<?xml version=\"1.0\"?>\n<scene/>\n"),":2:8:",  "the root element is \"scene\", not \"scenario\"", false},
+    {"half_sent",         "scenario 50\n<scen",                         ":2:1:",  "a message left half-sent for more than 0.5 s", true},
+};
+// clang-format on
+
+class HostLiveRefuses : public ::testing::TestWithParam<BadMessage> {};
+
+// The scene keeps what it had; a connection the host keeps goes on working.
+TEST_P(HostLiveRefuses, TheMessageWithWhereAndWhy) {
+    const BadMessage& bad = GetParam();
+    LiveStage stage;
+    const QString scenario = stage.write("one.xml", states[0]);
+    LiveHost host(
+        stage, scenario,
+        {"--max-document", "200", "--message-deadline", "0.5", "--output", stage.path("live.png")});
+    ASSERT_TRUE(host.ready);
+    Client client(host);
+    ASSERT_TRUE(client.connected);
+    client.send(bad.bytes);
+    if (bad.closes) {
+        EXPECT_TRUE(client.closedByHost());
+    } else {
+        pause(100);
+        client.send("command still here\n");
+    }
+    client.leave();
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QString refusal = QStringLiteral("stagehost: refused from client 1 (127.0.0.1:");
+    const int line = run.err.indexOf(refusal);
+    ASSERT_GE(line, 0) << qPrintable(run.err);
+    const QString said = run.err.mid(line, run.err.indexOf('\n', line) - line);
+    EXPECT_TRUE(said.contains(QString(")") + bad.where + " " + bad.reason)) << qPrintable(said);
+    EXPECT_TRUE(run.out.contains("documents read 0, refused 1, skipped 0")) << qPrintable(run.out);
+    EXPECT_EQ(run.err.contains("too few fields: still here"), !bad.closes) << qPrintable(run.err);
+    EXPECT_EQ(stage.image("live.png"), stage.reference(states[0], "before"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bad, HostLiveRefuses, ::testing::ValuesIn(badMessages), CaseName());
+
+// A client that goes in the middle of a document is refused; another client's document is read.
+TEST(HostLive, AClientThatLeavesMidMessageLeavesTheOthers) {
+    LiveStage stage;
+    LiveHost host(stage, stage.empty, {"--output", stage.path("live.png")});
+    ASSERT_TRUE(host.ready);
+    Client early(host);
+    Client late(host);
+    ASSERT_TRUE(early.connected && late.connected);
+    early.send(message(states[1]).left(40));
+    pause(200);
+    early.leave();
+    pause(200);
+    late.send(message(states[0]));
+    pause(200);
+    late.leave();
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(
+        QRegularExpression("refused from client 1 \\(127\\.0\\.0\\.1:\\d+\\):2:1: the client "
+                           "disconnected in the middle of a message")))
+        << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("documents read 1, refused 1, skipped 0")) << qPrintable(run.out);
+    EXPECT_EQ(stage.image("live.png"), stage.reference(states[0], "late"));
+}
+
+// A bad header closes that client only, even when it leaves right after sending it.
+TEST(HostLive, ABadHeaderClosesOnlyThatClient) {
+    LiveStage stage;
+    LiveHost host(stage, stage.empty, {"--output", stage.path("live.png")});
+    ASSERT_TRUE(host.ready);
+    Client bad(host);
+    Client good(host);
+    ASSERT_TRUE(bad.connected && good.connected);
+    bad.send("junk\n");
+    bad.leave();
+    pause(200);
+    good.send(message(states[1]));
+    pause(200);
+    good.leave();
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QRegularExpression(
+        "refused from client 1 \\(127\\.0\\.0\\.1:\\d+\\):1:1: unknown header \"junk\"")))
+        << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("documents read 1, refused 1, skipped 0")) << qPrintable(run.out);
+    EXPECT_EQ(stage.image("live.png"), stage.reference(states[1], "good"));
+}
+
+// Fifty documents at once: the newest is read, the others are counted as skipped.
+TEST(HostLive, AFloodOfDocumentsReadsTheNewest) {
+    LiveStage stage;
+    LiveHost host(stage, stage.empty, {"--output", stage.path("live.png")});
+    ASSERT_TRUE(host.ready);
+    Client client(host);
+    ASSERT_TRUE(client.connected);
+    const int count = 50;
+    QByteArray flood;
+    QByteArray last;
+    for (int i = 0; i < count; ++i) {
+        last = scenarioOf({{"v1", "vehicle", -2.5f + 0.1f * i, 0, -10, 1}});
+        flood += message(last);
+    }
+    client.send(flood);
+    client.leave();
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("documents read 1, refused 0, skipped 49")) << qPrintable(run.out);
+    EXPECT_EQ(stage.image("live.png"), stage.reference(last, "newest"));
+}
+
+void writeInPlace(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+// The followed file written in place, replaced by a rename, then written in place again.
+TEST(HostLive, FollowReadsInPlaceWritesAndRenamesOverTheFile) {
+    LiveStage stage;
+    const QString scenario = stage.write("followed.xml", scenarioOf({}));
+    LiveHost host(stage, scenario, {"--follow", "--output", stage.path("live.png")});
+    ASSERT_TRUE(host.ready);
+    Client client(host); // keeps the headless host running
+    ASSERT_TRUE(client.connected);
+    pause(300);
+    writeInPlace(scenario, states[0]);
+    pause(600);
+    const QString fresh = stage.write("followed.xml.new", states[1]);
+    ASSERT_EQ(std::rename(qPrintable(fresh), qPrintable(scenario)), 0);
+    pause(600);
+    writeInPlace(scenario, states[2]);
+    pause(600);
+    client.leave();
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("documents read 3, refused 0, skipped 0")) << qPrintable(run.out);
+    EXPECT_EQ(stage.image("live.png"), stage.reference(states[2], "followed"));
+}
+
+} // namespace
