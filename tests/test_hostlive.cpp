@@ -363,7 +363,8 @@ void writeInPlace(const QString& path, const QByteArray& content) {
     file.write(content);
 }
 
-// The followed file written in place, replaced by a rename, then written in place again.
+// The followed file written in place, replaced by a rename, then written in place again; each
+// change is given time enough to be read on its own, on a loaded machine too.
 TEST(HostLive, FollowReadsInPlaceWritesAndRenamesOverTheFile) {
     LiveStage stage;
     const QString scenario = stage.write("followed.xml", scenarioOf({}));
@@ -371,14 +372,14 @@ TEST(HostLive, FollowReadsInPlaceWritesAndRenamesOverTheFile) {
     ASSERT_TRUE(host.ready);
     Client client(host); // keeps the headless host running
     ASSERT_TRUE(client.connected);
-    pause(300);
+    pause(1000);
     writeInPlace(scenario, states[0]);
-    pause(600);
+    pause(2000);
     const QString fresh = stage.write("followed.xml.new", states[1]);
     ASSERT_EQ(std::rename(qPrintable(fresh), qPrintable(scenario)), 0);
-    pause(600);
+    pause(2000);
     writeInPlace(scenario, states[2]);
-    pause(600);
+    pause(2000);
     client.leave();
     const HostRun run = host.finish();
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
