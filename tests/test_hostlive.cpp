@@ -287,53 +287,54 @@ TEST_P(HostLiveRefuses, TheMessageWithWhereAndWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Bad, HostLiveRefuses, ::testing::ValuesIn(badMessages), CaseName());
 
-// A client that goes in the middle of a document is refused; another client's document is read.
-TEST(HostLive, AClientThatLeavesMidMessageLeavesTheOthers) {
+struct LeavingClient {
+    const char* name;
+    QByteArray bytes; // what the first client sends before it leaves
+    const char* refusal; // the refusal of client 1, after its address
+    int goodState;       // the document the second client sends
+    bool waits;          // the first client waits before it leaves
+};
+
+// clang-format off
+const LeavingClient leavingClients[] = {
+    {"MidMessage", message(states[1]).left(40), ":2:1: the client disconnected in the middle of a message", 0, true},
+    {"RightAfterABadHeader", "junk\n", ":1:1: unknown header \"junk\"", 1, false},
+};
+// clang-format on
+
+class HostLiveOtherClients : public ::testing::TestWithParam<LeavingClient> {};
+
+// A client that leaves in the middle of a document, or right after a bad header, is refused
+// alone: another client's document is read.
+TEST_P(HostLiveOtherClients, GoOnWhenOneIsRefused) {
+    const LeavingClient& c = GetParam();
     LiveStage stage;
     LiveHost host(stage, stage.empty, {"--output", stage.path("live.png")});
     ASSERT_TRUE(host.ready);
-    Client early(host);
-    Client late(host);
-    ASSERT_TRUE(early.connected && late.connected);
-    early.send(message(states[1]).left(40));
+    Client first(host);
+    Client second(host);
+    ASSERT_TRUE(first.connected && second.connected);
+    first.send(c.bytes);
+    if (c.waits)
+        pause(200);
+    first.leave();
     pause(200);
-    early.leave();
+    second.send(message(states[c.goodState]));
     pause(200);
-    late.send(message(states[0]));
-    pause(200);
-    late.leave();
+    second.leave();
     const HostRun run = host.finish();
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_TRUE(run.err.contains(
-        QRegularExpression("refused from client 1 \\(127\\.0\\.0\\.1:\\d+\\):2:1: the client "
-                           "disconnected in the middle of a message")))
-        << qPrintable(run.err);
+    const QString refusal = QStringLiteral("refused from client 1 (127.0.0.1:");
+    const int at = run.err.indexOf(refusal);
+    ASSERT_GE(at, 0) << qPrintable(run.err);
+    const QString said = run.err.mid(at, run.err.indexOf('\n', at) - at);
+    EXPECT_TRUE(said.contains(QString(")") + c.refusal)) << qPrintable(said);
     EXPECT_TRUE(run.out.contains("documents read 1, refused 1, skipped 0")) << qPrintable(run.out);
-    EXPECT_EQ(stage.image("live.png"), stage.reference(states[0], "late"));
+    EXPECT_EQ(stage.image("live.png"), stage.reference(states[c.goodState], c.name));
 }
 
-// A bad header closes that client only, even when it leaves right after sending it.
-TEST(HostLive, ABadHeaderClosesOnlyThatClient) {
-    LiveStage stage;
-    LiveHost host(stage, stage.empty, {"--output", stage.path("live.png")});
-    ASSERT_TRUE(host.ready);
-    Client bad(host);
-    Client good(host);
-    ASSERT_TRUE(bad.connected && good.connected);
-    bad.send("junk\n");
-    bad.leave();
-    pause(200);
-    good.send(message(states[1]));
-    pause(200);
-    good.leave();
-    const HostRun run = host.finish();
-    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_TRUE(run.err.contains(QRegularExpression(
-        "refused from client 1 \\(127\\.0\\.0\\.1:\\d+\\):1:1: unknown header \"junk\"")))
-        << qPrintable(run.err);
-    EXPECT_TRUE(run.out.contains("documents read 1, refused 1, skipped 0")) << qPrintable(run.out);
-    EXPECT_EQ(stage.image("live.png"), stage.reference(states[1], "good"));
-}
+INSTANTIATE_TEST_SUITE_P(Leaving, HostLiveOtherClients, ::testing::ValuesIn(leavingClients),
+                         CaseName());
 
 // Fifty documents at once: the newest is read, the others are counted as skipped.
 TEST(HostLive, AFloodOfDocumentsReadsTheNewest) {
