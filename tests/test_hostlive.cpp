@@ -388,4 +388,108 @@ TEST(HostLive, FollowReadsInPlaceWritesAndRenamesOverTheFile) {
     EXPECT_EQ(stage.image("live.png"), stage.reference(states[2], "followed"));
 }
 
+// The example simulation (examples/live/simulate.py), run against a host.
+struct Simulation : HostStage {
+    Simulation() : HostStage(definition) {}
+    // The harbour's kinds that the simulation moves, each with a command.
+    static constexpr const char* definition = R"(<?xml version="1.0"?>
+<scene>
+  <scenario_object_type><name>patrol_boat</name><command><name>forward</name><type>0</type></command></scenario_object_type>
+  <scenario_object_type><name>truck</name><command><name>forward</name><type>0</type></command></scenario_object_type>
+  <scenario_object_type><name>buoy</name><command><name>forward</name><type>0</type></command></scenario_object_type>
+</scene>
+)";
+    // A boat going round the middle, a truck to and fro below it, a buoy bobbing above it.
+    const QString scenario = write("harbour.xml", R"(<?xml version="1.0"?>
+<scenario>
+  <title>test harbour</title>
+  <object object_id="pb1" object_type="patrol_boat"><translation>0:-1:-12</translation><scale>1:1:1</scale><colour>red</colour></object>
+  <object object_id="tr1" object_type="truck"><translation>-2:-3.5:-12</translation><scale>1:1:1</scale></object>
+  <object object_id="by1" object_type="buoy"><translation>0:2:-12</translation><scale>1.5:1.5:1.5</scale></object>
+</scenario>
+)");
+
+    // Runs the simulation on this stage's scenario with more arguments.
+    HostRun simulate(const QStringList& more) const {
+        QProcess process;
+        process.start("python3", QStringList{STAGEVIEW_SOURCE_DIR "/examples/live/simulate.py",
+                                             "--scenario", scenario} +
+                                     more);
+        const bool finished = process.waitForFinished(60000);
+        return {finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+    // The picture of the simulation's snapshot at simulated time t, written to a file and read
+    // by the host.
+    QImage written(const QString& t, const QString& name) const {
+        const HostRun run = simulate({"--write", path(name + ".xml"), "--start", t});
+        EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+        const HostRun host =
+            runHost(arguments(path(name + ".xml"), {"--output", path(name + ".png")}));
+        EXPECT_EQ(host.exitCode, 0) << qPrintable(host.err);
+        return image(name + ".png");
+    }
+};
+
+struct SimulationLink {
+    const char* name;
+    bool local; // over a local socket, else TCP on loopback
+};
+
+// clang-format off
+const SimulationLink simulationLinks[] = {
+    {"Tcp",   false},
+    {"Local", true},
+};
+// clang-format on
+
+class HostLiveSimulation : public ::testing::TestWithParam<SimulationLink> {};
+
+// Five snapshots from 3 s on, a tenth of a second apart: the host reads them (or skips those
+// overtaken) and refuses none, and its last frame is the picture of the last snapshot, at
+// 3.4 s, read from a file. The objects have moved since 0 s.
+TEST_P(HostLiveSimulation, SnapshotsAreReadAndTheLastOneShown) {
+    Simulation stage;
+    const QString name = localName("simulation");
+    LiveHost host(stage, stage.scenario, {"--output", stage.path("live.png")},
+                  GetParam().local ? name : QString());
+    ASSERT_TRUE(host.ready);
+    const QStringList where =
+        GetParam().local ? QStringList{"--local", name}
+                         : QStringList{"--connect", QStringLiteral("127.0.0.1:%1").arg(host.port)};
+    const HostRun simulation = stage.simulate(where + QStringList{"--count", "5", "--start", "3"});
+    EXPECT_EQ(simulation.exitCode, 0) << qPrintable(simulation.err);
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QRegularExpression counts("documents read (\\d+), refused (\\d+), skipped (\\d+)");
+    const QRegularExpressionMatch match = counts.match(run.out);
+    ASSERT_TRUE(match.hasMatch()) << qPrintable(run.out);
+    EXPECT_GE(match.captured(1).toInt(), 1);
+    EXPECT_EQ(match.captured(2).toInt(), 0) << qPrintable(run.err);
+    EXPECT_EQ(match.captured(1).toInt() + match.captured(3).toInt(), 5) << qPrintable(run.out);
+    const QImage last = stage.written("3.4", "last");
+    EXPECT_EQ(stage.image("live.png"), last);
+    const QImage start = stage.written("0", "start");
+    EXPECT_GT(coveredPixels(last), 0);
+    EXPECT_NE(last, start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, HostLiveSimulation, ::testing::ValuesIn(simulationLinks),
+                         CaseName());
+
+// A script selects the buoy by its pixel while the simulation runs: the simulation prints it.
+TEST(HostLive, TheSimulationPrintsTheSelection) {
+    Simulation stage;
+    const QString script =
+        stage.write("select.script", "frame\nwand-pixel 80 36\nclick button3\nframe\nframe\n");
+    LiveHost host(stage, stage.scenario, {"--script", script});
+    ASSERT_TRUE(host.ready);
+    const HostRun simulation = stage.simulate(
+        {"--connect", QStringLiteral("127.0.0.1:%1").arg(host.port), "--count", "10"});
+    EXPECT_EQ(simulation.exitCode, 0) << qPrintable(simulation.err);
+    EXPECT_TRUE(simulation.out.split('\n').contains("selected: by1")) << qPrintable(simulation.out);
+    EXPECT_EQ(host.finish().exitCode, 0);
+}
+
 } // namespace
