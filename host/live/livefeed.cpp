@@ -215,6 +215,7 @@ void LiveFeed::rereadFile() {
     QFile file(options.scenario);
     if (!file.open(QIODevice::ReadOnly))
         return; // between the removal and the rename; the rename brings another change
+    ++followedReads;
     if (file.size() > options.maxDocument) {
         refuse(options.scenario, {1, 1,
                                   QStringLiteral("document of %1 bytes is over the limit of %2 "

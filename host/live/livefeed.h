@@ -47,6 +47,8 @@ class LiveFeed : public QObject {
     int read() const { return documentsRead; }
     int refused() const { return documentsRefused; }
     int skipped() const { return documentsSkipped; }
+    // Times the followed file has been opened and read since start().
+    int fileReads() const { return followedReads; }
     // "documents read N, refused N, skipped N".
     QString summary() const;
 
@@ -87,6 +89,7 @@ class LiveFeed : public QObject {
     int documentsRead = 0;
     int documentsRefused = 0;
     int documentsSkipped = 0;
+    int followedReads = 0;
 };
 
 #endif
