@@ -50,7 +50,8 @@ def place(kind, start, index, t):
     if kind == "patrol_boat":  # circles of 4 units, once every 20 s
         w = 2 * math.pi / 20
         a = w * t + phase
-        return (x + 4 * math.cos(a), y, z + 4 * math.sin(a)), (-4 * w * math.sin(a), 0, 4 * w * math.cos(a))
+        position = (x + 4 * math.cos(a), y, z + 4 * math.sin(a))
+        return position, (-4 * w * math.sin(a), 0, 4 * w * math.cos(a))
     if kind in ("cargo_ship", "truck"):  # to and fro along a line, once every 30 s or 12 s
         reach, period = (6, 30) if kind == "cargo_ship" else (3, 12)
         w = 2 * math.pi / period
@@ -76,7 +77,8 @@ def snapshot(entries, objects, t, first):
     for index, (ident, kind, start, fields) in enumerate(objects):
         position, velocity = place(kind, start, index, t)
         lines.append(f"  <object object_id={quoteattr(ident)} object_type={quoteattr(kind)}>")
-        for tag, text in dict(fields, translation=triple(position), velocity=triple(velocity)).items():
+        moved = dict(fields, translation=triple(position), velocity=triple(velocity))
+        for tag, text in moved.items():
             lines.append(f"    <{tag}>{escape(text)}</{tag}>")
         lines.append("  </object>")
     lines.append("</scenario>\n")
@@ -89,7 +91,8 @@ def connect(args):
     while True:
         try:
             if args.local:
-                path = args.local if os.path.isabs(args.local) else os.path.join(tempfile.gettempdir(), args.local)
+                # A bare name is a socket in the temporary folder, as the host makes it.
+                path = os.path.join(tempfile.gettempdir(), args.local)
                 s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
                 s.connect(path)
                 return s
@@ -118,16 +121,21 @@ def listen_for_selection(s):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     where = parser.add_mutually_exclusive_group()
-    where.add_argument("--connect", default="127.0.0.1:5000", metavar="HOST:PORT", help="the host's --listen address (default %(default)s)")
-    where.add_argument("--local", metavar="NAME", help="the host's --listen-local name, or the socket's path")
-    parser.add_argument("--scenario", default=SCENARIO, help="the scenario whose objects move (default: the basicstage one)")
-    parser.add_argument("--rate", type=float, default=10, help="snapshots a second (default %(default)s)")
-    parser.add_argument("--count", type=int, help="snapshots to send, then leave (default: as --duration says)")
-    parser.add_argument("--duration", type=float, help="seconds to run (default: until the host goes)")
-    parser.add_argument("--start", type=float, default=0, help="simulated time of the first snapshot, in seconds")
-    parser.add_argument("--write", metavar="FILE", help="write the first snapshot to FILE and send nothing")
-    parser.add_argument("--wait", type=float, default=10, help="seconds to wait for the host to listen (default %(default)s)")
-    parser.add_argument("--verbose", action="store_true", help="print every snapshot sent")
+    option = parser.add_argument
+    where.add_argument("--connect", default="127.0.0.1:5000", metavar="HOST:PORT",
+                       help="the host's --listen address (default %(default)s)")
+    where.add_argument("--local", metavar="NAME",
+                       help="the host's --listen-local name, or the socket's path")
+    option("--scenario", default=SCENARIO,
+           help="the scenario whose objects move (default: the basicstage one)")
+    option("--rate", type=float, default=10, help="snapshots a second (default %(default)s)")
+    option("--count", type=int, help="snapshots to send, then leave")
+    option("--duration", type=float, help="seconds to run (default: until the host goes)")
+    option("--start", type=float, default=0, help="simulated time of the first snapshot, s")
+    option("--write", metavar="FILE", help="write the first snapshot to FILE, send nothing")
+    option("--wait", type=float, default=10,
+           help="seconds to wait for the host to listen (default %(default)s)")
+    option("--verbose", action="store_true", help="print every snapshot sent")
     args = parser.parse_args()
 
     entries, objects = load(args.scenario)
@@ -135,7 +143,9 @@ def main():
         with open(args.write, "wb") as out:
             out.write(snapshot(entries, objects, args.start, True))
         return 0
-    count = args.count if args.count is not None else (round(args.duration * args.rate) if args.duration is not None else None)
+    count = args.count
+    if count is None and args.duration is not None:
+        count = round(args.duration * args.rate)
 
     s = connect(args)
     listener = threading.Thread(target=listen_for_selection, args=(s,), daemon=True)
