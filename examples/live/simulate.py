@@ -108,7 +108,10 @@ def listen_for_selection(s):
     """Prints every selection line the host sends, until it closes the connection."""
     pending = b""
     while True:
-        data = s.recv(4096)
+        try:
+            data = s.recv(4096)
+        except OSError:  # the host went away
+            return
         if not data:
             return
         pending += data
@@ -147,7 +150,11 @@ def main():
     if count is None and args.duration is not None:
         count = round(args.duration * args.rate)
 
-    s = connect(args)
+    try:
+        s = connect(args)
+    except OSError as error:
+        print(f"cannot connect to the host: {error}", file=sys.stderr)
+        return 1
     listener = threading.Thread(target=listen_for_selection, args=(s,), daemon=True)
     listener.start()
     sent = 0
