@@ -88,6 +88,13 @@ const OptionCase optionCases[] = {
     {"ZeroMaxDocument", {"--max-document", "0"}, "--max-document 0 is out of range: it needs bytes from 1 to 2147483647"},
     {"MaxDocumentInWords", {"--max-document", "big"}, "--max-document needs a whole number of bytes, not \"big\""},
     {"ZeroMessageDeadline", {"--message-deadline", "0"}, "--message-deadline 0 is out of range: it needs seconds more than 0, up to 86400"},
+    {"TrackerWithoutUdp", {"--tracker", "5000"}, "--tracker needs udp:PORT or udp:HOST:PORT, not \"5000\""},
+    {"TrackerOverTcp", {"--tracker", "tcp:5000"}, "--tracker needs udp:PORT or udp:HOST:PORT, not \"tcp:5000\""},
+    {"TrackerWithoutPort", {"--tracker", "udp:"}, "--tracker needs udp:HOST:PORT with a whole port number, not \"udp:\""},
+    {"TrackerPortInWords", {"--tracker", "udp:10.0.0.1:dt"}, "--tracker needs udp:HOST:PORT with a whole port number, not \"udp:10.0.0.1:dt\""},
+    {"TrackerPortTooLarge", {"--tracker", "udp:70000"}, "--tracker udp:70000 is out of range: it needs a port from 0 to 65535"},
+    {"TrackerHostByName", {"--tracker", "udp:tracker:5000"}, "--tracker needs a numeric host address, not \"udp:tracker:5000\""},
+    {"TrackerOnAnyFreePort", {"--tracker", "udp:0"}, nullptr},
 };
 // clang-format on
 
@@ -227,6 +234,32 @@ TEST(HostOptions, LiveOptionsReachTheirFields) {
     ASSERT_EQ(parse({"--listen", "[::1]:7001"}, &options, &error), ParseResult::Run);
     EXPECT_EQ(options.listenHost, "::1");
     EXPECT_EQ(options.listenPort, 7001);
+}
+
+TEST(HostOptions, TrackerOptionReachesItsFields) {
+    HostOptions options;
+    QString error;
+    ASSERT_EQ(parse({}, &options, &error), ParseResult::Run) << qPrintable(error);
+    EXPECT_TRUE(options.trackerHost.isEmpty());
+    // clang-format off
+    const struct {
+        const char* value;
+        const char* host;
+        int port;
+    } cases[] = {
+        {"udp:5000", "127.0.0.1", 5000},
+        {"udp::5001", "127.0.0.1", 5001},
+        {"udp:0.0.0.0:5002", "0.0.0.0", 5002},
+        {"udp:[::1]:5003", "::1", 5003},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        options = HostOptions();
+        ASSERT_EQ(parse({"--tracker", c.value}, &options, &error), ParseResult::Run)
+            << qPrintable(error);
+        EXPECT_EQ(options.trackerHost, c.host) << c.value;
+        EXPECT_EQ(options.trackerPort, c.port) << c.value;
+    }
 }
 
 struct StartViewCase {

@@ -20,6 +20,7 @@
 #include "sceneinterface.h"
 #include "script.h"
 #include "session.h"
+#include "tracking/trackerfeed.h"
 
 namespace {
 // The host's own problems with the scene's files, on standard error; only errors or only
@@ -238,6 +239,16 @@ int StageHost::runSession() {
             return reportFailure(error);
     }
     LiveFeed* live = feed.get();
+    std::unique_ptr<TrackerFeed> tracker;
+    if (!options.trackerHost.isEmpty()) {
+        tracker = std::make_unique<TrackerFeed>();
+        QString error;
+        if (!tracker->start(options.trackerHost, options.trackerPort, &error))
+            return reportFailure(error);
+        std::printf("stagehost: tracker datagrams on udp %s:%d\n",
+                    qPrintable(options.trackerHost), tracker->port());
+        std::fflush(stdout);
+    }
     loop->setUpdateHooks(
         [&menu, live] {
             menu.beforeUpdate();
@@ -267,6 +278,11 @@ int StageHost::runSession() {
     loop->setUpdateHooks({}, {});
     if (live) {
         std::printf("stagehost: %s\n", qPrintable(live->summary()));
+        std::fflush(stdout);
+    }
+    if (tracker) {
+        tracker->readPending();
+        std::printf("stagehost: %s\n", qPrintable(tracker->summary()));
         std::fflush(stdout);
     }
     return result;

@@ -71,6 +71,32 @@ bool isEarthStage(const QString& plugin) {
            QFileInfo(plugin).completeBaseName() == QLatin1String("libearthstage");
 }
 
+// A [HOST:]PORT of --<option> value (HOST numeric, IPv6 in brackets; loopback when left out;
+// port 0 to 65535).
+bool parseAddress(const QString& option, const QString& value, const QString& address,
+                  const QString& form, QString* host, int* port, QString* error) {
+    const int colon = address.lastIndexOf(':');
+    QString name = colon < 0 ? QString() : address.left(colon);
+    if (name.startsWith('[') && name.endsWith(']')) // an IPv6 address, as in [::1]:5000
+        name = name.mid(1, name.size() - 2);
+    double number = 0;
+    if (!parseWhole(colon < 0 ? address : address.mid(colon + 1), &number)) {
+        *error = notWritten(option, form + " with a whole port number", value);
+        return false;
+    }
+    if (!(number >= 0 && number <= 65535)) {
+        *error = outOfRange(option, value, "a port from 0 to 65535");
+        return false;
+    }
+    *port = int(number);
+    *host = name.isEmpty() ? QStringLiteral("127.0.0.1") : name;
+    if (QHostAddress(*host).isNull()) {
+        *error = notWritten(option, "a numeric host address", value);
+        return false;
+    }
+    return true;
+}
+
 // The description followed by the option's default.
 QString described(const QString& description, const QString& byDefault) {
     return QStringLiteral("%1 Default: %2.").arg(description, byDefault);
@@ -228,7 +254,15 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                   "client closed.",
                   QString::number(defaultMessageDeadline)),
         "seconds");
-    parser.addOptions({followOpt, listenOpt, listenLocalOpt, maxDocumentOpt, deadlineOpt});
+    QCommandLineOption trackerOpt(
+        "tracker",
+        described("Take an optical tracker's datagrams on udp:PORT (loopback) or "
+                  "udp:HOST:PORT (for example udp:0.0.0.0:5000 for every interface; port 0: any "
+                  "free one, printed).",
+                  "none"),
+        "udp:host:port");
+    parser.addOptions(
+        {followOpt, listenOpt, listenLocalOpt, maxDocumentOpt, deadlineOpt, trackerOpt});
     parser.addOptions({pluginOpt,   pluginDirOpt, scenarioOpt, stageOpt,     framesOpt, sizeOpt,
                        outputOpt,   windowOpt,    viewOpt,     turnOpt,      fovOpt,    nearOpt,
                        farOpt,      scriptOpt,    shotsOpt,    commandOpt,   deltaOpt,  wandOpt,
@@ -388,19 +422,17 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         return fail(QStringLiteral("--follow needs a scenario file (--scenario)"));
     if (parser.isSet(listenOpt)) {
         text = parser.value(listenOpt);
-        const int colon = text.lastIndexOf(':');
-        QString host = colon < 0 ? QString() : text.left(colon);
-        if (host.startsWith('[') && host.endsWith(']')) // an IPv6 address, as in [::1]:5000
-            host = host.mid(1, host.size() - 2);
-        const QString port = colon < 0 ? text : text.mid(colon + 1);
-        if (!parseWhole(port, &number))
-            return fail(notWritten("listen", "HOST:PORT with a whole port number", text));
-        if (!(number >= 0 && number <= 65535))
-            return fail(outOfRange("listen", text, "a port from 0 to 65535"));
-        options->listenPort = int(number);
-        options->listenHost = host.isEmpty() ? QStringLiteral("127.0.0.1") : host;
-        if (QHostAddress(options->listenHost).isNull())
-            return fail(notWritten("listen", "a numeric host address", text));
+        if (!parseAddress("listen", text, text, "HOST:PORT", &options->listenHost,
+                          &options->listenPort, error))
+            return ParseResult::Error;
+    }
+    if (parser.isSet(trackerOpt)) {
+        text = parser.value(trackerOpt);
+        if (!text.startsWith(QLatin1String("udp:")))
+            return fail(notWritten("tracker", "udp:PORT or udp:HOST:PORT", text));
+        if (!parseAddress("tracker", text, text.mid(4), "udp:HOST:PORT", &options->trackerHost,
+                          &options->trackerPort, error))
+            return ParseResult::Error;
     }
     options->listenLocal = parser.value(listenLocalOpt);
     if (parser.isSet(maxDocumentOpt)) {

@@ -47,6 +47,8 @@ struct HostOptions {
     QString listenLocal;         // local socket name to take clients on, or empty
     qint64 maxDocument = defaultMaxDocument;         // bytes of a scenario document at most
     double messageDeadline = defaultMessageDeadline; // seconds a message may stay half-sent
+    QString trackerHost; // UDP address to take tracker datagrams on, or empty
+    int trackerPort = 0;
 };
 
 enum class ParseResult { Run, ExitOk, Error };

@@ -20,6 +20,10 @@ struct TrackedInput {
     TrackedPose wand;
     bool hasButtons = false;
     unsigned buttons = 0;
+    // The buttons that went down, and those that went up, at least once since the previous
+    // reading: a click shorter than a frame is in both, and no longer in buttons.
+    unsigned pressed = 0;
+    unsigned released = 0;
 };
 
 // Which tracked body is the head, which hand-held flystick the wand, and the scene's button
