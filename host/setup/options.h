@@ -47,6 +47,12 @@ struct HostOptions {
     QString listenLocal;         // local socket name to take clients on, or empty
     qint64 maxDocument = defaultMaxDocument;         // bytes of a scenario document at most
     double messageDeadline = defaultMessageDeadline; // seconds a message may stay half-sent
+
+    // Screens and the head.
+    QString screens;            // absolute path of a screen layout file, or empty: the walls
+    QString stereo;             // --stereo's mode by name, or empty: the layout's
+    bool headGiven = false;     // --head was given
+    double head[3] = {0, 0, 0}; // the head in tracker space
 };
 
 enum class ParseResult { Run, ExitOk, Error };
