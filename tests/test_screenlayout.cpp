@@ -267,6 +267,59 @@ TEST(ScreenLayoutFile, TheButtonsMapReplacesTheDefault) {
     EXPECT_EQ(layout.tracker.buttons, expected);
 }
 
+struct ExampleLayout {
+    const char* name;
+    const char* file;
+    int screens;
+    StereoMode stereo;
+};
+
+// clang-format off
+const ExampleLayout exampleLayouts[] = {
+    {"DesktopWithHeadTracking", "desktop-head-tracking.json", 1, StereoMode::None},
+    {"CaveWithAFloor", "cave.json", 4, StereoMode::None},
+    {"StereoPowerWall", "powerwall-stereo.json", 1, StereoMode::SideBySide},
+};
+// clang-format on
+
+class ExampleScreenLayout : public ::testing::TestWithParam<ExampleLayout> {};
+
+// The documented examples are layouts the host takes, with the head in front of the screens.
+TEST_P(ExampleScreenLayout, IsReadAndSeesEveryScreenFromTheFront) {
+    const ExampleLayout& c = GetParam();
+    ScreenLayout layout;
+    QString error;
+    ASSERT_TRUE(
+        loadScreenLayout(QStringLiteral(STAGEVIEW_SOURCE_DIR "/examples/screens/%1").arg(c.file),
+                         QSize(800, 600), &layout, &error))
+        << qPrintable(error);
+    ASSERT_EQ(layout.screens.size(), c.screens);
+    EXPECT_EQ(layout.stereo, c.stereo);
+    const Viewer viewer(layout);
+    for (int screen = 0; screen < c.screens; ++screen) {
+        // The line from the eye through the screen's middle meets that screen.
+        const ScreenCorners at = layout.eyeCorners(screen);
+        double middle[3];
+        screenPoint(at, 0.5, 0.5, middle);
+        const float through[3] = {float(middle[0]), float(middle[1]), float(middle[2])};
+        EXPECT_EQ(viewer.screenMetBy(through), screen) << screen;
+        // The eye is on the screen's front side, where right and up turn to the viewer.
+        double across[3], up[3], toEye[3];
+        for (int i = 0; i < 3; ++i) {
+            across[i] = at.lowerRight[i] - at.lowerLeft[i];
+            up[i] = at.upperLeft[i] - at.lowerLeft[i];
+            toEye[i] = viewer.eyes().centre[i] - at.lowerLeft[i];
+        }
+        const double normal[3] = {across[1] * up[2] - across[2] * up[1],
+                                  across[2] * up[0] - across[0] * up[2],
+                                  across[0] * up[1] - across[1] * up[0]};
+        EXPECT_GT(normal[0] * toEye[0] + normal[1] * toEye[1] + normal[2] * toEye[2], 0) << screen;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ExampleScreenLayout, ::testing::ValuesIn(exampleLayouts),
+                         CaseName());
+
 // A three-wall cave seen from its middle: a point finds the wall it is seen through, the
 // nearest where two could be, and none behind the open back.
 TEST(ViewerScreens, ThePointFindsTheScreenTheLineFromTheEyeMeets) {
