@@ -412,15 +412,16 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     }
     if (parser.isSet(headOpt)) {
         text = parser.value(headOpt);
-        float head[3];
-        bool finite = false;
-        if (!parseTriple(text, head, &finite))
+        const QStringList parts = text.split(',');
+        if (parts.size() != 3)
             return fail(notWritten("head", "x,y,z in metres", text));
-        if (!finite)
-            return fail(outOfRange("head", text, "finite numbers"));
+        for (int i = 0; i < 3; ++i) {
+            if (!parseNumber(parts[i], &options->head[i]))
+                return fail(notWritten("head", "x,y,z in metres", text));
+            if (!std::isfinite(options->head[i]))
+                return fail(outOfRange("head", text, "finite numbers"));
+        }
         options->headGiven = true;
-        for (int i = 0; i < 3; ++i)
-            options->head[i] = parser.value(headOpt).split(',')[i].toDouble();
     }
     if (warnings && !options->screens.isEmpty()) {
         if (parser.isSet(contextsOpt))
