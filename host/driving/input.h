@@ -55,7 +55,8 @@ class SceneInput {
     // valid wand the wand (tracker space into eye coordinates), and its buttons, when it has
     // them, the held state of the scene's buttons that binding names for them.
     void applyTracked(const TrackedInput& input, const TrackerBinding& binding);
-    // The screens and the head (replacing the walls given at construction).
+    // The screens and the head, replacing the walls given at construction; walls says that
+    // the screens are the walls of --contexts (the menu is fitted on the one straight ahead).
     void setViewer(const Viewer& viewer, bool walls);
     const Viewer& viewer() const { return view; }
     void command(const QString& command_string);
