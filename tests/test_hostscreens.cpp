@@ -267,12 +267,26 @@ TEST(Screens, TheHeadFromTheLayoutTheOptionAndTheScriptIsOne) {
     EXPECT_TRUE(samePixels(stage.image("script-front.png"), fromLayout));
 }
 
-// The pick pass runs in the screen the line from the eye through the wand meets: a wand
-// through the right wall selects what the right wall shows, and only there.
-TEST(Screens, TheWandSelectsThroughTheScreenItPointsThrough) {
+struct WandCase {
+    const char* name;
+    const char* script;
+};
+
+// clang-format off
+const WandCase wandCases[] = {
+    {"ThroughTheRightWall", "wand 2,-0.2,-0.2\nclick button3\nframe\npng s.png\n"},
+    {"UnderAPixelOfTheRightWall", "wall 3\nwand-pixel 54 66\nclick button3\nframe\npng s.png\n"},
+};
+// clang-format on
+
+class CaveWand : public ::testing::TestWithParam<WandCase> {};
+
+// The pick pass runs in the wand's screen: the one the line from the eye through the wand
+// meets, or the one whose pixel placed it. Pointing at what the right wall shows selects it,
+// and only the right wall shows the selection.
+TEST_P(CaveWand, SelectsWhatItsScreenShows) {
     ScreensStage stage;
-    const QString script =
-        stage.write("select.script", "wand 2,-0.2,-0.2\nclick button3\nframe\npng s.png\n");
+    const QString script = stage.write("select.script", GetParam().script);
     const HostRun run =
         stage.run(QByteArray("{\"screens\": [") + caveScreens + "]}", {"--script", script});
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
@@ -280,6 +294,8 @@ TEST(Screens, TheWandSelectsThroughTheScreenItPointsThrough) {
     EXPECT_EQ(selectionPixels(stage.image("s-front.png")), 0);
     EXPECT_GT(selectionPixels(stage.image("s-right.png")), 20);
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, CaveWand, ::testing::ValuesIn(wandCases), CaseName());
 
 // Where the driver offers no stereo format (Mesa's software one does not), quad stereo is
 // refused with the modes that work instead, before anything is drawn.
