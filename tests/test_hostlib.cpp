@@ -75,6 +75,9 @@ const OptionCase optionCases[] = {
     {"WallAngleNotANumber", {"--wall-angle", "nan"}, "--wall-angle nan is out of range"},
     {"WallAngleInWords", {"--wall-angle", "wide"}, "--wall-angle needs a number of degrees, not \"wide\""},
     {"HalfTurnWallAngle", {"--wall-angle=-180"}, nullptr},
+    {"UnknownStereoMode", {"--stereo", "interlaced"}, "--stereo needs none, quad, side-by-side, top-bottom, anaglyph, not \"interlaced\""},
+    {"HeadOfTwoNumbers", {"--head", "1,2"}, "--head needs x,y,z in metres, not \"1,2\""},
+    {"HeadNotFinite", {"--head", "1,inf,2"}, "--head 1,inf,2 is out of range: it needs finite numbers"},
     {"ZeroSpeed", {"--speed", "0"}, "--speed 0 is out of range: it needs a distance more than 0, up to 1e9"},
     {"EndlessSpeed", {"--speed", "inf"}, "--speed inf is out of range"},
     {"SpeedInWords", {"--speed", "fast"}, "--speed needs a distance, not \"fast\""},
@@ -200,6 +203,21 @@ TEST(HostOptions, EveryOptionReachesItsField) {
     EXPECT_TRUE(options.verbose);
     EXPECT_EQ(options.logFile, here.absoluteFilePath("logs/host.log"));
     EXPECT_TRUE(options.overlay);
+}
+
+TEST(HostOptions, ScreenOptionsReachTheirFields) {
+    HostOptions options;
+    QString error;
+    ASSERT_EQ(parse({"--screens", "cave.json", "--stereo", "top-bottom", "--head", "0.1,1.6,-0.25"},
+                    &options, &error),
+              ParseResult::Run)
+        << qPrintable(error);
+    EXPECT_EQ(options.screens, QDir::current().absoluteFilePath("cave.json"));
+    EXPECT_EQ(options.stereo, "top-bottom");
+    EXPECT_TRUE(options.headGiven);
+    EXPECT_DOUBLE_EQ(options.head[0], 0.1);
+    EXPECT_DOUBLE_EQ(options.head[1], 1.6);
+    EXPECT_DOUBLE_EQ(options.head[2], -0.25);
 }
 
 TEST(HostOptions, LiveOptionsReachTheirFields) {
@@ -329,6 +347,7 @@ const WarningCase warningCases[] = {
     {"NoneForAFollowedFilesLimit", {"-s", "a.xml", "--follow", "--max-document", "100"}, {}},
     {"MaxDocumentWithNothingLive", {"--max-document", "100"}, {"--max-document does nothing without --follow, --listen or --listen-local"}},
     {"DeadlineWithoutClients", {"-s", "a.xml", "--follow", "--message-deadline", "1"}, {"--message-deadline does nothing without --listen or --listen-local"}},
+    {"WallsAndFieldOfViewWithScreens", {"--screens", "l.json", "--contexts", "2", "--wall-angle", "30", "--fov", "60"}, {"--contexts does nothing with --screens", "--wall-angle does nothing with --screens", "--fov does nothing with --screens"}},
 };
 // clang-format on
 
@@ -385,6 +404,9 @@ const BadLine badLines[] = {
     {"DragWithText", "drag 5 down\n", 1, 1, "drag needs DX DY"},
     {"OverlayWithoutState", "overlay\n", 1, 1, "overlay needs on or off"},
     {"HelpPanelMaybe", "frame\nhelp-panel maybe\n", 1, 2, "help-panel needs on or off"},
+    {"HeadWithTwoNumbers", "head 1,2\n", 1, 1, "head needs x,y,z in tracker space (metres), and may add yaw,pitch,roll in degrees"},
+    {"HeadWithFiveNumbers", "head 1,2,3 4,5\n", 1, 1, "head needs x,y,z"},
+    {"HeadWithText", "head 1,up,3\n", 1, 1, "head needs x,y,z"},
 };
 // clang-format on
 
@@ -444,6 +466,33 @@ TEST(HostScript, ReadsTheStepsOfAScript) {
     EXPECT_TRUE(steps[6].keepLast) << "the last frames before the quit";
     EXPECT_EQ(steps[7].kind, ScriptStep::Quit);
     EXPECT_FALSE(steps[8].keepLast) << "frames after the quit are never drawn";
+}
+
+// Head and wand lines in tracker space, the numbers apart by commas or spaces.
+TEST(HostScript, ReadsHeadAndWandLines) {
+    Script script;
+    QString error;
+    ASSERT_TRUE(script.parse("run.script",
+                             "head 0.1,1.6,-0.2\nhead 0 1 2 30,-10,5\nwand 0.5,1.2,-0.4\n"
+                             "wand 1 2 3\n",
+                             0.5, &error))
+        << qPrintable(error);
+    const QVector<ScriptStep>& steps = script.steps();
+    ASSERT_EQ(steps.size(), 4);
+    EXPECT_EQ(steps[0].kind, ScriptStep::Head);
+    EXPECT_DOUBLE_EQ(steps[0].value[1], 1.6);
+    EXPECT_DOUBLE_EQ(steps[0].value[2], -0.2);
+    EXPECT_DOUBLE_EQ(steps[0].turn[0], 0);
+    EXPECT_EQ(steps[1].kind, ScriptStep::Head);
+    EXPECT_DOUBLE_EQ(steps[1].value[2], 2);
+    EXPECT_DOUBLE_EQ(steps[1].turn[0], 30);
+    EXPECT_DOUBLE_EQ(steps[1].turn[1], -10);
+    EXPECT_DOUBLE_EQ(steps[1].turn[2], 5);
+    EXPECT_EQ(steps[2].kind, ScriptStep::Wand);
+    EXPECT_DOUBLE_EQ(steps[2].value[0], 0.5);
+    EXPECT_DOUBLE_EQ(steps[2].value[2], -0.4);
+    EXPECT_EQ(steps[3].kind, ScriptStep::Wand);
+    EXPECT_DOUBLE_EQ(steps[3].value[1], 2);
 }
 
 struct HeadingCase {
@@ -861,14 +910,18 @@ TEST_P(MenuFit, MovesTheWandUntilTheMenuFits) {
     }
     // The nearest place: an edge that was crossed is now at most a pixel inside the margin.
     const QRectF before = placement.extent(wand, names);
-    if (before.right() > inside.right())
+    if (before.right() > inside.right()) {
         EXPECT_NEAR(rect.right(), inside.right(), 1.0);
-    if (before.top() < inside.top())
+    }
+    if (before.top() < inside.top()) {
         EXPECT_NEAR(rect.top(), inside.top(), 1.0);
-    if (before.left() < inside.left())
+    }
+    if (before.left() < inside.left()) {
         EXPECT_NEAR(rect.left(), inside.left(), 1.0);
-    if (before.bottom() > inside.bottom())
+    }
+    if (before.bottom() > inside.bottom()) {
         EXPECT_NEAR(rect.bottom(), inside.bottom(), 1.0);
+    }
 }
 
 // clang-format off

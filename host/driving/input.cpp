@@ -15,6 +15,35 @@ SceneInput::SceneInput(SceneInterface* scene, const WandProjection& projection,
     if (wallHeadings.isEmpty())
         wallHeadings << 0.0;
     wallPixels.fill(projection.pixels, wallHeadings.size());
+    // The walls as screens, for an eye at the origin.
+    ScreenLayout walls;
+    const QSize pixels = projection.pixels;
+    for (double heading : qAsConst(wallHeadings)) {
+        LayoutScreen screen;
+        screen.corners = wallCorners(projection.fovy,
+                                     double(pixels.width()) / qMax(1, pixels.height()), heading);
+        screen.size = pixels;
+        walls.screens << screen;
+    }
+    view = Viewer(walls);
+}
+
+void SceneInput::setViewer(const Viewer& viewer, bool walls) {
+    view = viewer;
+    plainWalls = walls;
+    const int screens = qMax(1, viewer.screens());
+    wallHeadings.resize(screens);
+    wallPixels.resize(screens);
+    for (int screen = 0; screen < viewer.screens(); ++screen)
+        wallPixels[screen] =
+            stereoSurfaceSize(viewer.layout().stereo, viewer.layout().screens[screen].size);
+    wall = qMin(wall, screens - 1);
+}
+
+bool SceneInput::wandOnPlainWall() const {
+    const Eyes eyes = view.eyes();
+    return plainWalls && wallHeadings[wall] == 0 && eyes.centre[0] == 0 && eyes.centre[1] == 0 &&
+           eyes.centre[2] == 0;
 }
 
 bool SceneInput::setWandWall(int index) {
@@ -87,6 +116,9 @@ void SceneInput::clickButton(const QString& button) {
 }
 
 void SceneInput::deliver() {
+    TrackedInput tracked;
+    if (takeTracked && takeTracked(&tracked))
+        applyTracked(tracked, trackerBinding);
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     for (Qt::KeyboardModifier flag : modifierList)
         if (modifierFlags[flag].next(false))
@@ -170,6 +202,53 @@ QSet<QString> SceneInput::takeReleases() {
 }
 
 void SceneInput::setWandEye(float x, float y, float z) {
+    const float point[3] = {x, y, z};
+    const int met = view.screenMetBy(point);
+    if (met >= 0)
+        wall = met;
+    placeWand(x, y, z);
+}
+
+void SceneInput::setWandTracker(const double position[3]) {
+    double eye[3];
+    view.layout().toEye(position, eye);
+    setWandEye(float(eye[0]), float(eye[1]), float(eye[2]));
+}
+
+void SceneInput::applyTracked(const TrackedInput& input, const TrackerBinding& binding) {
+    if (input.head.valid) {
+        HeadPose pose;
+        for (int i = 0; i < 3; ++i)
+            pose.position[i] = input.head.position[i];
+        for (int i = 0; i < 9; ++i)
+            pose.rotation[i] = input.head.rotation[i];
+        setHead(pose);
+    }
+    if (input.wand.valid)
+        setWandTracker(input.wand.position);
+    if (input.hasButtons)
+        for (auto button = binding.buttons.begin(); button != binding.buttons.end(); ++button) {
+            if (button.key() < 0 || button.key() >= 32)
+                continue;
+            const unsigned bit = 1u << button.key();
+            const bool held = input.buttons & bit;
+            // A change and its undoing since the last reading (a click shorter than the
+            // tracker's rate, or a release and a new press) reach the scene as the tap they were.
+            if (held && (input.released & bit))
+                setButton(button.value(), false);
+            else if (!held && (input.pressed & bit))
+                setButton(button.value(), true);
+            setButton(button.value(), held);
+        }
+}
+
+void SceneInput::setTracker(std::function<bool(TrackedInput*)> take,
+                            const TrackerBinding& binding) {
+    takeTracked = std::move(take);
+    trackerBinding = binding;
+}
+
+void SceneInput::placeWand(float x, float y, float z) {
     wandAt[0] = x;
     wandAt[1] = y;
     wandAt[2] = z;
@@ -186,11 +265,8 @@ WandProjection SceneInput::wandProjection() const {
 void SceneInput::setWandPixel(double x, double y) {
     float eye[3];
     projection.pixels = wallPixels[wall];
-    projection.eyeForPixel(x, y, eye);
-    // The wall's view is the viewer's turned by its heading: turn the point back into the
-    // viewer's eye coordinates, where the scene keeps the wand.
-    turnToViewer(wallHeadings[wall], eye);
-    setWandEye(eye[0], eye[1], eye[2]);
+    view.wandForPixel(wall, x, y, wallPixels[wall], projection.distance, eye);
+    placeWand(eye[0], eye[1], eye[2]);
     fromPixel = true;
 }
 

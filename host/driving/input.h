@@ -11,10 +11,13 @@
 #include <QString>
 #include <QVector>
 #include <Qt>
+#include <functional>
 
 #include "navigation.h"
 #include "rendering/projection.h"
 #include "setup/options.h"
+#include "tracking/trackedinput.h"
+#include "viewer.h"
 
 class OverlayStatus;
 class QWindow;
@@ -39,9 +42,27 @@ class SceneInput {
     void setButton(const QString& button, bool down);
     // A press and a release in the same update (the scene latches the release).
     void clickButton(const QString& button);
+    // The wand in eye coordinates; the screen that the line from the eye through it meets, if
+    // any, becomes the wand's wall.
     void setWandEye(float x, float y, float z);
-    // The wand under a pixel of the wand's wall, in the viewer's eye coordinates.
+    // The wand at a point of tracker space.
+    void setWandTracker(const double position[3]);
+    // The wand under a pixel of the wand's wall, in the viewer's eye coordinates: on the line
+    // from the eye through that pixel of the wall's screen.
     void setWandPixel(double x, double y);
+    // The head's pose in tracker space, for the next frame's projections.
+    void setHead(const HeadPose& pose) { view.setHead(pose); }
+    // A tracker's reading, for the next update: its valid head pose becomes the head's, its
+    // valid wand the wand (tracker space into eye coordinates), and its buttons, when it has
+    // them, the held state of the scene's buttons that binding names for them.
+    void applyTracked(const TrackedInput& input, const TrackerBinding& binding);
+    // A tracker whose newest reading, when take gives one, is applied at the start of every
+    // deliver(), so that the pick pass and the update that follow see it.
+    void setTracker(std::function<bool(TrackedInput*)> take, const TrackerBinding& binding);
+    // The screens and the head, replacing the walls given at construction; walls says that
+    // the screens are the walls of --contexts (the menu is fitted on the one straight ahead).
+    void setViewer(const Viewer& viewer, bool walls);
+    const Viewer& viewer() const { return view; }
     void command(const QString& command_string);
 
     // Hands the keys, modifiers and buttons to the scene, taps spread over two updates;
@@ -83,6 +104,9 @@ class SceneInput {
     // The wand wall's projection and its heading.
     WandProjection wandProjection() const;
     double wandHeading() const { return wallHeadings[wall]; }
+    // Whether the wand's wall is a wall of --contexts looking straight ahead, seen from the
+    // origin: the one that the menu placement's symmetric projection describes.
+    bool wandOnPlainWall() const;
 
     // The overlay's switches, for scripts and windows (none when not set).
     void setOverlayStatus(OverlayStatus* status) { overlay = status; }
@@ -111,10 +135,13 @@ class SceneInput {
     void makeStartView();
     // Hands a button's state to the scene, noting presses and releases for takeReleases().
     void handOver(const QString& button, bool down);
+    void placeWand(float x, float y, float z);
 
     SceneInterface* scene;
     WandProjection projection;
     QVector<double> wallHeadings;
+    Viewer view;
+    bool plainWalls = true;
     QVector<QSize> wallPixels;
     int wall = 0;
     Navigation nav;
@@ -131,6 +158,8 @@ class SceneInput {
     QSet<QString> heldButtons;
     QSet<QString> releasedButtons;
     OverlayStatus* overlay = nullptr;
+    std::function<bool(TrackedInput*)> takeTracked;
+    TrackerBinding trackerBinding;
 };
 
 // Turns a window's key and mouse events into scene input: keys and modifiers as they are,

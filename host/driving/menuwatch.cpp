@@ -23,7 +23,7 @@ void MenuWatch::beforeUpdate() {
     openEntries = SelectedObject::read(scene, catalog).menu(catalog);
     // The menu lies in the viewer's eye coordinates: only a wall looking straight ahead shows
     // it as the rectangle that the placement computes.
-    if (!input->wandFromPixel() || input->wandHeading() != 0)
+    if (!input->wandFromPixel() || !input->wandOnPlainWall())
         return;
     float fitted[3];
     if (MenuPlacement(input->wandProjection()).fit(input->wand(), openEntries, fitted)) {

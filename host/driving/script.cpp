@@ -145,10 +145,30 @@ bool Script::parse(const QString& name, const QByteArray& text, double deltaTime
                                             : ScriptStep::Click;
             step.text = args[0];
         } else if (word == "wand") {
-            if (args.size() != 3 || !parseNumber(args[0], &step.value[0]) ||
-                !parseNumber(args[1], &step.value[1]) || !parseNumber(args[2], &step.value[2]))
+            // In tracker space, which is eye coordinates with a layout's default origin and
+            // units; the numbers may be apart by commas too.
+            const QStringList numbers =
+                rest.split(QRegularExpression("[\\s,]+"), Qt::SkipEmptyParts);
+            if (numbers.size() != 3 || !parseNumber(numbers[0], &step.value[0]) ||
+                !parseNumber(numbers[1], &step.value[1]) ||
+                !parseNumber(numbers[2], &step.value[2]))
                 return fail("wand needs X Y Z in eye coordinates");
             step.kind = ScriptStep::Wand;
+        } else if (word == "head") {
+            const QStringList numbers =
+                rest.split(QRegularExpression("[\\s,]+"), Qt::SkipEmptyParts);
+            double all[6] = {0, 0, 0, 0, 0, 0};
+            bool ok = numbers.size() == 3 || numbers.size() == 6;
+            for (int i = 0; ok && i < numbers.size(); ++i)
+                ok = parseNumber(numbers[i], &all[i]);
+            if (!ok)
+                return fail("head needs x,y,z in tracker space (metres), and may add "
+                            "yaw,pitch,roll in degrees");
+            for (int i = 0; i < 3; ++i) {
+                step.value[i] = all[i];
+                step.turn[i] = all[i + 3];
+            }
+            step.kind = ScriptStep::Head;
         } else if (word == "wand-pixel") {
             if (args.size() != 2 || !parseNumber(args[0], &step.value[0]) ||
                 !parseNumber(args[1], &step.value[1]))
@@ -255,8 +275,16 @@ ScriptPlayer::Result ScriptPlayer::next(double* deltaTime, bool* keepImage, QStr
             input->clickButton(step.text);
             break;
         case ScriptStep::Wand:
-            input->setWandEye(float(step.value[0]), float(step.value[1]), float(step.value[2]));
+            input->setWandTracker(step.value);
             break;
+        case ScriptStep::Head: {
+            HeadPose pose;
+            for (int i = 0; i < 3; ++i)
+                pose.position[i] = step.value[i];
+            headRotation(step.turn[0], step.turn[1], step.turn[2], pose.rotation);
+            input->setHead(pose);
+            break;
+        }
         case ScriptStep::WandPixel:
             input->setWandPixel(step.value[0], step.value[1]);
             break;
@@ -303,7 +331,7 @@ void ScriptPlayer::frameDrawn(const QVector<QImage>& images) {
 
 bool ScriptPlayer::writePng(const ScriptStep& step, QString* error) {
     const QString path = QDir(shotsDir).absoluteFilePath(step.text);
-    const QStringList failed = writeWallImages(lastImages, path);
+    const QStringList failed = writeWallImages(lastImages, path, WriteFailure::Stops, screenNames);
     if (!failed.isEmpty()) {
         *error = QStringLiteral("%1:%2: cannot write %3")
                      .arg(script.name())

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <Qt>
 
@@ -26,6 +27,7 @@ struct ScriptStep {
         Home,
         Wheel,
         Drag,
+        Head,
         Overlay,
         HelpPanel,
         Quit
@@ -36,8 +38,9 @@ struct ScriptStep {
     Qt::Key key = Qt::Key_unknown;
     bool state = false; // Key: down; Overlay, HelpPanel: on
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    double value[3] = {0, 0, 0}; // wand position (eye coordinates), pixel x, y, wheel steps
-                                 // or a drag's x, y in pixels
+    double value[3] = {0, 0, 0}; // wand or head position (tracker space), pixel x, y, wheel
+                                 // steps or a drag's x, y in pixels
+    double turn[3] = {0, 0, 0};  // Head: yaw, pitch and roll in degrees
     int count = 0;               // Frames: how many; Wall: the wall, from 0
     double deltaTime = 0;        // Frames: the time step of each
     bool keepLast = false;       // Frames: a PNG (or the end of the script) follows the last
@@ -73,6 +76,8 @@ class ScriptPlayer {
     Result next(double* deltaTime, bool* keepImage, QString* error);
     // The images of the frame just drawn, one per wall, when next asked to keep them.
     void frameDrawn(const QVector<QImage>& images);
+    // The screens' names for the pictures' files (empty: walls, numbered).
+    void setScreenNames(const QStringList& names) { screenNames = names; }
 
   private:
     bool writePng(const ScriptStep& step, QString* error);
@@ -83,6 +88,7 @@ class ScriptPlayer {
     int position = 0;
     int framesLeft = -1; // of the Frames step at position; -1 before it starts
     QVector<QImage> lastImages;
+    QStringList screenNames;
 };
 
 #endif

@@ -42,6 +42,7 @@ int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
     }
     if (script) {
         ScriptPlayer player(*script, input, options.shotsDir);
+        player.setScreenNames(loop->screenNames());
         double deltaTime = 0;
         bool keepImage = false;
         ScriptPlayer::Result result;
@@ -78,7 +79,8 @@ int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
     if (loop->stats().frames() > 0)
         reportLines(loop->stats().summary());
     if (wantOutput) {
-        const QStringList failed = writeWallImages(loop->images(), options.output);
+        const QStringList failed = writeWallImages(loop->images(), options.output,
+                                                   WriteFailure::Stops, loop->screenNames());
         if (!failed.isEmpty())
             return reportFailure(QStringLiteral("cannot write %1").arg(failed.first()));
     }
@@ -106,6 +108,7 @@ WindowSession::WindowSession(const HostOptions& options, FrameLoop* loop,
     }
     if (script) {
         player = std::make_unique<ScriptPlayer>(*script, input, options.shotsDir);
+        player->setScreenNames(loop->screenNames());
         for (WindowInput* windowInput : qAsConst(windowInputs))
             windowInput->setEnabled(false);
     }
@@ -188,7 +191,8 @@ void WindowSession::screenshot() {
                              .arg(QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss-zzz"));
     const QString path = QDir(options.shotsDir).absoluteFilePath(name);
     // A screenshot that cannot be written is said and the session goes on.
-    for (const QString& file : writeWallImages(loop->images(), path, WriteFailure::GoesOn))
+    for (const QString& file :
+         writeWallImages(loop->images(), path, WriteFailure::GoesOn, loop->screenNames()))
         reportFailure(QStringLiteral("cannot write %1").arg(file));
 }
 

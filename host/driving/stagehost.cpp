@@ -21,6 +21,7 @@
 #include "script.h"
 #include "session.h"
 #include "tracking/trackerfeed.h"
+#include "viewer.h"
 
 namespace {
 // The host's own problems with the scene's files, on standard error; only errors or only
@@ -41,7 +42,7 @@ int StageHost::run() {
     QString error;
     if (options.check)
         return runCheck();
-    if (!loadScript(&error) || !loadStage(&error) || !makeWalls(&error))
+    if (!loadLayout(&error) || !loadScript(&error) || !loadStage(&error) || !makeWalls(&error))
         return reportFailure(error);
     if (scene->getName() == QLatin1String("earthstage"))
         reportProblems(checkGlobeFiles(), FileProblem::Warning);
@@ -51,11 +52,24 @@ int StageHost::run() {
     return finish(runSession());
 }
 
+bool StageHost::loadLayout(QString* error) {
+    if (options.screens.isEmpty())
+        layout = wallLayout(options.contexts, options.wallAngle, options.fovy, options.size);
+    else if (!loadScreenLayout(options.screens, options.size, &layout, error))
+        return false;
+    if (!options.stereo.isEmpty())
+        parseStereoMode(options.stereo, &layout.stereo);
+    if (options.headGiven)
+        for (int i = 0; i < 3; ++i)
+            layout.head.position[i] = options.head[i];
+    return true;
+}
+
 bool StageHost::loadScript(QString* error) {
     if (options.script.isEmpty())
         return true;
     script = std::make_unique<Script>();
-    return script->load(options.script, options.deltaTime, error, options.contexts);
+    return script->load(options.script, options.deltaTime, error, layout.screens.size());
 }
 
 bool StageHost::loadStage(QString* error) {
@@ -141,16 +155,27 @@ int StageHost::runCheck() {
 }
 
 bool StageHost::makeWalls(QString* error) {
-    // One window per wall, side by side (hidden when headless), each with its own context.
-    const int walls = options.contexts;
+    // One window per screen, where the layout puts it (hidden when headless), each with its
+    // own context.
+    const int walls = layout.screens.size();
+    const bool quad = layout.stereo == StereoMode::Quad;
     for (int wall = 0; wall < walls; ++wall) {
+        const LayoutScreen& screen = layout.screens[wall];
         QOpenGLContext* share =
             options.shareLists && wall > 0 ? views.front()->glContext() : nullptr;
-        views.push_back(std::make_unique<RenderView>(options.size, false, share));
+        views.push_back(std::make_unique<RenderView>(stereoSurfaceSize(layout.stereo, screen.size),
+                                                     false, share, quad));
         RenderView* view = views.back().get();
         if (!view->isValid()) {
             *error =
                 QStringLiteral("cannot create OpenGL context %1 of %2").arg(wall + 1).arg(walls);
+            return false;
+        }
+        if (quad && !view->hasStereo()) {
+            *error = QStringLiteral("--stereo quad needs left and right back buffers, and this "
+                                    "OpenGL driver offers no stereo format (context %1); use "
+                                    "side-by-side, top-bottom or anaglyph")
+                         .arg(wall + 1);
             return false;
         }
         if (share && !QOpenGLContext::areSharing(share, view->glContext())) {
@@ -159,15 +184,19 @@ bool StageHost::makeWalls(QString* error) {
                          .arg(wall + 1);
             return false;
         }
-        headings << wallHeading(wall, walls, options.wallAngle);
+        headings << (layout.namedFiles ? 0.0 : wallHeading(wall, walls, options.wallAngle));
         viewList << view;
-        view->setTitle(walls == 1 ? QStringLiteral("stagehost: %1").arg(scene->getName())
-                                  : QStringLiteral("stagehost: %1, wall %2 of %3")
-                                        .arg(scene->getName())
-                                        .arg(wall + 1)
-                                        .arg(walls));
+        if (layout.namedFiles)
+            view->setTitle(
+                QStringLiteral("stagehost: %1, screen %2").arg(scene->getName(), screen.name));
+        else
+            view->setTitle(walls == 1 ? QStringLiteral("stagehost: %1").arg(scene->getName())
+                                      : QStringLiteral("stagehost: %1, wall %2 of %3")
+                                            .arg(scene->getName())
+                                            .arg(wall + 1)
+                                            .arg(walls));
         if (options.window) {
-            view->setPosition(wall * options.size.width(), 0);
+            view->setPosition(screen.position);
             view->show();
         }
     }
@@ -182,13 +211,20 @@ void StageHost::makeFrameLoop() {
         threads = false;
     }
     QVector<ContextFrame*> frameList;
+    const Viewer viewer(layout);
     for (int wall = 0; wall < viewList.size(); ++wall) {
         frames.push_back(std::make_unique<ContextFrame>(
-            viewList[wall], Projection{options.fovy, options.zNear, options.zFar, headings[wall]},
-            wall + 1));
+            viewList[wall], viewer.screenView(wall, options.zNear, options.zFar), wall + 1));
+        frames.back()->setEyes(viewer.eyes());
         frameList << frames.back().get();
     }
     loop = std::make_unique<FrameLoop>(scene, frameList, threads);
+    if (layout.namedFiles) {
+        QStringList names;
+        for (const LayoutScreen& screen : qAsConst(layout.screens))
+            names << screen.name;
+        loop->setScreenNames(names);
+    }
 }
 
 bool StageHost::readScenario(QString* error) {
@@ -220,7 +256,9 @@ int StageHost::runSession() {
     wand.distance = options.wandDistance;
     wand.pixels = viewList.front()->pixelSize();
     SceneInput input(scene, wand, headings, options.speed);
+    input.setViewer(Viewer(layout), !layout.namedFiles);
     input.setStartView(options.view, options.turn);
+    loop->setEyesSource([&input] { return input.viewer().eyes(); });
 
     // The host's overlay and its watch on the menu, updated around every scene update.
     MenuCatalog catalog;
@@ -241,13 +279,18 @@ int StageHost::runSession() {
     LiveFeed* live = feed.get();
     std::unique_ptr<TrackerFeed> tracker;
     if (!options.trackerHost.isEmpty()) {
-        tracker = std::make_unique<TrackerFeed>();
+        tracker = std::make_unique<TrackerFeed>(layout.tracker);
         QString error;
         if (!tracker->start(options.trackerHost, options.trackerPort, &error))
             return reportFailure(error);
         std::printf("stagehost: tracker datagrams on udp %s:%d\n",
                     qPrintable(options.trackerHost), tracker->port());
         std::fflush(stdout);
+    }
+    if (tracker) {
+        TrackerFeed* feed = tracker.get();
+        input.setTracker([feed](TrackedInput* reading) { return feed->take(reading); },
+                         layout.tracker);
     }
     loop->setUpdateHooks(
         [&menu, live] {
@@ -276,6 +319,8 @@ int StageHost::runSession() {
         result = runHeadless(options, loop.get(), &input, script.get(), live);
     }
     loop->setUpdateHooks({}, {});
+    loop->setEyesSource({});
+    input.setTracker({}, layout.tracker);
     if (live) {
         std::printf("stagehost: %s\n", qPrintable(live->summary()));
         std::fflush(stdout);

@@ -10,6 +10,7 @@
 #include "setup/filecheck.h"
 #include "setup/options.h"
 #include "setup/pluginhost.h"
+#include "setup/screenlayout.h"
 
 class ContextFrame;
 class FrameLoop;
@@ -31,6 +32,8 @@ class StageHost {
     int run();
 
   private:
+    // The screens: the layout file's, or the walls of --contexts; then --stereo and --head.
+    bool loadLayout(QString* error);
     bool loadScript(QString* error);
     bool loadStage(QString* error);
     bool loadPlugin(QString* error);
@@ -48,6 +51,7 @@ class StageHost {
     int finish(int status);
 
     const HostOptions& options;
+    ScreenLayout layout;
     std::unique_ptr<Script> script;
     PluginHost plugin;
     DefinitionCheck definition;

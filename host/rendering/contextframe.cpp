@@ -1,19 +1,71 @@
 // ContextFrame: set-up, picking, drawing and swapping in one context.
 #include "contextframe.h"
 
+#include <GL/gl.h>
 #include <cstdio>
 
 #include "renderview.h"
 #include "sceneinterface.h"
 
+ContextFrame::ContextFrame(RenderView* view, const ScreenView& screen, int number)
+    : renderView(view), screenView(screen), contextNumber(number) {}
+
+namespace {
+ScreenView wallView(const RenderView* view, const Projection& projection) {
+    const QSize pixels = view->pixelSize();
+    ScreenView screen;
+    screen.corners = wallCorners(projection.fovy, double(pixels.width()) / qMax(1, pixels.height()),
+                                 projection.heading);
+    screen.zNear = projection.zNear;
+    screen.zFar = projection.zFar;
+    return screen;
+}
+} // namespace
+
 ContextFrame::ContextFrame(RenderView* view, const Projection& projection, int number)
-    : renderView(view), projection(projection), contextNumber(number) {}
+    : ContextFrame(view, wallView(view, projection), number) {}
 
 bool ContextFrame::makeCurrent() {
-    if (!renderView->makeCurrent())
-        return false;
-    renderView->setProjection(projection);
-    return true;
+    return renderView->makeCurrent();
+}
+
+void ContextFrame::loadEye(const double eye[3], const QRect& area) {
+    double matrix[16];
+    offAxisMatrix(screenView.corners, eye, screenView.zNear, screenView.zFar, matrix);
+    renderView->loadProjection(matrix, area);
+}
+
+void ContextFrame::drawEyes(SceneInterface* scene) {
+    const QSize surface = renderView->pixelSize();
+    const StereoMode mode = screenView.stereo;
+    if (mode == StereoMode::None) {
+        loadEye(eyes.centre, QRect(QPoint(0, 0), surface));
+        scene->drawScene();
+        return;
+    }
+    const bool halves = mode == StereoMode::SideBySide || mode == StereoMode::TopBottom;
+    for (int eye = 0; eye < 2; ++eye) {
+        const QRect area = stereoEyeArea(mode, surface, eye);
+        if (halves) {
+            // The scene clears the buffers: only its own half.
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(area.x(), area.y(), area.width(), area.height());
+        } else if (mode == StereoMode::Anaglyph) {
+            // The clear takes only the eye's channels too; the depth buffer is cleared anew.
+            if (eye == 0)
+                glColorMask(GL_TRUE, GL_FALSE, GL_FALSE, GL_TRUE);
+            else
+                glColorMask(GL_FALSE, GL_TRUE, GL_TRUE, GL_TRUE);
+        } else if (mode == StereoMode::Quad) {
+            glDrawBuffer(eye == 0 ? GL_BACK_LEFT : GL_BACK_RIGHT);
+        }
+        loadEye(eye == 0 ? eyes.left : eyes.right, area);
+        scene->drawScene();
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDrawBuffer(GL_BACK);
+    glViewport(0, 0, surface.width(), surface.height());
 }
 
 void ContextFrame::beginFirstFrame() {
@@ -42,6 +94,7 @@ void ContextFrame::showFirstFrameNotice() {
 bool ContextFrame::initialize(SceneInterface* scene) {
     if (!makeCurrent())
         return false;
+    loadEye(eyes.centre, QRect(QPoint(0, 0), renderView->pixelSize()));
     scene->initializeScene();
     return true;
 }
@@ -51,6 +104,8 @@ bool ContextFrame::pick(SceneInterface* scene) {
     if (!makeCurrent())
         return false;
     showFirstFrameNotice();
+    // From the point between the eyes, in the area of the left eye's picture.
+    loadEye(eyes.centre, stereoEyeArea(screenView.stereo, renderView->pixelSize(), 0));
     scene->updatePointedScenarioObject();
     return true;
 }
@@ -62,7 +117,7 @@ bool ContextFrame::draw(SceneInterface* scene, bool keepImage) {
     if (!makeCurrent())
         return false;
     showFirstFrameNotice();
-    scene->drawScene();
+    drawEyes(scene);
     paintOverlay(renderView->pixelSize(), overlay);
     if (keepImage)
         kept = renderView->grabBackBuffer();

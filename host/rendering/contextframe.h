@@ -15,6 +15,9 @@ class SceneInterface;
 // the contexts from 1.
 class ContextFrame {
   public:
+    // A screen in eye coordinates, drawn once per eye as its stereo mode says.
+    ContextFrame(RenderView* view, const ScreenView& screen, int number);
+    // A wall for an eye at the origin: the projection's perspective turned by its heading.
     ContextFrame(RenderView* view, const Projection& projection, int number);
 
     // Makes the context current on the calling thread and sets it up for the scene.
@@ -28,6 +31,9 @@ class ContextFrame {
     // What the host paints over the following frames (nothing when not shown); set from the
     // update thread between frames.
     void setOverlay(const OverlayText& text) { overlay = text; }
+    // Where the eyes are for the following frames; set from the update thread between frames.
+    void setEyes(const Eyes& at) { eyes = at; }
+    const ScreenView& screen() const { return screenView; }
 
     QImage image() const { return kept; }
     // The time the last frame's drawing and swap took here, in seconds.
@@ -37,13 +43,18 @@ class ContextFrame {
 
   private:
     bool makeCurrent();
+    // Loads the projection from eye into area of the surface.
+    void loadEye(const double eye[3], const QRect& area);
+    // Draws the scene once for each eye of the stereo mode.
+    void drawEyes(SceneInterface* scene);
     void beginFirstFrame();
     // With the overlay on, a shown window says that the first frame is being drawn, before
     // the scene's first drawing in this context (the pick pass or the frame) begins.
     void showFirstFrameNotice();
 
     RenderView* renderView;
-    Projection projection;
+    ScreenView screenView;
+    Eyes eyes;
     int contextNumber;
     bool started = false;
     bool firstDrawn = false;

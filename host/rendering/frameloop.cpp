@@ -82,6 +82,12 @@ bool FrameLoop::step(double delta_time, bool keepImage, int wandContext, QString
     QVector<RenderThread*> all;
     for (auto& thread : threads)
         all << thread.get();
+    // The rendering threads are idle between steps; the next job's hand-over publishes them.
+    if (eyesSource) {
+        const Eyes eyes = eyesSource();
+        for (ContextFrame* frame : qAsConst(frames))
+            frame->setEyes(eyes);
+    }
 
     // The pick pass runs on the wand context's own thread, which has that context current,
     // while this thread waits: no context ever changes threads between frames.

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "framestats.h"
 #include "overlay.h"
+#include "projection.h"
 
 class ContextFrame;
 class RenderThread;
@@ -40,6 +42,11 @@ class FrameLoop {
     void setUpdateHooks(std::function<void()> before, std::function<void()> after);
     // What every context paints over the following frames.
     void setOverlay(const OverlayText& text);
+    // Asked at the start of every step for where the eyes are in that frame.
+    void setEyesSource(std::function<Eyes()> source) { eyesSource = std::move(source); }
+    // The screens' names for their pictures' files (empty: walls, numbered).
+    void setScreenNames(const QStringList& names) { namesOfScreens = names; }
+    const QStringList& screenNames() const { return namesOfScreens; }
 
     int contexts() const { return frames.size(); }
     // The kept images, one per context.
@@ -57,6 +64,8 @@ class FrameLoop {
     int stepped = 0;
     std::function<void()> beforeUpdate;
     std::function<void()> afterUpdate;
+    std::function<Eyes()> eyesSource;
+    QStringList namesOfScreens;
 };
 
 #endif

@@ -8,8 +8,9 @@
 
 namespace {
 // The scenes' format with 8 bits per colour channel, as the PNG files have.
-QSurfaceFormat viewFormat() {
+QSurfaceFormat viewFormat(bool stereo) {
     QSurfaceFormat format = sceneSurfaceFormat();
+    format.setStereo(stereo);
     format.setRedBufferSize(8);
     format.setGreenBufferSize(8);
     format.setBlueBufferSize(8);
@@ -17,12 +18,12 @@ QSurfaceFormat viewFormat() {
 }
 } // namespace
 
-RenderView::RenderView(const QSize& size, bool visible, QOpenGLContext* shareContext) {
+RenderView::RenderView(const QSize& size, bool visible, QOpenGLContext* shareContext, bool stereo) {
     setSurfaceType(QSurface::OpenGLSurface);
-    setFormat(viewFormat());
+    setFormat(viewFormat(stereo));
     resize(size);
     create();
-    context.setFormat(viewFormat());
+    context.setFormat(viewFormat(stereo));
     if (shareContext)
         context.setShareContext(shareContext);
     context.create();
@@ -51,6 +52,13 @@ void RenderView::setProjection(const Projection& projection) {
     // The scene loads the identity into the model-view matrix, so the wall's own turn goes here.
     if (projection.heading != 0)
         glRotated(-projection.heading, 0, 1, 0);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void RenderView::loadProjection(const double matrix[16], const QRect& area) {
+    glViewport(area.x(), area.y(), area.width(), area.height());
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(matrix);
     glMatrixMode(GL_MODELVIEW);
 }
 

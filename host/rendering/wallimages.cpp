@@ -5,25 +5,34 @@
 #include <QFileInfo>
 #include <cstdio>
 
-QString wallFileName(const QString& path, int wall, int walls) {
-    if (walls <= 1)
-        return path;
-    const QFileInfo info(path);
-    const QString suffix = info.suffix();
-    const QString tag = QStringLiteral("-%1").arg(wall + 1);
+namespace {
+QString tagged(const QString& path, const QString& tag) {
+    const QString suffix = QFileInfo(path).suffix();
     if (suffix.isEmpty())
         return path + tag;
     return path.left(path.size() - suffix.size() - 1) + tag + "." + suffix;
 }
+} // namespace
+
+QString wallFileName(const QString& path, int wall, int walls) {
+    if (walls <= 1)
+        return path;
+    return tagged(path, QStringLiteral("-%1").arg(wall + 1));
+}
+
+QString screenFileName(const QString& path, const QString& name) {
+    return tagged(path, "-" + name);
+}
 
 QStringList writeWallImages(const QVector<QImage>& images, const QString& path,
-                            WriteFailure failure) {
+                            WriteFailure failure, const QStringList& names) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (images.isEmpty())
         return {path};
     QStringList failed;
     for (int wall = 0; wall < images.size(); ++wall) {
-        const QString file = wallFileName(path, wall, images.size());
+        const QString file = wall < names.size() ? screenFileName(path, names[wall])
+                                                 : wallFileName(path, wall, images.size());
         if (images[wall].isNull() || !images[wall].save(file, "PNG")) {
             failed << file;
             if (failure == WriteFailure::Stops)

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "pluginhost.h"
+#include "rendering/projection.h"
 
 #ifndef STAGEVIEW_VERSION
 #define STAGEVIEW_VERSION "unknown"
@@ -261,6 +262,24 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                   "free one, printed).",
                   "none"),
         "udp:host:port");
+    QCommandLineOption screensOpt(
+        "screens",
+        described("A screen layout (JSON): screens standing in tracker space, each a context "
+                  "on its own rendering thread, seen from the tracked head; see "
+                  "docs/screens.md.",
+                  "none: the walls of --contexts and --wall-angle"),
+        "file");
+    QCommandLineOption stereoOpt(
+        "stereo",
+        described("Stereo mode: none, quad, side-by-side, top-bottom or anaglyph.",
+                  "the layout's, or none"),
+        "mode");
+    QCommandLineOption headOpt("head",
+                               described("The head's position in tracker space, in metres.",
+                                         "the layout's, or "
+                                         "0,0,0"),
+                               "x,y,z");
+    parser.addOptions({screensOpt, stereoOpt, headOpt});
     parser.addOptions(
         {followOpt, listenOpt, listenLocalOpt, maxDocumentOpt, deadlineOpt, trackerOpt});
     parser.addOptions({pluginOpt,   pluginDirOpt, scenarioOpt, stageOpt,     framesOpt, sizeOpt,
@@ -416,6 +435,38 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
             unused("--wall-angle", "with one wall");
         if (options->contexts == 1 && options->shareLists)
             unused("--share-lists", "with one wall");
+    }
+    if (parser.isSet(screensOpt))
+        options->screens = absolute(parser.value(screensOpt));
+    if (parser.isSet(stereoOpt)) {
+        options->stereo = parser.value(stereoOpt);
+        StereoMode mode;
+        if (!parseStereoMode(options->stereo, &mode))
+            return fail(notWritten("stereo", stereoModeNames(), options->stereo));
+    }
+    if (parser.isSet(headOpt)) {
+        text = parser.value(headOpt);
+        const QStringList parts = text.split(',');
+        if (parts.size() != 3)
+            return fail(notWritten("head", "x,y,z in metres", text));
+        for (int i = 0; i < 3; ++i) {
+            if (!parseNumber(parts[i], &options->head[i]))
+                return fail(notWritten("head", "x,y,z in metres", text));
+            if (!std::isfinite(options->head[i]))
+                return fail(outOfRange("head", text, "finite numbers"));
+        }
+        options->headGiven = true;
+    }
+    if (warnings && !options->screens.isEmpty()) {
+        if (parser.isSet(contextsOpt))
+            *warnings << QStringLiteral("--contexts does nothing with --screens: the layout's "
+                                        "screens are the contexts");
+        if (parser.isSet(angleOpt))
+            *warnings << QStringLiteral("--wall-angle does nothing with --screens: the "
+                                        "layout places the screens");
+        if (parser.isSet(fovOpt))
+            *warnings << QStringLiteral("--fov does nothing with --screens: the screens and the "
+                                        "head make each view");
     }
     options->follow = parser.isSet(followOpt);
     if (options->follow && options->scenario.isEmpty())

@@ -49,6 +49,12 @@ struct HostOptions {
     double messageDeadline = defaultMessageDeadline; // seconds a message may stay half-sent
     QString trackerHost; // UDP address to take tracker datagrams on, or empty
     int trackerPort = 0;
+
+    // Screens and the head.
+    QString screens;            // absolute path of a screen layout file, or empty: the walls
+    QString stereo;             // --stereo's mode by name, or empty: the layout's
+    bool headGiven = false;     // --head was given
+    double head[3] = {0, 0, 0}; // the head in tracker space
 };
 
 enum class ParseResult { Run, ExitOk, Error };
