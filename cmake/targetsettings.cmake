@@ -1,3 +1,8 @@
+# Qt targets: the project builds against Qt 5 or Qt 6 (STAGEVIEW_QT_MAJOR, 5 by default), so
+# every CMakeLists names Qt's targets by their versionless names (Qt::Core, Qt::Gui,
+# Qt::Network, ...), never Qt5::... or Qt6::..., and finds a further module with
+#   find_package(Qt${STAGEVIEW_QT_MAJOR} REQUIRED COMPONENTS Network)
+#
 # The settings every target of the project gets: C++17, warnings, sanitizer instrumentation
 # when STAGEVIEW_SANITIZE is set (for example "address,undefined" or "thread"), coverage
 # hooks for the fuzz build, and the meta-object compiler for targets with Q_OBJECT sources.

@@ -276,6 +276,12 @@ TEST_P(HostBadInput, GivesItsExitStatusAndMessage) {
                                             << shown;
 }
 
+// An element name beyond the XML reader's 4 096 characters: Qt 5's reader says so, Qt 6's cuts
+// the name there and stops at the rest.
+const char* const longElementNameMessage = QT_VERSION_MAJOR >= 6
+                                               ? "Expected '>' or '/', but got '[a-zA-Z]'."
+                                               : "exceeds implementation limits (4KiB characters)";
+
 // clang-format off
 const BadInput cases[] = {
     // Scenario documents.
@@ -291,7 +297,7 @@ const BadInput cases[] = {
     {"ScenarioDeeplyNestedInfo",              "basicstage", scenario("<scenario><info>" + repeated("<a>", 100000) + repeated("</a>", 100000) + "</info></scenario>"), SCENARIO, 1, {"Expected character data.\nLine 1, column 19"}, {}},
     {"ScenarioDeeplyNestedField",             "basicstage", scenario("<scenario><object object_id=\"a\"><translation>" + repeated("<x>", 100000) + repeated("</x>", 100000) + "</translation></object></scenario>"), SCENARIO, 1, {"Expected character data."}, {}},
     {"ScenarioVeryLongIdentifierAndType",     "basicstage", scenario("<scenario><object object_id=\"" + QByteArray(1000000, 'i') + "\" object_type=\"" + QByteArray(100000, 't') + "\"><translation>1:2:3</translation></object></scenario>"), SCENARIO, 0, {}, {"cannot read scenario"}},
-    {"ScenarioVeryLongElementName",           "basicstage", scenario("<scenario><object object_id=\"a\"><" + QByteArray(50000, 'f') + ">v</" + QByteArray(50000, 'f') + "></object></scenario>"), SCENARIO, 1, {"cannot read scenario", "exceeds implementation limits (4KiB characters)"}, {}},
+    {"ScenarioVeryLongElementName",           "basicstage", scenario("<scenario><object object_id=\"a\"><" + QByteArray(50000, 'f') + ">v</" + QByteArray(50000, 'f') + "></object></scenario>"), SCENARIO, 1, {"cannot read scenario", longElementNameMessage}, {}},
     {"ScenarioOversizedText",                 "basicstage", scenario("<scenario><object object_id=\"a\"><note>" + QByteArray(8 << 20, 'n') + "</note><translation>1:2:3</translation></object></scenario>"), SCENARIO, 0, {}, {"cannot read scenario"}},
     {"ScenarioManyObjects",                   "basicstage", scenario(manyObjects(20000)), SCENARIO, 0, {}, {"cannot read scenario"}},
     {"ScenarioObjectOfUndeclaredType",        "basicstage", scenario("<scenario>\n<object object_id=\"t1\" object_type=\"tanker\"/>\n</scenario>"), SCENARIO, 0, {"stagehost: warning: ", "scenario.xml:2:45: object \"t1\" is of type \"tanker\", which the definition does not declare"}, {}},

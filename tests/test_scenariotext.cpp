@@ -67,7 +67,7 @@ TEST_P(ScenarioDecimal, TakesThePlainFormExactly) {
     const DecimalCase& c = GetParam();
     const QString text = QString::fromLatin1(c.text);
     double value = 12345;
-    ASSERT_EQ(scenariotext::plainDecimal(QStringRef(&text), &value), c.taken);
+    ASSERT_EQ(scenariotext::plainDecimal(qtcompat::textView(text), &value), c.taken);
     if (c.taken) {
         const double general = generalValue(text);
         EXPECT_EQ(std::memcmp(&value, &general, sizeof value), 0) << value << " vs " << general;
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ScenarioDecimal, ::testing::ValuesIn(decimalCase
 TEST(ScenarioDecimal, ReadsAPartOfALongerText) {
     const QString text = QStringLiteral("9:-12.5:9");
     double value = 0;
-    ASSERT_TRUE(scenariotext::plainDecimal(QStringRef(&text, 2, 5), &value));
+    ASSERT_TRUE(scenariotext::plainDecimal(qtcompat::textView(text, 2, 5), &value));
     EXPECT_EQ(value, -12.5);
 }
 
@@ -102,7 +102,8 @@ TEST(ScenarioDecimal, AgreesWithTheGeneralConversionOnGeneratedNumbers) {
             text += QChar('0' + digit(random));
         }
         double value = 0;
-        ASSERT_TRUE(scenariotext::plainDecimal(QStringRef(&text), &value)) << text.toStdString();
+        ASSERT_TRUE(scenariotext::plainDecimal(qtcompat::textView(text), &value))
+            << text.toStdString();
         const double general = generalValue(text);
         ASSERT_EQ(std::memcmp(&value, &general, sizeof value), 0)
             << text.toStdString() << ": " << value << " vs " << general;
@@ -143,7 +144,7 @@ class ScenarioVectorPart : public ::testing::TestWithParam<PartCase> {};
 
 TEST_P(ScenarioVectorPart, IsTheNumberNarrowedToFloat) {
     const QString text = QString::fromLatin1(GetParam().text);
-    EXPECT_EQ(scenariotext::toVectorPart(QStringRef(&text)), GetParam().expected);
+    EXPECT_EQ(scenariotext::toVectorPart(qtcompat::textView(text)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ScenarioVectorPart, ::testing::ValuesIn(partCases),
@@ -153,8 +154,8 @@ TEST(ScenarioVectorPart, ReadsAPointWhateverTheLocale) {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const QString point = QStringLiteral("1.5"), comma = QStringLiteral("1,5");
-    const float withPoint = scenariotext::toVectorPart(QStringRef(&point));
-    const float withComma = scenariotext::toVectorPart(QStringRef(&comma));
+    const float withPoint = scenariotext::toVectorPart(qtcompat::textView(point));
+    const float withComma = scenariotext::toVectorPart(qtcompat::textView(comma));
     QLocale::setDefault(previous);
     EXPECT_EQ(withPoint, 1.5f);
     EXPECT_EQ(withComma, 0.0f);
@@ -189,7 +190,7 @@ class ScenarioSplit : public ::testing::TestWithParam<SplitCase> {};
 TEST_P(ScenarioSplit, TakesExactlyThreeParts) {
     const SplitCase& c = GetParam();
     const QString text = QString::fromLatin1(c.text);
-    QStringRef parts[3];
+    qtcompat::TextView parts[3];
     ASSERT_EQ(scenariotext::splitThree(text, parts), c.splits);
     if (!c.splits)
         return;
@@ -197,7 +198,10 @@ TEST_P(ScenarioSplit, TakesExactlyThreeParts) {
     ASSERT_EQ(expected.size(), 3);
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(parts[k].toString(), expected[k]) << "part " << k;
-        EXPECT_EQ(parts[k].string(), &text) << "a view of the text itself";
+        // A view into the text's own characters, not a copy.
+        EXPECT_GE(parts[k].constData(), text.constData()) << "part " << k;
+        EXPECT_LE(parts[k].constData() + parts[k].size(), text.constData() + text.size())
+            << "part " << k;
     }
 }
 
@@ -213,7 +217,7 @@ void inFreshThread(const std::function<void()>& check) {
 // The name as the reader meets it: a part of a longer text, here "<name>".
 QString nameOf(const QString& text, scenariotext::VectorField* vector) {
     const QString tag = QLatin1Char('<') + text + QLatin1Char('>');
-    return scenariotext::fieldName(QStringRef(&tag, 1, text.size()), vector);
+    return scenariotext::fieldName(qtcompat::textView(tag, 1, text.size()), vector);
 }
 
 struct NameCase {

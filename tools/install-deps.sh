@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qtbase5-dev libqt5opengl5-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-qpa-plugins
   libgl1-mesa-dri libglu1-mesa-dev freeglut3-dev lib3ds-dev
   libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev

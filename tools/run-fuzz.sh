@@ -2,6 +2,7 @@
 # Builds the fuzz targets (clang, ASan, UBSan) and runs them side by side for a while; fails
 # on any crash, leak, timeout or sanitizer report. The DEM and globe targets draw in an
 # OpenGL context, so the runs go under tools/with-display.sh.
+# STAGEVIEW_QT_MAJOR=6 (with its own FUZZ_BUILD_DIR) builds them with Qt 6.
 # Usage: run-fuzz.sh [seconds per target] [targets...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,7 +15,8 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSTAGEVIEW_BUILD_FUZZERS=ON -DSTAGEVIEW_SANITIZE=address,undefined -DBUILD_TESTING=OFF >/dev/null
+  -DSTAGEVIEW_BUILD_FUZZERS=ON -DSTAGEVIEW_SANITIZE=address,undefined -DBUILD_TESTING=OFF \
+  -DSTAGEVIEW_QT_MAJOR="${STAGEVIEW_QT_MAJOR:-5}" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 sup=$root/tools/sanitizers

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (under Xvfb when no display is there):
-# the plain suite, then the suite under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# concurrency tests under ThreadSanitizer, a short run of every fuzz target and the
-# benchmarks in their short mode. --quick runs the plain suite only.
+# the plain suite with Qt 5 (build/, or $BUILD_DIR) and with Qt 6 (build-qt6/, or
+# $QT6_BUILD_DIR), then on the Qt 5 build the suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer, a short run of
+# every fuzz target and the benchmarks in their short mode. --quick runs the plain suite
+# only, under both versions. Each stage's time goes to standard error.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 quick=0
@@ -12,13 +14,27 @@ for arg in "$@"; do
     *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
   esac
 done
-"$root/tools/install-deps.sh"
-"$root/tools/build.sh"
-"$root/tools/make-example-data.sh"
-(cd "${BUILD_DIR:-$root/build}" && "$root/tools/with-display.sh" ctest --output-on-failure -j"$(nproc)")
+# stage <name> <command...>: runs the command and says how long it took.
+stage() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  echo "stage $name: $((SECONDS - start)) s" >&2
+}
+plain_suite() {
+  (cd "$1" && "$root/tools/with-display.sh" ctest --output-on-failure -j"$(nproc)")
+}
+build5=${BUILD_DIR:-$root/build}
+build6=${QT6_BUILD_DIR:-$root/build-qt6}
+stage install-deps "$root/tools/install-deps.sh"
+stage build-qt5 env BUILD_DIR="$build5" "$root/tools/build.sh"
+stage example-data env BUILD_DIR="$build5" "$root/tools/make-example-data.sh"
+stage tests-qt5 plain_suite "$build5"
+stage build-qt6 env BUILD_DIR="$build6" "$root/tools/build.sh" -DSTAGEVIEW_QT_MAJOR=6
+stage tests-qt6 plain_suite "$build6"
 [ $quick -eq 1 ] && exit 0
 
-"$root/tools/run-sanitizers.sh"
-"$root/tools/run-fuzz.sh" 20
-STAGEVIEW_BENCH_SHORT=1 "$root/tools/run-bench.sh"
+stage sanitizers "$root/tools/run-sanitizers.sh"
+stage fuzz "$root/tools/run-fuzz.sh" 20
+stage bench env STAGEVIEW_BENCH_SHORT=1 "$root/tools/run-bench.sh"
 echo "all test stages passed"

@@ -11,11 +11,11 @@ namespace {
 // Messages come from every rendering thread; the lock keeps their lines whole.
 QMutex outputLock;
 bool showDebug = false;
-FILE* log = nullptr;
+FILE* logOutput = nullptr;
 
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     const bool debug = type == QtDebugMsg || type == QtInfoMsg;
-    if (debug && !showDebug && !log)
+    if (debug && !showDebug && !logOutput)
         return;
     const QByteArray line = (qFormatLogMessage(type, context, message) + '\n').toLocal8Bit();
     QMutexLocker locker(&outputLock);
@@ -23,9 +23,9 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
         std::fflush(stderr);
     }
-    if (log) {
-        std::fwrite(line.constData(), 1, size_t(line.size()), log);
-        std::fflush(log);
+    if (logOutput) {
+        std::fwrite(line.constData(), 1, size_t(line.size()), logOutput);
+        std::fflush(logOutput);
     }
 }
 
@@ -33,8 +33,8 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
 
 bool installMessageHandler(bool verbose, const QString& logFile, QString* error) {
     if (!logFile.isEmpty()) {
-        log = std::fopen(QFile::encodeName(logFile).constData(), "w");
-        if (!log) {
+        logOutput = std::fopen(QFile::encodeName(logFile).constData(), "w");
+        if (!logOutput) {
             *error = QStringLiteral("cannot write the log file %1").arg(logFile);
             return false;
         }

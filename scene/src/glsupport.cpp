@@ -2,7 +2,6 @@
 #include "glsupport.h"
 
 #include <GL/freeglut.h>
-#include <QGLContext>
 #include <QHash>
 #include <QOpenGLContext>
 #include <atomic>
@@ -10,6 +9,7 @@
 #include <mutex>
 
 #include "contextcache.h"
+#include "qtcompat.h"
 
 // Last: Xlib's macros (None, Bool, Status, ...) would clash with the Qt headers.
 #include <X11/Xlib.h>
@@ -135,7 +135,7 @@ void bitmapCharacter(void* font, int character) {
 }
 
 void* currentContextKey() {
-    return const_cast<QGLContext*>(QGLContext::currentContext());
+    return qtcompat::currentContext();
 }
 
 namespace {

@@ -32,7 +32,7 @@ void unitCubeFaces();
 // glutBitmapCharacter after ensureGlut; nothing without GLUT.
 void bitmapCharacter(void* font, int character);
 
-// The key of the current context in the context-keyed caches: QGLContext::currentContext().
+// The key of the current context in the context-keyed caches: the current context.
 void* currentContextKey();
 
 // A number of the current context, unique for the life of the process (never reused, even

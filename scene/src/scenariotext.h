@@ -3,17 +3,17 @@
 #define SCENARIOTEXT_H
 
 #include <QString>
-#include <QStringRef>
 #include <QVector>
 
 #include "floatrange.h"
+#include "qtcompat.h"
 
 namespace scenariotext {
 
 // The common plain form [-]digits[.digits] with at most 15 digits in all: both the digits and
 // the power of ten are exact doubles, so one division gives the correctly rounded value that
 // the general conversion gives too. Anything else is left to the general conversion.
-inline bool plainDecimal(const QStringRef& text, double* value) {
+inline bool plainDecimal(const qtcompat::TextView& text, double* value) {
     const QChar* c = text.constData();
     const QChar* const end = c + text.size();
     const bool negative = c != end && *c == QLatin1Char('-');
@@ -47,7 +47,7 @@ inline bool plainDecimal(const QStringRef& text, double* value) {
 // One part of a vector text: a decimal number with a point whatever the locale, narrowed to
 // float; anything that is not a number gives 0. Values beyond float's range become infinite
 // explicitly instead of through an out-of-range conversion.
-inline float toVectorPart(const QStringRef& text) {
+inline float toVectorPart(const qtcompat::TextView& text) {
     double value = 0;
     if (!plainDecimal(text, &value)) {
         bool ok = false;
@@ -60,7 +60,7 @@ inline float toVectorPart(const QStringRef& text) {
 
 // Splits a vector text at ":" when it has exactly three parts, empty parts included, in one
 // walk over the text.
-inline bool splitThree(const QString& text, QStringRef* parts) {
+inline bool splitThree(const QString& text, qtcompat::TextView* parts) {
     const QChar* const begin = text.constData();
     const QChar* const end = begin + text.size();
     int colons[2];
@@ -74,9 +74,9 @@ inline bool splitThree(const QString& text, QStringRef* parts) {
     }
     if (found != 2)
         return false;
-    parts[0] = QStringRef(&text, 0, colons[0]);
-    parts[1] = QStringRef(&text, colons[0] + 1, colons[1] - colons[0] - 1);
-    parts[2] = QStringRef(&text, colons[1] + 1, text.size() - colons[1] - 1);
+    parts[0] = qtcompat::textView(text, 0, colons[0]);
+    parts[1] = qtcompat::textView(text, colons[0] + 1, colons[1] - colons[0] - 1);
+    parts[2] = qtcompat::textView(text, colons[1] + 1, text.size() - colons[1] - 1);
     return true;
 }
 
@@ -93,7 +93,7 @@ enum VectorField { TRANSLATION = 0, SCALE = 1, VELOCITY = 2, NO_VECTOR = 3 };
 // share one text, so that a large scenario does not allocate a key for each field of each
 // object; the first 32 names are kept, per thread, as scenes may be read in several. Inline,
 // like the helpers above, as the reader asks for every field of every object.
-inline QString fieldName(const QStringRef& name, VectorField* vector) {
+inline QString fieldName(const qtcompat::TextView& name, VectorField* vector) {
     thread_local QVector<QString> known = {QStringLiteral("translation"), QStringLiteral("scale"),
                                            QStringLiteral("velocity")};
     const int kept = 32;

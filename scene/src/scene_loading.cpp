@@ -10,6 +10,7 @@
 
 #include "logging.h"
 #include "precondition.h"
+#include "qtcompat.h"
 #include "scenarioobject.h"
 #include "scenariotext.h"
 #include "scenedefinitionreader.h"
@@ -106,7 +107,8 @@ void Scene::readScenario() {
             const QXmlStreamAttributes attributes = xml_reader.attributes();
             const QString scenario_object_id =
                 attributes.value(QLatin1String("object_id")).toString();
-            const QStringRef object_type_name = attributes.value(QLatin1String("object_type"));
+            const qtcompat::TextView object_type_name =
+                attributes.value(QLatin1String("object_type"));
             SCENE_DEBUG() << "object " << scenario_object_id << ": " << object_type_name;
 
             // One search at most: the place found is where a new object goes.
@@ -192,7 +194,7 @@ void Scene::readScenarioObject() {
         if (xml_reader.hasError())
             return;
         if (vector != scenariotext::NO_VECTOR) {
-            QStringRef value_string_list[3];
+            qtcompat::TextView value_string_list[3];
             if (scenariotext::splitThree(value_string, value_string_list)) {
                 const float x = scenariotext::toVectorPart(value_string_list[0]);
                 const float y = scenariotext::toVectorPart(value_string_list[1]);

@@ -9,6 +9,7 @@
 #include "environmentfactor.h"
 #include "logging.h"
 #include "precondition.h"
+#include "qtcompat.h"
 #include "scenarioobjecttype.h"
 #include "scenedefinition.h"
 
@@ -76,7 +77,7 @@ QString SceneDefinitionReader::readText(bool* ok) {
 bool SceneDefinitionReader::readChildTexts(std::initializer_list<const char*> names,
                                            const std::function<void(int, const QString&)>& store) {
     while (xml_reader.readNextStartElement()) {
-        const QStringRef name = xml_reader.name();
+        const qtcompat::TextView name = xml_reader.name();
         int which = 0;
         for (const char* known : names) {
             if (name == QLatin1String(known))

@@ -1,7 +1,6 @@
 // Terrain: reading USGS ASCII DEM files, and the flat grid laid out after an image.
 #include "terrain.h"
 
-#include <QGLWidget>
 #include <QImage>
 #include <algorithm>
 #include <cfloat>
@@ -15,6 +14,7 @@
 
 #include "demfields.h"
 #include "demlayout.h"
+#include "qtcompat.h"
 
 namespace {
 
@@ -401,7 +401,7 @@ int Terrain::load(const char* fname) {
 int Terrain::loadTexture(const char* fname) {
     const QImage image(QString::fromLocal8Bit(fname));
     std::printf("image.width() = %d, image.height() = %d\n", image.width(), image.height());
-    const QImage textureImage = image.isNull() ? QImage() : QGLWidget::convertToGLFormat(image);
+    const QImage textureImage = image.isNull() ? QImage() : qtcompat::toGLFormat(image);
     std::printf("textureImage.width() = %d, textureImage.height() = %d\n", textureImage.width(),
                 textureImage.height());
 

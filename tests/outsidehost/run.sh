@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary prefix, builds the outside host against the
-# installed package and checks that it loads all three plug-ins.
+# installed package with the Qt the build used and checks that it loads all three plug-ins;
+# a host configured with the other Qt is refused.
 set -euo pipefail
 build=$1
 src=$(cd "$(dirname "$0")" && pwd)
@@ -9,7 +10,26 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 test -x "$work/prefix/bin/stagehost"
 test -f "$work/prefix/include/stageview/sceneinterface.h"
-cmake -S "$src" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+qt=$(sed -n 's/^STAGEVIEW_QT_MAJOR:[A-Z]*=//p' "$build/CMakeCache.txt")
+case "$qt" in
+  5) other=6 ;;
+  6) other=5 ;;
+  *) echo "no Qt major version in $build/CMakeCache.txt" >&2; exit 1 ;;
+esac
+grep -q "^set(stageview_QT_MAJOR $qt)" "$work/prefix/lib"*/cmake/stageview/stageviewConfig.cmake
+if refused=$(cmake -S "$src" -B "$work/other" -DCMAKE_PREFIX_PATH="$work/prefix" \
+  -DOUTSIDEHOST_QT_MAJOR=$other 2>&1); then
+  echo "a Qt $other host was configured against the Qt $qt package" >&2
+  exit 1
+fi
+# CMake wraps its messages' lines.
+refused=$(echo $refused)
+case "$refused" in
+  *"built against Qt $qt, but this project uses Qt $other"*) ;;
+  *) echo "a Qt $other host was refused for another reason: $refused" >&2; exit 1 ;;
+esac
+cmake -S "$src" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/prefix" \
+  -DOUTSIDEHOST_QT_MAJOR=$qt >/dev/null
 cmake --build "$work/build" >/dev/null
 out=$("$work/build/outsidehost")
 expected=$'basicstage\nmotionstage\nearthstage'
@@ -31,4 +51,4 @@ for stage in basicstage motionstage; do
   esac
   test -s "$work/$stage.png"
 done
-echo "outside host loaded: $(echo $out)"
+echo "outside host (Qt $qt) loaded: $(echo $out); a Qt $other host is refused"

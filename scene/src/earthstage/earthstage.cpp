@@ -2,11 +2,11 @@
 #include "earthstage.h"
 
 #include <GL/gl.h>
-#include <QGLWidget>
 
 #include "contextcache.h"
 #include "glsupport.h"
 #include "logging.h"
+#include "qtcompat.h"
 #include "scenarioobject.h"
 #include "scenelock.h"
 
@@ -31,7 +31,7 @@ void EarthStage::initializeScene() {
     const QImage image(QStringLiteral("world_map_resized.png"));
     SCENE_DEBUG() << QString::asprintf("image.width() = %d, image.height() = %d\n", image.width(),
                                        image.height());
-    textureImage = image.isNull() ? QImage() : QGLWidget::convertToGLFormat(image);
+    textureImage = image.isNull() ? QImage() : qtcompat::toGLFormat(image);
     SCENE_DEBUG() << QString::asprintf("textureImage.width() = %d, textureImage.height() = %d\n",
                                        textureImage.width(), textureImage.height());
 
