@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QOpenGLContext>
+#include <QTemporaryFile>
 #include <cstdio>
 
 #include "input.h"
@@ -12,6 +13,7 @@
 #include "menucatalog.h"
 #include "menuwatch.h"
 #include "overlaystatus.h"
+#include "regularfile.h"
 #include "rendering/contextframe.h"
 #include "rendering/frameloop.h"
 #include "rendering/projection.h"
@@ -32,12 +34,15 @@ void reportProblems(const FileProblems& problems, FileProblem::Severity severity
 }
 } // namespace
 
-StageHost::StageHost(const HostOptions& options) : options(options) {}
+StageHost::StageHost(const HostOptions& options)
+    : options(options), scenarioPath(options.scenario) {}
 
 StageHost::~StageHost() = default;
 
 int StageHost::run() {
     QString error;
+    if (!takeStandardInput(&error))
+        return reportFailure(error);
     if (options.check)
         return runCheck();
     if (!loadScript(&error) || !loadStage(&error) || !makeWalls(&error))
@@ -48,6 +53,27 @@ int StageHost::run() {
     if (!loop->start(&error) || !readScenario(&error))
         return finish(reportFailure(error));
     return finish(runSession());
+}
+
+bool StageHost::takeStandardInput(QString* error) {
+    if (options.scenario != QLatin1String("-"))
+        return true;
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read scenario from standard input: %1").arg(in.errorString());
+        return false;
+    }
+    const QByteArray content = in.readAll();
+    standardInput = std::make_unique<QTemporaryFile>();
+    if (!standardInput->open() || standardInput->write(content) != content.size() ||
+        !standardInput->flush()) {
+        *error = QStringLiteral("cannot keep the scenario from standard input: %1")
+                     .arg(standardInput->errorString());
+        return false;
+    }
+    standardInput->close();
+    scenarioPath = standardInput->fileName();
+    return true;
 }
 
 bool StageHost::loadScript(QString* error) {
@@ -128,7 +154,7 @@ int StageHost::runCheck() {
     problems << definition.problems;
     if (!options.scenario.isEmpty()) {
         const ScenarioCheck scenario =
-            checkScenario(options.scenario, options.scenario, definition, true);
+            checkScenario(scenarioPath, options.scenario, definition, true);
         problems << scenario.problems << checkTerrain(scenario, options.scenario);
     }
     if (scene->getName() == QLatin1String("earthstage"))
@@ -194,11 +220,12 @@ bool StageHost::readScenario(QString* error) {
     if (options.scenario.isEmpty())
         return true;
     // Objects of types that the definition does not declare, told before the scene reads.
-    reportProblems(checkScenario(options.scenario, options.scenario, definition, false).problems,
+    reportProblems(checkScenario(scenarioPath, options.scenario, definition, false).problems,
                    FileProblem::Warning);
-    QFile file(options.scenario);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot open scenario %1").arg(options.scenario);
+    QFile file;
+    QString reason;
+    if (!regularfile::open(&file, scenarioPath, {}, &reason)) {
+        *error = QStringLiteral("cannot open scenario %1: %2").arg(options.scenario, reason);
         return false;
     }
     if (!scene->readScene(&file)) {
@@ -225,7 +252,7 @@ int StageHost::runSession() {
     MenuCatalog catalog;
     catalog.readDefinition(QStringLiteral("scene/%1.scn").arg(scene->getName()));
     if (!options.scenario.isEmpty())
-        catalog.readScenario(options.scenario);
+        catalog.readScenario(scenarioPath);
     MenuWatch menu(scene, &input, catalog);
     OverlayStatus status(scene, &input, &menu, catalog, scene->getName());
     status.setShown(options.window || options.overlay);

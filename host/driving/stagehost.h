@@ -12,6 +12,7 @@
 #include "setup/pluginhost.h"
 
 class ContextFrame;
+class QTemporaryFile;
 class FrameLoop;
 class RenderView;
 class SceneInterface;
@@ -31,6 +32,9 @@ class StageHost {
     int run();
 
   private:
+    // --scenario -: standard input read whole into a temporary file, which the checks and
+    // the scene then read like any scenario file.
+    bool takeStandardInput(QString* error);
     bool loadScript(QString* error);
     bool loadStage(QString* error);
     bool loadPlugin(QString* error);
@@ -48,6 +52,9 @@ class StageHost {
     int finish(int status);
 
     const HostOptions& options;
+    // The file that holds the scenario: options.scenario, or the copy of standard input.
+    QString scenarioPath;
+    std::unique_ptr<QTemporaryFile> standardInput;
     std::unique_ptr<Script> script;
     PluginHost plugin;
     DefinitionCheck definition;

@@ -12,6 +12,7 @@
 
 #include "driving/input.h"
 #include "driving/selectedobject.h"
+#include "regularfile.h"
 #include "sceneinterface.h"
 
 namespace {
@@ -49,8 +50,9 @@ LiveFeed::~LiveFeed() {
 
 bool LiveFeed::start(QString* error) {
     if (options.follow) {
-        QFile file(options.scenario);
-        if (file.open(QIODevice::ReadOnly))
+        QFile file;
+        QString reason;
+        if (regularfile::open(&file, options.scenario, {}, &reason))
             lastFileContent = file.readAll();
         watcher.addPath(options.scenario);
         watcher.addPath(QFileInfo(options.scenario).absolutePath());
@@ -212,9 +214,14 @@ void LiveFeed::rereadFile() {
     // A file renamed over the watched one is a new file: watch it again.
     if (!watcher.files().contains(options.scenario) && QFileInfo::exists(options.scenario))
         watcher.addPath(options.scenario);
-    QFile file(options.scenario);
-    if (!file.open(QIODevice::ReadOnly))
-        return; // between the removal and the rename; the rename brings another change
+    QFile file;
+    QString reason;
+    if (!regularfile::open(&file, options.scenario, {}, &reason)) {
+        // Between the removal and the rename; the rename brings another change.
+        if (QFileInfo::exists(options.scenario))
+            refuse(options.scenario, {0, 0, reason});
+        return;
+    }
     if (file.size() > options.maxDocument) {
         refuse(options.scenario, {1, 1,
                                   QStringLiteral("document of %1 bytes is over the limit of %2 "

@@ -6,6 +6,8 @@
 #include <QXmlStreamReader>
 #include <initializer_list>
 
+#include "regularfile.h"
+
 namespace {
 
 // The scene keeps a type's name in 31 bytes of the local 8-bit encoding.
@@ -80,30 +82,16 @@ QString FileProblem::text() const {
 
 bool openRegularFile(QFile* file, const QString& path, const QString& shown,
                      QIODevice::OpenMode mode, FileProblem* problem) {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        *problem = wholeFile(shown, QStringLiteral("no such file"));
-        return false;
-    }
     // A FIFO or a device would block or never end; only regular files are opened.
-    if (!info.isFile()) {
-        *problem = wholeFile(shown, info.isDir() ? QStringLiteral("is a directory, not a file")
-                                                 : QStringLiteral("is not a regular file"));
+    QString reason;
+    if (!regularfile::open(file, path, mode, &reason)) {
+        *problem = wholeFile(shown, reason);
         return false;
     }
-    if (info.size() > maxCheckedFileSize) {
+    if (file->size() > maxCheckedFileSize) {
+        file->close();
         *problem = wholeFile(
             shown, QStringLiteral("is larger than %1 bytes; not checked").arg(maxCheckedFileSize));
-        return false;
-    }
-    file->setFileName(path);
-    if (!file->open(QIODevice::ReadOnly | mode)) {
-        *problem = wholeFile(shown, QStringLiteral("cannot be read: %1").arg(file->errorString()));
-        return false;
-    }
-    if (file->isSequential()) {
-        file->close();
-        *problem = wholeFile(shown, QStringLiteral("is not a regular file"));
         return false;
     }
     return true;
@@ -263,9 +251,15 @@ FileProblems checkGlobeFiles() {
                             QStringLiteral("world_map_resized.png")};
     for (const QString& name : files) {
         const QFileInfo info(name);
+        QFile file;
+        QString reason;
         if (!info.exists())
             problems << wholeFile(QDir::cleanPath(info.absoluteFilePath()),
                                   QStringLiteral("missing: earthstage draws without it"),
+                                  FileProblem::Warning);
+        else if (!regularfile::open(&file, name, {}, &reason))
+            problems << wholeFile(QDir::cleanPath(info.absoluteFilePath()),
+                                  QStringLiteral("%1: earthstage draws without it").arg(reason),
                                   FileProblem::Warning);
     }
     return problems;

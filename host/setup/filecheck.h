@@ -74,7 +74,7 @@ ScenarioCheck checkScenario(const QString& path, const QString& shown,
 FileProblems checkTerrain(const ScenarioCheck& scenario, const QString& scenarioShown);
 
 // earthstage's globe files, relative to its stage directory: a warning with the absolute path
-// of each one that is missing.
+// of each one that is missing or not a regular file.
 FileProblems checkGlobeFiles();
 
 #endif

@@ -107,7 +107,8 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                   "searched in any case"),
         "dir");
     QCommandLineOption scenarioOpt(
-        {"s", "scenario"}, described("Scenario file to read.", "none, an empty scene"), "file");
+        {"s", "scenario"}, described("Scenario file to read; - reads it whole from standard input first.",
+                                     "none, an empty scene"), "file");
     QCommandLineOption stageOpt({"d", "stage-dir"},
                                 described("Stage directory: where scene/<name>.scn and the "
                                           "files that scenarios name are looked up.",
@@ -255,7 +256,9 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     options->plugin = parser.value(pluginOpt);
     options->pluginDirs = parser.values(pluginDirOpt) + PluginHost::defaultPluginDirs();
     if (parser.isSet(scenarioOpt))
-        options->scenario = absolute(parser.value(scenarioOpt));
+        options->scenario = parser.value(scenarioOpt) == QLatin1String("-")
+                                ? QStringLiteral("-")
+                                : absolute(parser.value(scenarioOpt));
     if (parser.isSet(outputOpt))
         options->output = absolute(parser.value(outputOpt));
     if (parser.isSet(scriptOpt))
@@ -384,7 +387,7 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
             unused("--share-lists", "with one wall");
     }
     options->follow = parser.isSet(followOpt);
-    if (options->follow && options->scenario.isEmpty())
+    if (options->follow && (options->scenario.isEmpty() || options->scenario == "-"))
         return fail(QStringLiteral("--follow needs a scenario file (--scenario)"));
     if (parser.isSet(listenOpt)) {
         text = parser.value(listenOpt);
