@@ -39,6 +39,8 @@ bool Scene::readScene(QIODevice* device) {
             xml_reader.raiseError(QObject::tr("The file is not an Scenario file."));
         } else {
             readScenario();
+            // A menu open on an object that this reading removed closes with it.
+            closeMenuOfGoneObject();
 
             const QString terrainName = scenarioInfoList.value(QStringLiteral("terrain"));
             if (!terrainName.isEmpty()) {
