@@ -75,6 +75,13 @@ QByteArray manyTypes(int count) {
            "</scene>";
 }
 
+// Attributes a0="0" a1="1" ..., each after a blank.
+QByteArray attributes(int count) {
+    return joined(count, [](int k) {
+        return " a" + QByteArray::number(k) + "=\"" + QByteArray::number(k) + "\"";
+    });
+}
+
 // Little-endian UTF-16 with its byte order mark.
 QByteArray utf16(const QString& text) {
     QByteArray bytes("\xff\xfe", 2);
@@ -305,6 +312,12 @@ const BadInput cases[] = {
     {"ScenarioIsADirectory",                  "basicstage", withDefinition, {"--scenario", "scene"}, 1, {"stagehost: cannot open scenario ", "scene: is a directory, not a file"}, {}},
     {"ScenarioFromStandardInput",             "basicstage", withDefinition, {"--scenario", "-"}, 0, {"scenarioObject:s1"}, {"cannot"}, {}, scenarioWithTerrain("")},
     {"ScenarioFromStandardInputCutShort",     "basicstage", withDefinition, {"--scenario", "-"}, 1, {"stagehost: cannot read scenario -:\nPremature end of document.\nLine 1, column 19"}, {}, {}, "<scenario><object a"},
+    {"ScenarioWithAHundredThousandAttributes", "basicstage", scenario("<scenario>\n<object object_id=\"a\"" + attributes(100000) + "/></scenario>"), SCENARIO, 1, {"stagehost: ", "scenario.xml:2:1: an element with more than 1000 attributes (--max-attributes)", "stagehost: cannot use scenario "}, {"scenarioObject:"}},
+    {"ScenarioAttributesOverAGivenLimit",     "basicstage", scenario("<scenario><object object_id=\"a\" object_type=\"ship\" x=\"1\"/></scenario>"), SCENARIO + QStringList{"--max-attributes", "2"}, 1, {"scenario.xml:1:11: an element with more than 2 attributes (--max-attributes)"}, {}},
+    {"ScenarioAttributesAtAGivenLimit",       "basicstage", scenario("<scenario><object object_id=\"a\" object_type=\"ship\"/></scenario>"), SCENARIO + QStringList{"--max-attributes", "2"}, 0, {"scenarioObject:a"}, {"attributes"}},
+    {"ScenarioSecondRootElement",             "basicstage", scenario("<scenario><object object_id=\"a\" object_type=\"ship\"/></scenario>\n<scenario/>"), SCENARIO, 1, {"scenario.xml:2:11: Extra content at end of document.", "stagehost: cannot use scenario "}, {}},
+    {"ScenarioTextAfterTheRoot",              "basicstage", scenario("<scenario/>\n\n  junk"), SCENARIO, 1, {"scenario.xml:3:3: Extra content at end of document."}, {}},
+    {"CheckScenarioSecondRootElement",        "basicstage", scenario("<scenario/><scenario/>"), {"--check", "--scenario", "scenario.xml"}, 1, {"scenario.xml:1:22: Extra content at end of document."}, {}},
     {"ScenarioNamingItselfAsHeightMap",       "basicstage", scenario(scenarioWithTerrain("scenario.xml")), SCENARIO, 0, {"Error scenario.xml: file ends in its header"}, {}},
 
     // Scene definition files: the host checks the file first and stops at one that is
@@ -318,6 +331,8 @@ const BadInput cases[] = {
     {"DefinitionLatin1BytesInUtf8Stops",      "basicstage", definitionFile("<?xml version=\"1.0\" encoding=\"UTF-8\"?><scene><scenario_object_type>" "<name>b\xe2t</name></scenario_object_type></scene>"), {}, 1, {DEFINITION_AT + QString("1:38: Encountered incorrectly encoded content.")}, {CANNOT_READ_DEFINITION}},
     {"DefinitionWrongRootStops",              "basicstage", definitionFile("<scenes/>"), {}, 1, {DEFINITION_AT + QString("1:9: the root element is \"scenes\", not \"scene\"")}, {CANNOT_READ_DEFINITION}},
     {"DefinitionPropertyUnderSceneStops",     "basicstage", definitionFile("<scene>\n<scenario_object_type><name>ship</name></scenario_object_type>\n<property><name>speed</name></property>\n</scene>"), {}, 1, {DEFINITION_AT + QString("3:16: Expected character data.")}, {CANNOT_READ_DEFINITION}},
+    {"DefinitionWithAHundredThousandAttributes", "basicstage", definitionFile("<scene>\n<scenario_object_type" + attributes(100000) + "><name>ship</name></scenario_object_type></scene>"), {}, 1, {DEFINITION_AT + QString("2:1: an element with more than 1000 attributes (--max-attributes)"), CANNOT_USE_DEFINITION}, {CANNOT_READ_DEFINITION}},
+    {"DefinitionSecondRootElement",           "basicstage", definitionFile(QByteArray(definition()) + "\n<scene/>"), {}, 1, {DEFINITION_AT + QString("2:8: Extra content at end of document."), CANNOT_USE_DEFINITION}, {}},
     {"DefinitionWithoutTypesWarns",           "basicstage", definitionFile("<scene><command><name>Start simulation</name></command></scene>"), {}, 0, {"stagehost: warning: ", DEFINITION_AT + QString("1:63: declares no scenario_object_type"), CANNOT_READ_DEFINITION}, {}},
     // With --keep-going the scene reports and goes on without the definition.
     {"DefinitionMissing",                     "basicstage", nullptr, KEEP_GOING, 0, {DEFINITION_AT + QString("0:0: no such file"), CANNOT_OPEN_DEFINITION}, {}},

@@ -123,7 +123,7 @@ bool StageHost::enterStageDirectory(QString* error) {
 
 bool StageHost::checkDefinitionFile(QString* error) {
     const QString path = definitionPath(scene->getName());
-    definition = checkDefinition(path, QFileInfo(path).absoluteFilePath());
+    definition = checkDefinition(path, QFileInfo(path).absoluteFilePath(), options.maxAttributes);
     reportProblems(definition.problems, FileProblem::Warning);
     if (!definition.failed())
         return true;
@@ -150,11 +150,11 @@ int StageHost::runCheck() {
         return reportFailure(error);
     const QString path = definitionPath(scene->getName());
     FileProblems problems;
-    definition = checkDefinition(path, QFileInfo(path).absoluteFilePath());
+    definition = checkDefinition(path, QFileInfo(path).absoluteFilePath(), options.maxAttributes);
     problems << definition.problems;
     if (!options.scenario.isEmpty()) {
         const ScenarioCheck scenario =
-            checkScenario(scenarioPath, options.scenario, definition, true);
+            checkScenario(scenarioPath, options.scenario, definition, true, options.maxAttributes);
         problems << scenario.problems << checkTerrain(scenario, options.scenario);
     }
     if (scene->getName() == QLatin1String("earthstage"))
@@ -220,8 +220,18 @@ bool StageHost::readScenario(QString* error) {
     if (options.scenario.isEmpty())
         return true;
     // Objects of types that the definition does not declare, told before the scene reads.
-    reportProblems(checkScenario(scenarioPath, options.scenario, definition, false).problems,
-                   FileProblem::Warning);
+    const FileProblems problems =
+        checkScenario(scenarioPath, options.scenario, definition, false, options.maxAttributes)
+            .problems;
+    reportProblems(problems, FileProblem::Warning);
+    // What the scene would not notice: too many attributes, content after the root element.
+    for (const FileProblem& problem : problems) {
+        if (problem.severity == FileProblem::Error) {
+            reportProblems(problems, FileProblem::Error);
+            *error = QStringLiteral("cannot use scenario %1").arg(options.scenario);
+            return false;
+        }
+    }
     QFile file;
     QString reason;
     if (!regularfile::open(&file, scenarioPath, {}, &reason)) {

@@ -196,7 +196,7 @@ void LiveFeed::refuse(const QString& source, const LiveProblem& problem) {
 
 void LiveFeed::enqueueDocument(const QByteArray& document, const QString& source) {
     LiveProblem problem;
-    if (!checkLiveDocument(document, &problem)) {
+    if (!checkLiveDocument(document, &problem, options.maxAttributes)) {
         refuse(source, problem);
         return;
     }

@@ -223,13 +223,21 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         described("Largest scenario document a client or the followed file may send, in bytes.",
                   QString::number(defaultMaxDocument)),
         "bytes");
+    QCommandLineOption maxAttributesOpt(
+        "max-attributes",
+        described("Most attributes one element may have in the definition, the scenario and "
+                  "the documents of the live feed; a document with more is refused before it "
+                  "is read.",
+                  QString::number(defaultMaxAttributes)),
+        "count");
     QCommandLineOption deadlineOpt(
         "message-deadline",
         described("Seconds a client's message may stay half-sent before it is refused and the "
                   "client closed.",
                   QString::number(defaultMessageDeadline)),
         "seconds");
-    parser.addOptions({followOpt, listenOpt, listenLocalOpt, maxDocumentOpt, deadlineOpt});
+    parser.addOptions(
+        {followOpt, listenOpt, listenLocalOpt, maxDocumentOpt, deadlineOpt, maxAttributesOpt});
     parser.addOptions({pluginOpt,   pluginDirOpt, scenarioOpt, stageOpt,     framesOpt, sizeOpt,
                        outputOpt,   windowOpt,    viewOpt,     turnOpt,      fovOpt,    nearOpt,
                        farOpt,      scriptOpt,    shotsOpt,    commandOpt,   deltaOpt,  wandOpt,
@@ -415,6 +423,16 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                 "max-document", text,
                 QStringLiteral("bytes from 1 to %1").arg(std::numeric_limits<int>::max())));
         options->maxDocument = qint64(number);
+    }
+    if (parser.isSet(maxAttributesOpt)) {
+        text = parser.value(maxAttributesOpt);
+        if (!parseWhole(text, &number))
+            return fail(notWritten("max-attributes", "a whole number of attributes", text));
+        if (!(number >= 0 && number <= double(std::numeric_limits<int>::max())))
+            return fail(outOfRange(
+                "max-attributes", text,
+                QStringLiteral("attributes from 0 to %1").arg(std::numeric_limits<int>::max())));
+        options->maxAttributes = int(number);
     }
     if (parser.isSet(deadlineOpt)) {
         text = parser.value(deadlineOpt);
