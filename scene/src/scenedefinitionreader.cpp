@@ -9,6 +9,7 @@
 #include "command.h"
 #include "environmentfactor.h"
 #include "logging.h"
+#include "numberform.h"
 #include "precondition.h"
 #include "regularfile.h"
 #include "scenarioobjecttype.h"
@@ -219,13 +220,13 @@ void SceneDefinitionReader::readProperty() {
             type->setPropName(text.toLocal8Bit().constData());
             break;
         case 1:
-            type->setPropInit(text.toFloat());
+            type->setPropInit(numberform::toFloat(text));
             break;
         case 2:
-            type->setPropMax(text.toFloat());
+            type->setPropMax(numberform::toFloat(text));
             break;
         default:
-            type->setPropMin(text.toFloat());
+            type->setPropMin(numberform::toFloat(text));
         }
     });
 }
@@ -276,13 +277,13 @@ void SceneDefinitionReader::readEnvironmentFactor() {
             factor->setName(text.toLocal8Bit().constData());
             break;
         case 1:
-            factor->setInitial(text.toFloat());
+            factor->setInitial(numberform::toFloat(text));
             break;
         case 2:
-            factor->setMax(text.toFloat());
+            factor->setMax(numberform::toFloat(text));
             break;
         default:
-            factor->setMin(text.toFloat());
+            factor->setMin(numberform::toFloat(text));
         }
     });
 }
