@@ -193,6 +193,12 @@ class ChunkWalk {
             return trackValid(chunk, 0);
         case LIB3DS_MORPH_TRACK_TAG:
             return trackValid(chunk, -1);
+        // Names that lib3ds reads into a node or a material before linking it into the file:
+        // one without its end within 64 bytes fails the reading and leaves it unlinked.
+        case LIB3DS_INSTANCE_NAME:
+        case LIB3DS_MAT_NAME:
+        case LIB3DS_MAT_MAPNAME:
+            return afterName(body) >= 0;
         default:
             return true;
         }
