@@ -60,7 +60,8 @@ bool StageHost::takeStandardInput(QString* error) {
         return true;
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read scenario from standard input: %1").arg(in.errorString());
+        *error =
+            QStringLiteral("cannot read scenario from standard input: %1").arg(in.errorString());
         return false;
     }
     const QByteArray content = in.readAll();

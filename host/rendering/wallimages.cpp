@@ -36,7 +36,7 @@ bool savePng(const QImage& image, const QString& file, QString* reason) {
     }
     if (!image.save(&out, "PNG")) {
         *reason = out.error() != QFileDevice::NoError ? out.errorString()
-                                                       : QStringLiteral("cannot encode it as PNG");
+                                                      : QStringLiteral("cannot encode it as PNG");
         out.cancelWriting();
         return false;
     }

@@ -107,8 +107,10 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                   "searched in any case"),
         "dir");
     QCommandLineOption scenarioOpt(
-        {"s", "scenario"}, described("Scenario file to read; - reads it whole from standard input first.",
-                                     "none, an empty scene"), "file");
+        {"s", "scenario"},
+        described("Scenario file to read; - reads it whole from standard input first.",
+                  "none, an empty scene"),
+        "file");
     QCommandLineOption stageOpt({"d", "stage-dir"},
                                 described("Stage directory: where scene/<name>.scn and the "
                                           "files that scenarios name are looked up.",

@@ -1,9 +1,9 @@
 // Terrain: reading USGS ASCII DEM files, and the flat grid laid out after an image.
 #include "terrain.h"
 
-#include <QGLWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QGLWidget>
 #include <QImage>
 #include <algorithm>
 #include <cfloat>

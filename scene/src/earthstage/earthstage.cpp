@@ -3,8 +3,8 @@
 
 #include <GL/gl.h>
 #include <QFile>
-#include <QImage>
 #include <QGLWidget>
+#include <QImage>
 
 #include "contextcache.h"
 #include "glsupport.h"
