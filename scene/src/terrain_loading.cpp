@@ -413,7 +413,7 @@ int Terrain::loadTexture(const char* fname) {
     QString reason;
     if (regularfile::open(&file, QString::fromLocal8Bit(fname), {}, &reason))
         image.load(&file, nullptr);
-    else
+    else if (QFileInfo::exists(QString::fromLocal8Bit(fname)))
         std::fprintf(stderr, "Error %s: %s\n", fname, qPrintable(reason));
     std::printf("image.width() = %d, image.height() = %d\n", image.width(), image.height());
     const QImage textureImage = image.isNull() ? QImage() : QGLWidget::convertToGLFormat(image);
