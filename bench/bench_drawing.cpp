@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "command.h"
 #include "figures.h"
 #include "glwindow.h"
 #include "paired.h"
@@ -171,8 +172,41 @@ void BM_RenderThreads(benchmark::State& state) {
     }
 }
 
+// The scene's menu of one entry whose name has the given number of characters, drawn open in
+// front of the viewer: a label draws only what can show, so a name of 1 MB costs what a
+// screenful does.
+class LabelScene : public Scene {
+  public:
+    explicit LabelScene(int characters) {
+        Command* command = new Command;
+        command->setName(QString(characters, QLatin1Char('W')));
+        sceneDefinition.adoptCommand(command);
+        sceneDefinition.getCommandVector()->append(command);
+        commandPosition[0] = -0.75f;
+        commandPosition[1] = -0.6f;
+        commandPosition[2] = -2;
+    }
+    void drawMenu() { drawCommand(false); }
+};
+
+void BM_MenuLabel(benchmark::State& state) {
+    GLWindow window(640, 480);
+    window.makeCurrent();
+    window.setPerspective(45, 0.1, 10000);
+    LabelScene scene(int(state.range(0)));
+    scene.drawMenu();
+    glFinish();
+    for (auto _ : state) {
+        scene.drawMenu();
+        glFinish();
+    }
+    state.counters["characters"] = double(state.range(0));
+    window.doneCurrent();
+}
+
 } // namespace
 
+BENCHMARK(BM_MenuLabel)->Arg(100)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickPass)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneColourPass)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);

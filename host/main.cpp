@@ -43,5 +43,8 @@ int main(int argc, char** argv) {
     const std::unique_ptr<QCoreApplication> app =
         options.check ? std::make_unique<QCoreApplication>(argc, argv)
                       : std::make_unique<QGuiApplication>(argc, argv);
-    return StageHost(options).run();
+    int status = StageHost(options).run();
+    if (!finishMessageLog(&error))
+        status = reportFailure(error);
+    return status;
 }

@@ -14,6 +14,7 @@
 #include <malloc.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -492,7 +493,8 @@ enum class Fault {
     EmptyMaterialChunk,
     NodeItsOwnParent,
     NodesInACycle,
-    KeysBeyondTheirChunk
+    KeysBeyondTheirChunk,
+    Fifo
 };
 struct FailureCase {
     const char* name;
@@ -508,6 +510,10 @@ class ModelFailure : public Model, public ::testing::WithParamInterface<FailureC
             return path("missing.3ds").toLocal8Bit();
         case Fault::NotAModel:
             writeAll(name, "this is not a model\n");
+            return name;
+        case Fault::Fifo:
+            // Opening it for reading would wait for a writer that never comes.
+            EXPECT_EQ(mkfifo(name.constData(), 0600), 0);
             return name;
         case Fault::FaceIndexBeyondPoints:
         case Fault::FaceIndexAtPointCount: {
@@ -624,6 +630,7 @@ const FailureCase failureCases[] = {
     {"NodeItsOwnParent",         Fault::NodeItsOwnParent,              true},
     {"NodesInACycle",            Fault::NodesInACycle,                 false},
     {"KeysBeyondTheirChunk",     Fault::KeysBeyondTheirChunk,          true},
+    {"ModelIsAFifo",             Fault::Fifo,                          false},
 };
 // clang-format on
 

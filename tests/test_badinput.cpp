@@ -75,6 +75,13 @@ QByteArray manyTypes(int count) {
            "</scene>";
 }
 
+// Attributes a0="0" a1="1" ..., each after a blank.
+QByteArray attributes(int count) {
+    return joined(count, [](int k) {
+        return " a" + QByteArray::number(k) + "=\"" + QByteArray::number(k) + "\"";
+    });
+}
+
 // Little-endian UTF-16 with its byte order mark.
 QByteArray utf16(const QString& text) {
     QByteArray bytes("\xff\xfe", 2);
@@ -117,6 +124,7 @@ struct BadInput {
     QStringList shown;            // each appears in what the host prints
     QStringList absent;           // none of them appears
     QStringList environment = {}; // NAME=value settings of the host's environment
+    QByteArray input = {};        // the host's standard input
 };
 
 // Every input below carries the definition of one type "ship", unless it is about the
@@ -261,6 +269,10 @@ TEST_P(HostBadInput, GivesItsExitStatusAndMessage) {
     host.setProcessEnvironment(environment);
     host.setWorkingDirectory(stage.stageDir());
     host.start(STAGEVIEW_HOST, arguments + c.arguments);
+    ASSERT_TRUE(host.waitForStarted());
+    host.write(c.input);
+    host.closeWriteChannel();
+    // A host waiting on a FIFO or a device fails here instead of hanging the test.
     ASSERT_TRUE(host.waitForFinished(240000)) << "the host did not finish";
     const QString output = QString::fromLocal8Bit(host.readAllStandardOutput()) +
                            QString::fromLocal8Bit(host.readAllStandardError());
@@ -301,6 +313,17 @@ const BadInput cases[] = {
     {"ScenarioOversizedText",                 "basicstage", scenario("<scenario><object object_id=\"a\"><note>" + QByteArray(8 << 20, 'n') + "</note><translation>1:2:3</translation></object></scenario>"), SCENARIO, 0, {}, {"cannot read scenario"}},
     {"ScenarioManyObjects",                   "basicstage", scenario(manyObjects(20000)), SCENARIO, 0, {}, {"cannot read scenario"}},
     {"ScenarioObjectOfUndeclaredType",        "basicstage", scenario("<scenario>\n<object object_id=\"t1\" object_type=\"tanker\"/>\n</scenario>"), SCENARIO, 0, {"stagehost: warning: ", "scenario.xml:2:45: object \"t1\" is of type \"tanker\", which the definition does not declare"}, {}},
+    {"ScenarioIsAFifo",                       "basicstage", inOrder({withDefinition, fifo(QString(STAGE) + "scenario.xml")}), SCENARIO, 1, {"stagehost: cannot open scenario ", "scenario.xml: is not a regular file"}, {}},
+    {"ScenarioIsADevice",                     "basicstage", withDefinition, {"--scenario", "/dev/null"}, 1, {"stagehost: cannot open scenario /dev/null: is not a regular file"}, {}},
+    {"ScenarioIsADirectory",                  "basicstage", withDefinition, {"--scenario", "scene"}, 1, {"stagehost: cannot open scenario ", "scene: is a directory, not a file"}, {}},
+    {"ScenarioFromStandardInput",             "basicstage", withDefinition, {"--scenario", "-"}, 0, {"scenarioObject:s1"}, {"cannot"}, {}, scenarioWithTerrain("")},
+    {"ScenarioFromStandardInputCutShort",     "basicstage", withDefinition, {"--scenario", "-"}, 1, {"stagehost: cannot read scenario -:\nPremature end of document.\nLine 1, column 19"}, {}, {}, "<scenario><object a"},
+    {"ScenarioWithAHundredThousandAttributes", "basicstage", scenario("<scenario>\n<object object_id=\"a\"" + attributes(100000) + "/></scenario>"), SCENARIO, 1, {"stagehost: ", "scenario.xml:2:1: an element with more than 1000 attributes (--max-attributes)", "stagehost: cannot use scenario "}, {"scenarioObject:"}},
+    {"ScenarioAttributesOverAGivenLimit",     "basicstage", scenario("<scenario><object object_id=\"a\" object_type=\"ship\" x=\"1\"/></scenario>"), SCENARIO + QStringList{"--max-attributes", "2"}, 1, {"scenario.xml:1:11: an element with more than 2 attributes (--max-attributes)"}, {}},
+    {"ScenarioAttributesAtAGivenLimit",       "basicstage", scenario("<scenario><object object_id=\"a\" object_type=\"ship\"/></scenario>"), SCENARIO + QStringList{"--max-attributes", "2"}, 0, {"scenarioObject:a"}, {"attributes"}},
+    {"ScenarioSecondRootElement",             "basicstage", scenario("<scenario><object object_id=\"a\" object_type=\"ship\"/></scenario>\n<scenario/>"), SCENARIO, 1, {"scenario.xml:2:11: Extra content at end of document.", "stagehost: cannot use scenario "}, {}},
+    {"ScenarioTextAfterTheRoot",              "basicstage", scenario("<scenario/>\n\n  junk"), SCENARIO, 1, {"scenario.xml:3:3: Extra content at end of document."}, {}},
+    {"CheckScenarioSecondRootElement",        "basicstage", scenario("<scenario/><scenario/>"), {"--check", "--scenario", "scenario.xml"}, 1, {"scenario.xml:1:22: Extra content at end of document."}, {}},
     {"ScenarioNamingItselfAsHeightMap",       "basicstage", scenario(scenarioWithTerrain("scenario.xml")), SCENARIO, 0, {"Error scenario.xml: file ends in its header"}, {}},
 
     // Scene definition files: the host checks the file first and stops at one that is
@@ -314,6 +337,8 @@ const BadInput cases[] = {
     {"DefinitionLatin1BytesInUtf8Stops",      "basicstage", definitionFile("<?xml version=\"1.0\" encoding=\"UTF-8\"?><scene><scenario_object_type>" "<name>b\xe2t</name></scenario_object_type></scene>"), {}, 1, {DEFINITION_AT + QString("1:38: Encountered incorrectly encoded content.")}, {CANNOT_READ_DEFINITION}},
     {"DefinitionWrongRootStops",              "basicstage", definitionFile("<scenes/>"), {}, 1, {DEFINITION_AT + QString("1:9: the root element is \"scenes\", not \"scene\"")}, {CANNOT_READ_DEFINITION}},
     {"DefinitionPropertyUnderSceneStops",     "basicstage", definitionFile("<scene>\n<scenario_object_type><name>ship</name></scenario_object_type>\n<property><name>speed</name></property>\n</scene>"), {}, 1, {DEFINITION_AT + QString("3:16: Expected character data.")}, {CANNOT_READ_DEFINITION}},
+    {"DefinitionWithAHundredThousandAttributes", "basicstage", definitionFile("<scene>\n<scenario_object_type" + attributes(100000) + "><name>ship</name></scenario_object_type></scene>"), {}, 1, {DEFINITION_AT + QString("2:1: an element with more than 1000 attributes (--max-attributes)"), CANNOT_USE_DEFINITION}, {CANNOT_READ_DEFINITION}},
+    {"DefinitionSecondRootElement",           "basicstage", definitionFile(QByteArray(definition()) + "\n<scene/>"), {}, 1, {DEFINITION_AT + QString("2:8: Extra content at end of document."), CANNOT_USE_DEFINITION}, {}},
     {"DefinitionWithoutTypesWarns",           "basicstage", definitionFile("<scene><command><name>Start simulation</name></command></scene>"), {}, 0, {"stagehost: warning: ", DEFINITION_AT + QString("1:63: declares no scenario_object_type"), CANNOT_READ_DEFINITION}, {}},
     // With --keep-going the scene reports and goes on without the definition.
     {"DefinitionMissing",                     "basicstage", nullptr, KEEP_GOING, 0, {DEFINITION_AT + QString("0:0: no such file"), CANNOT_OPEN_DEFINITION}, {}},
@@ -325,7 +350,13 @@ const BadInput cases[] = {
     // Well-formed scenario documents in the definition's place are read by the scene alone.
     {"DefinitionNamingItself",                "basicstage", definitionFile("<scenario><scene>scene/basicstage.scn</scene></scenario>"), {}, 0, {CANNOT_READ_DEFINITION}, {}},
     {"DefinitionCycleOfTwo",                  "basicstage", stageFiles({{"scene/basicstage.scn", "<scenario><scene>scene/other.xml</scene></scenario>"}, {"scene/other.xml", "<scenario><scene>scene/basicstage.scn</scene></scenario>"}}), {}, 0, {CANNOT_READ_DEFINITION}, {}},
-    {"DefinitionChainTwoHundredDeep",         "basicstage", [](Stage& s) { chain(s, 200); }, {}, 0, {"scenarioObjectType:ship"}, {"ERROR:"}},
+    {"DefinitionChainSixtyFourDeep",          "basicstage", [](Stage& s) { chain(s, 63); }, {}, 0, {"scenarioObjectType:ship"}, {"ERROR:"}},
+    {"DefinitionChainPastTheBound",           "basicstage", [](Stage& s) { chain(s, 64); }, {}, 0, {"ERROR: scene/c64.xml: scene definition documents nested deeper than 64\n", CANNOT_READ_DEFINITION}, {"scenarioObjectType:ship", "c65"}},
+    {"DefinitionChainTwentyThousandDeep",     "basicstage", [](Stage& s) { chain(s, 20000); }, {}, 0, {"ERROR: scene/c64.xml: scene definition documents nested deeper than 64\n", CANNOT_READ_DEFINITION}, {"scenarioObjectType:ship"}},
+    {"DefinitionIsAFifo",                     "basicstage", fifo(QString(STAGE) + "scene/basicstage.scn"), KEEP_GOING, 0, {CANNOT_OPEN_DEFINITION, "ERROR: scene/basicstage.scn: is not a regular file\n"}, {}},
+    {"DefinitionListEntryIsAFifo",            "basicstage", inOrder({definitionFile("<scenario><scene>scene/f.xml</scene></scenario>"), fifo(QString(STAGE) + "scene/f.xml")}), {}, 0, {"ERROR: scene/f.xml: is not a regular file\n", CANNOT_READ_DEFINITION}, {}},
+    {"DefinitionListEntryIsADevice",          "basicstage", definitionFile("<scenario><scene>/dev/null</scene></scenario>"), {}, 0, {"ERROR: /dev/null: is not a regular file\n", CANNOT_READ_DEFINITION}, {}},
+    {"DefinitionListEntryIsADirectory",       "basicstage", inOrder({definitionFile("<scenario><scene>scene</scene></scenario>")}), {}, 0, {"ERROR: scene: is a directory, not a file\n", CANNOT_READ_DEFINITION}, {}},
     {"DefinitionDeeplyNestedUnknownElements", "basicstage", definitionFile("<scene><scenario_object_type><name>ship</name>" + repeated("<extra>", 50000) + repeated("</extra>", 50000) + "</scenario_object_type></scene>"), {}, 0, {"scenarioObjectType:ship"}, {"ERROR:"}},
     {"DefinitionVeryLongTypeName",            "basicstage", definitionFile("<scene><scenario_object_type><name>" + QByteArray(10000, 'x') + "</name></scenario_object_type></scene>"), {}, 0, {"scenarioObjectType:" + QString(31, 'x') + "\n"}, {QString(32, 'x'), "ERROR:"}},
     {"DefinitionManyTypes",                   "basicstage", definitionFile(manyTypes(5000)), {}, 0, {"scenarioObjectType:t4999"}, {"ERROR:"}},
@@ -340,7 +371,9 @@ const BadInput cases[] = {
     {"HeightMapOversizedSampleCount",         "basicstage", heightMap(demWithFirstSampleCount("999999")), SCENARIO, 0, {"Error map.dem: file ends in profile 1 of 3"}, {}},
     {"HeightMapTruncatedOutOfColumns",        "basicstage", heightMap(demFixture("utm-truncated.dem")), SCENARIO, 0, {"Error map.dem: file ends in profile 11 of 24"}, {}},
     {"HeightMapTextAmongNumbers",             "basicstage", heightMap(demWithTextAmongNumbers()), SCENARIO, 0, {"Error map.dem: file ends in profile 1 of 3"}, {}},
-    {"HeightMapIsADirectory",                 "basicstage", inOrder({terrainNamed("maps"), directory(QString(STAGE) + "maps")}), SCENARIO, 0, {"Error maps: file ends in its header"}, {}},
+    {"HeightMapIsADirectory",                 "basicstage", inOrder({terrainNamed("maps"), directory(QString(STAGE) + "maps")}), SCENARIO, 0, {"Error maps: is a directory, not a file"}, {}},
+    {"HeightMapIsAFifo",                      "basicstage", inOrder({terrainNamed("map.dem"), fifo(QString(STAGE) + "map.dem")}), SCENARIO, 0, {"Error map.dem: is not a regular file"}, {}},
+    {"HeightMapIsADevice",                    "basicstage", terrainNamed("/dev/zero"), SCENARIO, 0, {"Error /dev/zero: is not a regular file"}, {}},
     {"HeightMapVeryLongName",                 "basicstage", terrainNamed(QByteArray(5000, 'n')), SCENARIO, 0, {": File not found"}, {}},
 
     // --check: the height map is opened by the host alone, and only when it is a file.
@@ -357,7 +390,9 @@ const BadInput cases[] = {
     {"GlobeEmpty",                            "earthstage", globe(""), KEEP_GOING, 0, {}, {"g10g"}},
     {"GlobeTruncatedRowAndOddByte",           "earthstage", globe(QByteArray(10800 * 2 * 3 / 2 + 1, '\x01')), KEEP_GOING, 0, {}, {"g10g"}},
     {"GlobeBinary",                           "earthstage", globe(repeated(binary(), 4 * 10800 * 2 / 1032 + 1)), KEEP_GOING, 0, {}, {"g10g"}},
-    {"GlobeIsADirectory",                     "earthstage", directory(GLOBE), KEEP_GOING, 0, {}, {"g10g"}},
+    {"GlobeIsADirectory",                     "earthstage", directory(GLOBE), KEEP_GOING, 0, {"stagehost: warning: ", "/data/globe/elevation_map/g10g:0:0: is a directory, not a file: earthstage draws without it"}, {}},
+    {"GlobeIsAFifo",                          "earthstage", fifo(GLOBE), KEEP_GOING, 0, {"stagehost: warning: ", "/data/globe/elevation_map/g10g:0:0: is not a regular file: earthstage draws without it"}, {}},
+    {"WorldMapIsAFifo",                       "earthstage", fifo(QString(STAGE) + "world_map_resized.png"), KEEP_GOING, 0, {"/a/b/world_map_resized.png:0:0: is not a regular file: earthstage draws without it"}, {}},
 
     // Command strings, from the command line and from scripts.
     {"CommandEmpty",                          "basicstage", withDefinition, {"--command", ""}, 0, {"command string has too few fields: \n"}, {}},
@@ -370,6 +405,8 @@ const BadInput cases[] = {
 
     // Scripts: a bad line stops the host before anything is loaded.
     {"ScriptMissing",                         "basicstage", withDefinition, SCRIPT, 1, {"stagehost: cannot open script"}, {}},
+    {"ScriptIsAFifo",                         "basicstage", inOrder({withDefinition, fifo(QString(STAGE) + "run.script")}), SCRIPT, 1, {"stagehost: cannot open script ", "run.script: is not a regular file"}, {}},
+    {"ScriptIsADevice",                       "basicstage", withDefinition, {"--script", "/dev/zero"}, 1, {"stagehost: cannot open script /dev/zero: is not a regular file"}, {}},
     {"ScriptEmpty",                           "basicstage", script(""), SCRIPT, 0, {}, {"run.script:"}},
     {"ScriptTruncatedLine",                   "basicstage", script("frame\nwand 1 2"), SCRIPT, 1, {"run.script:2: wand needs X Y Z in eye coordinates"}, {}},
     {"ScriptBinary",                          "basicstage", script(binary()), SCRIPT, 1, {"run.script:1: unknown instruction"}, {}},

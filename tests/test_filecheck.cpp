@@ -39,6 +39,14 @@ void put(StageDir& stage, const QString& name, Put how, const QByteArray& conten
 }
 
 // A definition declaring ship and boat.
+// Attributes a0='v' a1='v' ..., each after a blank.
+QByteArray attributes(int count) {
+    QByteArray text;
+    for (int k = 0; k < count; ++k)
+        text += " a" + QByteArray::number(k) + "='v'";
+    return text;
+}
+
 const QByteArray shipAndBoat = "<scene>\n"
                                "  <scenario_object_type><name>ship</name></scenario_object_type>\n"
                                "  <scenario_object_type><name>boat</name></scenario_object_type>\n"
@@ -73,7 +81,11 @@ const DefinitionCase definitionCases[] = {
     {"ElementInAPropertyValue", Put::File, "<scene><scenario_object_type><property><max><n/></max></property></scenario_object_type></scene>", true, 1, 48, "Expected character data.", {}, false},
     {"UnknownElementsInATypePassedOver", Put::File, "<scene><scenario_object_type><name>ship</name><extra><a><b/></a></extra></scenario_object_type></scene>", false, 0, 0, nullptr, {"ship"}, true},
     {"ScenarioRootNamesOthers", Put::File, "<scenario><scene>scene/other.scn</scene></scenario>", false, 0, 0, nullptr, {}, false},
-    {"AfterTheRootNotRead", Put::File, shipAndBoat + "<more", false, 0, 0, nullptr, {"ship", "boat"}, true},
+    {"CutShortAfterTheRoot", Put::File, shipAndBoat + "<more", true, 5, 5, "Premature end of document.", {}, false},
+    {"SecondRootElement", Put::File, shipAndBoat + "<scene/>", true, 5, 8, "Extra content at end of document.", {}, false},
+    {"TextAfterTheRoot",  Put::File, shipAndBoat + "\n  junk", true, 6, 3, "Extra content at end of document.", {}, false},
+    {"CommentsAfterTheRoot", Put::File, shipAndBoat + "<!-- a comment -->\n<?pi x?>\n", false, 0, 0, nullptr, {"ship", "boat"}, true},
+    {"TooManyAttributes", Put::File, "<scene>\n  <scenario_object_type" + attributes(1001) + "/></scene>", true, 2, 3, "an element with more than 1000 attributes (--max-attributes)", {}, false},
 };
 // clang-format on
 

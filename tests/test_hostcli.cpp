@@ -1,6 +1,8 @@
 // Tests of the host's command line and its output, running the host: help, version, no
 // display, unknown stages, warnings and how much of the scene's debug output shows.
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -102,6 +104,59 @@ TEST(HostCommandLine, AnUnknownStageListsTheStagesAndFolders) {
     ASSERT_GE(folders, 0) << qPrintable(run.err);
     EXPECT_GT(run.err.indexOf("/nonexistent/dir"), folders);
     EXPECT_GT(run.err.indexOf(STAGEVIEW_PLUGIN_BUILD_DIR), folders) << qPrintable(run.err);
+}
+
+// Runs the host at program (a copy, or the one built) in the working directory dir.
+HostRun runIn(const QString& program, const QString& dir, const QStringList& arguments) {
+    QProcess process;
+    process.setWorkingDirectory(dir);
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(240000);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return {finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+// A host copied out of the build tree, as an installed and moved one, finds no plug-in there.
+TEST(HostPlugins, AHostOutsideTheBuildTreeNeverLoadsItsPlugins) {
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("bin"));
+    const QString copy = dir.filePath("bin/stagehost");
+    ASSERT_TRUE(QFile::copy(STAGEVIEW_HOST, copy));
+    const HostRun run = runIn(copy, dir.path(), {"--stage", "basicstage", "--frames", "1"});
+    EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out + run.err);
+    EXPECT_TRUE(run.err.contains("stagehost: unknown stage \"basicstage\"")) << qPrintable(run.err);
+    const int folders = run.err.indexOf("folders searched:");
+    ASSERT_GE(folders, 0) << qPrintable(run.err);
+    EXPECT_GT(run.err.indexOf(dir.filePath("bin")), folders) << "next to the program";
+    EXPECT_FALSE(run.err.contains(STAGEVIEW_PLUGIN_BUILD_DIR)) << qPrintable(run.err);
+    EXPECT_FALSE(run.out.contains(STAGEVIEW_PLUGIN_BUILD_DIR)) << qPrintable(run.out);
+}
+
+// A stage name is looked up in the plug-in folders alone; a value with a slash is a path.
+TEST(HostPlugins, AFileNamedLikeTheStageDoesNotShadowItButAPathNamesTheFile) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("basicstage"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a plug-in");
+    file.close();
+    const QStringList run1 = {"--frames", "1", "--keep-going", "--stage-dir", dir.path()};
+    const HostRun byName =
+        runIn(STAGEVIEW_HOST, dir.path(), QStringList{"--stage", "basicstage"} + run1);
+    EXPECT_EQ(byName.exitCode, 0) << qPrintable(byName.err);
+    EXPECT_TRUE(byName.out.contains(QStringLiteral("stagehost: stage plug-in %1/libbasicstage.so")
+                                        .arg(STAGEVIEW_PLUGIN_BUILD_DIR)))
+        << qPrintable(byName.out);
+
+    const HostRun byPath =
+        runIn(STAGEVIEW_HOST, dir.path(), QStringList{"--stage", "./basicstage"} + run1);
+    EXPECT_EQ(byPath.exitCode, 1);
+    EXPECT_TRUE(byPath.err.contains("cannot read plug-in metadata of ./basicstage"))
+        << qPrintable(byPath.err);
 }
 
 struct Quiet : HostStage {

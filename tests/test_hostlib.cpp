@@ -84,6 +84,10 @@ const OptionCase optionCases[] = {
     {"SmallSpeed", {"--speed", "0.001"}, nullptr},
     {"LogWithoutFile", {"--log"}, "Missing value after '--log'"},
     {"FollowWithoutScenario", {"--follow"}, "--follow needs a scenario file (--scenario)"},
+    {"FollowStandardInput", {"-s", "-", "--follow"}, "--follow needs a scenario file (--scenario)"},
+    {"NegativeMaxAttributes", {"--max-attributes", "-1"}, "--max-attributes -1 is out of range: it needs attributes from 0 to 2147483647"},
+    {"MaxAttributesInWords", {"--max-attributes", "many"}, "--max-attributes needs a whole number of attributes, not \"many\""},
+    {"ZeroMaxAttributes", {"--max-attributes", "0"}, nullptr},
     {"ListenPortInWords", {"--listen", "127.0.0.1:web"}, "--listen needs HOST:PORT with a whole port number, not \"127.0.0.1:web\""},
     {"ListenPortTooLarge", {"--listen", "65536"}, "--listen 65536 is out of range: it needs a port from 0 to 65535"},
     {"ListenHostByName", {"--listen", "somehost:5000"}, "--listen needs a numeric host address, not \"somehost:5000\""},
@@ -229,11 +233,12 @@ TEST(HostOptions, LiveOptionsReachTheirFields) {
     EXPECT_TRUE(options.listenLocal.isEmpty());
     EXPECT_EQ(options.maxDocument, 256LL * 1024 * 1024);
     EXPECT_DOUBLE_EQ(options.messageDeadline, 10);
+    EXPECT_EQ(options.maxAttributes, 1000);
     EXPECT_FALSE(options.framesGiven);
     // clang-format off
     const QStringList arguments{
         "-s", "scenario.xml", "--follow", "--listen", "5000", "--listen-local", "sim",
-        "--max-document", "4096", "--message-deadline", "2.5", "-n", "3"};
+        "--max-document", "4096", "--message-deadline", "2.5", "-n", "3", "--max-attributes", "7"};
     // clang-format on
     options = HostOptions();
     ASSERT_EQ(parse(arguments, &options, &error), ParseResult::Run) << qPrintable(error);
@@ -243,6 +248,7 @@ TEST(HostOptions, LiveOptionsReachTheirFields) {
     EXPECT_EQ(options.listenLocal, "sim");
     EXPECT_EQ(options.maxDocument, 4096);
     EXPECT_DOUBLE_EQ(options.messageDeadline, 2.5);
+    EXPECT_EQ(options.maxAttributes, 7);
     EXPECT_TRUE(options.framesGiven);
     options = HostOptions();
     ASSERT_EQ(parse({"--listen", "0.0.0.0:7000"}, &options, &error), ParseResult::Run);

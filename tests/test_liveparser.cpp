@@ -113,6 +113,14 @@ TEST(MessageParser, TheLimitItselfIsAllowed) {
     EXPECT_EQ(messages[0].document, "abcd");
 }
 
+// Attributes a0="0" a1="1" ..., each after a blank.
+QByteArray attributes(int count) {
+    QByteArray text;
+    for (int k = 0; k < count; ++k)
+        text += " a" + QByteArray::number(k) + "=\"" + QByteArray::number(k) + "\"";
+    return text;
+}
+
 struct DocumentCase {
     const char* name;
     QByteArray document;
@@ -131,6 +139,9 @@ const DocumentCase documentCases[] = {
     {"Unfinished", "<scenario>\n<object>", 2, 8, "not well formed"},
     {"TwoRoots", "<scenario/><scenario/>", 1, 22, "not well formed"},
     {"TextAfterTheRoot", "<scenario/>junk", 1, 12, "not well formed"},
+    {"AttributesAtTheLimit", "<scenario><object" + attributes(1000) + "/></scenario>", 0, 0, nullptr},
+    {"AttributesOverTheLimit", "<scenario>\n<object" + attributes(1001) + "/></scenario>", 2, 1, "an element with more than 1000 attributes (--max-attributes)"},
+    {"AHundredThousandAttributes", "<scenario><object" + attributes(100000) + "/></scenario>", 1, 11, "more than 1000 attributes"},
 };
 // clang-format on
 

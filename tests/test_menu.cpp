@@ -1,10 +1,13 @@
 // Tests of the command menu through a loaded plug-in in a real context: opening, geometry by
 // picking, highlighting, and the road of a command from the menu to a moving object.
+#include <GL/freeglut.h>
 #include <GL/gl.h>
+#include <QImage>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "casename.h"
+#include "glsupport.h"
 #include "interaction_stage.h"
 #include "testscene.h"
 
@@ -132,6 +135,34 @@ TEST(Menu, EntriesOfOtherTypesIssueNothingAndCloseTheMenu) {
     EXPECT_EQ(stage.displayState("near"), HIGHLIGHT);
 }
 
+// A re-read that removes the object whose menu is open closes the menu: the click that
+// follows would otherwise choose from the scene's menu, which was never shown.
+TEST(Menu, AReReadThatRemovesTheMenusObjectClosesTheMenuAndTheNextClickIssuesNothing) {
+    Stage stage;
+    ASSERT_TRUE(stage.ok);
+    DebugCapture debug;
+    ASSERT_TRUE(stage.read({{"m", "marker", -30, 0, -100, 4}, {"near", "vehicle", 0, 0, -10, 1}}));
+    stage.pointAndClick(-30, 0, -100);
+    ASSERT_EQ(stage.selected(), stage.object("m"));
+    openMenuAtTheCentre(stage);
+    // Pointing at the marker's "two", where the scene's menu has "Start simulation".
+    stage.scene->setWandPosition(anchorX + 0.75f, anchorY + 0.9f, -3);
+    stage.frame();
+
+    ASSERT_TRUE(stage.read({{"near", "vehicle", 0, 0, -10, 1}}));
+    ASSERT_EQ(stage.object("m"), nullptr);
+    EXPECT_EQ(chooseAt(stage, 0.75f, 0.9f), -2) << "no menu is open to choose from";
+    for (const QString& line : debug.lines())
+        EXPECT_FALSE(line.startsWith("issue command: ")) << qPrintable(line);
+    const float z0 = stage.z("near");
+    stage.frame(0.5);
+    EXPECT_FLOAT_EQ(stage.z("near"), z0) << "the simulation did not start";
+    // The wand selects objects again.
+    stage.scene->setWandPosition(0, 0, -10);
+    stage.frame();
+    EXPECT_EQ(stage.displayState("near"), HIGHLIGHT);
+}
+
 TEST(Menu, StaysFixedInTheViewWhileTheViewerFlies) {
     Stage stage;
     ASSERT_TRUE(stage.ok);
@@ -186,6 +217,49 @@ TEST(Menu, ThePointedEntrysLabelIsHighlightedTheOthersBlackOnGrey) {
     EXPECT_GT(countColour(stage, 0, 2, 0, 0, 0), 20);
     EXPECT_GT(countColour(stage, 0, 2, 128, 128, 128), 200) << "the entry itself is grey";
     EXPECT_GT(countColour(stage, 1, 2, 128, 128, 128), 200);
+}
+
+// The scene's menu of one entry with the given name, drawn in a window of 160 by 120 pixels.
+QImage menuWithLabel(const QString& name) {
+    GLWindow window(160, 120);
+    EXPECT_TRUE(window.makeCurrent());
+    window.setPerspective(45.0, 0.1, 1000.0);
+    DebugCapture quiet;
+    TestScene scene;
+    scene.addSceneCommand(name);
+    TestScene::set(scene.commandPosition, {anchorX, anchorY, -2});
+    glClearColor(0.7f, 0.7f, 0.9f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    scene.drawCommand(false);
+    return window.backBuffer();
+}
+
+// A name longer than the window is wide draws as its first screenful: the characters beyond
+// the window's edge are not drawn at all.
+TEST(Menu, ALabelOfAMegabyteLooksLikeItsFirstScreenful) {
+    const QImage screenful = menuWithLabel(QString(400, 'W'));
+    EXPECT_EQ(menuWithLabel(QString(1 << 20, 'W')), screenful);
+    EXPECT_NE(menuWithLabel(QString(3, 'W')), screenful) << "the label shows";
+}
+
+TEST(Menu, LabelsDrawAtMostTheCharactersThatFitInTheViewport) {
+    GLWindow window(160, 120);
+    ASSERT_TRUE(window.makeCurrent());
+    glViewport(0, 0, 160, 120);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    // From the window's left edge, the middle row.
+    glRasterPos2f(-1, 0);
+    EXPECT_EQ(glsupport::bitmapText(GLUT_BITMAP_TIMES_ROMAN_24, "WWW"), 3);
+    glRasterPos2f(-1, 0);
+    const int drawn = glsupport::bitmapText(GLUT_BITMAP_TIMES_ROMAN_24, QByteArray(1 << 20, 'i'));
+    EXPECT_GT(drawn, 160 / glutBitmapWidth(GLUT_BITMAP_TIMES_ROMAN_24, 'i')) << "the window full";
+    EXPECT_LE(drawn, 160 + 24);
+    // A raster position outside the window draws nothing.
+    glRasterPos2f(2, 0);
+    EXPECT_EQ(glsupport::bitmapText(GLUT_BITMAP_TIMES_ROMAN_24, "WWW"), 0);
 }
 
 TEST(Menu, DrawingLeavesLightingColourAndMatrixAsItFoundThem) {

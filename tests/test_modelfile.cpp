@@ -122,6 +122,41 @@ QByteArray xyz(float x, float y, float z) {
     return real(x) + real(y) + real(z);
 }
 
+// Position keys at frames 0, 1, 2, ...
+QByteArray keys(int count) {
+    QByteArray out;
+    for (int k = 0; k < count; ++k)
+        out += dword(quint32(k)) + word(0) + xyz(float(k), 0, 0);
+    return out;
+}
+
+// Object nodes 0, 1, 2, ..., each the child of the one before.
+QByteArray nodes(int count) {
+    QByteArray out;
+    for (int k = 0; k < count; ++k)
+        out += objectNode("tri", k, k == 0 ? 0xffff : quint16(k - 1));
+    return out;
+}
+
+// Named objects o0, o1, ..., each a mesh of three points.
+QByteArray objects(int count) {
+    QByteArray out;
+    for (int k = 0; k < count; ++k)
+        out += meshObject(trianglePoints(), ("o" + std::to_string(k)).c_str());
+    return out;
+}
+
+// Materials m0, m1, ..., each with a diffuse colour.
+QByteArray materials(int count) {
+    QByteArray out;
+    for (int k = 0; k < count; ++k)
+        out += chunk(
+            LIB3DS_MAT_ENTRY,
+            chunk(LIB3DS_MAT_NAME, name(("m" + std::to_string(k)).c_str())) +
+                chunk(LIB3DS_MAT_DIFFUSE, chunk(LIB3DS_COLOR_24, QByteArray("\x10\x20\x30", 3))));
+    return out;
+}
+
 // A material whose diffuse colour holds the given chunks.
 QByteArray materialFile(const QByteArray& colour) {
     return modelFile(chunk(LIB3DS_MAT_ENTRY, chunk(LIB3DS_MAT_NAME, name("paint")) +
@@ -193,6 +228,18 @@ const CheckCase checkCases[] = {
     {"KeyCountOneTooMany",         [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_POS_TRACK_TAG, trackHeader(3) + key(0, xyz(1, 2, 3)) + key(0, xyz(4, 5, 6))))); }, false},
     {"KeyFlagsNeedMoreNumbers",    [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_ROT_TRACK_TAG, trackHeader(1) + dword(0) + word(0x1f) + real(1) + xyz(0, 0, 1)))); }, false},
     {"TrackHeaderCutShort",        [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_SCL_TRACK_TAG, word(0) + dword(0)))); }, false},
+    {"KeysAtTheListBound",         [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_POS_TRACK_TAG, trackHeader(modelfile::maxListLength) + keys(modelfile::maxListLength)))); }, true},
+    {"KeysPastTheListBound",       [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_POS_TRACK_TAG, trackHeader(modelfile::maxListLength + 1) + keys(modelfile::maxListLength + 1)))); }, false},
+    {"NodesAtTheListBound",        [] { return animatedFile(nodes(modelfile::maxListLength)); }, true},
+    {"NodesPastTheListBound",      [] { return animatedFile(nodes(modelfile::maxListLength + 1)); }, false},
+    {"ObjectsAtTheListBound",      [] { return modelFile(objects(modelfile::maxListLength)); }, true},
+    {"ObjectsPastTheListBound",    [] { return modelFile(objects(modelfile::maxListLength + 1)); }, false},
+    {"MaterialsAtTheListBound",    [] { return modelFile(materials(modelfile::maxListLength) + meshObject(trianglePoints())); }, true},
+    {"MaterialsPastTheListBound",  [] { return modelFile(materials(modelfile::maxListLength + 1) + meshObject(trianglePoints())); }, false},
+    {"InstanceNameWithoutItsEnd",  [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_INSTANCE_NAME, QByteArray(70, 'n')))); }, false},
+    {"InstanceName",               [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_INSTANCE_NAME, name("copy")))); }, true},
+    {"MaterialNameWithoutItsEnd",  [] { return modelFile(chunk(LIB3DS_MAT_ENTRY, chunk(LIB3DS_MAT_NAME, QByteArray(70, 'm'))) + meshObject(trianglePoints())); }, false},
+    {"MapNameWithoutItsEnd",       [] { return modelFile(chunk(LIB3DS_MAT_ENTRY, chunk(LIB3DS_MAT_NAME, name("paint")) + chunk(LIB3DS_MAT_TEXMAP, chunk(LIB3DS_MAT_MAPNAME, QByteArray(70, 'f')))) + meshObject(trianglePoints())); }, false},
     {"NegativeKeyCount",           [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_ROT_TRACK_TAG, trackHeader(0xffffffff)))); }, true},
     {"HideKeys",                   [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_HIDE_TRACK_TAG, trackHeader(2) + key(0, {}) + key(1, {})))); }, true},
     {"MorphKeyNames",              [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_MORPH_TRACK_TAG, trackHeader(1) + key(0, name("tri"))))); }, true},

@@ -130,7 +130,7 @@ const PartCase partCases[] = {
     {"RoundedToFloat",    "0.1",                float(0.1)},
     {"BeyondFloat",       "1e39",               INF},
     {"BelowFloat",        "-1e39",              -INF},
-    {"BeyondDouble",      "1e400",              0},
+    {"BeyondDouble",      "1e400",              INF},
     {"Empty",             "",                   0},
     {"NotANumber",        "a",                  0},
     {"Comma",             "1,5",                0},

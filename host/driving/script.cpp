@@ -9,6 +9,7 @@
 
 #include "input.h"
 #include "overlaystatus.h"
+#include "regularfile.h"
 #include "rendering/wallimages.h"
 
 namespace {
@@ -58,9 +59,10 @@ bool parseModifiers(const QStringList& words, Qt::KeyboardModifiers* modifiers) 
 } // namespace
 
 bool Script::load(const QString& path, double deltaTime, QString* error, int walls) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot open script %1: %2").arg(path, file.errorString());
+    QFile file;
+    QString reason;
+    if (!regularfile::open(&file, path, {}, &reason)) {
+        *error = QStringLiteral("cannot open script %1: %2").arg(path, reason);
         return false;
     }
     return parse(path, file.readAll(), deltaTime, error, walls);
@@ -331,12 +333,14 @@ void ScriptPlayer::frameDrawn(const QVector<QImage>& images) {
 
 bool ScriptPlayer::writePng(const ScriptStep& step, QString* error) {
     const QString path = QDir(shotsDir).absoluteFilePath(step.text);
-    const QStringList failed = writeWallImages(lastImages, path, WriteFailure::Stops, screenNames);
+    QStringList reasons;
+    const QStringList failed = writeWallImages(lastImages, path, WriteFailure::Stops, screenNames,
+                                               &reasons);
     if (!failed.isEmpty()) {
-        *error = QStringLiteral("%1:%2: cannot write %3")
+        *error = QStringLiteral("%1:%2: cannot write %3: %4")
                      .arg(script.name())
                      .arg(step.line)
-                     .arg(failed.first());
+                     .arg(failed.first(), reasons.first());
         return false;
     }
     return true;

@@ -79,10 +79,13 @@ int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
     if (loop->stats().frames() > 0)
         reportLines(loop->stats().summary());
     if (wantOutput) {
-        const QStringList failed = writeWallImages(loop->images(), options.output,
-                                                   WriteFailure::Stops, loop->screenNames());
+        QStringList reasons;
+        const QStringList failed =
+            writeWallImages(loop->images(), options.output, WriteFailure::Stops,
+                            loop->screenNames(), &reasons);
         if (!failed.isEmpty())
-            return reportFailure(QStringLiteral("cannot write %1").arg(failed.first()));
+            return reportFailure(
+                QStringLiteral("cannot write %1: %2").arg(failed.first(), reasons.first()));
     }
     return 0;
 }
@@ -191,9 +194,11 @@ void WindowSession::screenshot() {
                              .arg(QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss-zzz"));
     const QString path = QDir(options.shotsDir).absoluteFilePath(name);
     // A screenshot that cannot be written is said and the session goes on.
-    for (const QString& file :
-         writeWallImages(loop->images(), path, WriteFailure::GoesOn, loop->screenNames()))
-        reportFailure(QStringLiteral("cannot write %1").arg(file));
+    QStringList reasons;
+    const QStringList failed =
+        writeWallImages(loop->images(), path, WriteFailure::GoesOn, loop->screenNames(), &reasons);
+    for (int k = 0; k < failed.size(); ++k)
+        reportFailure(QStringLiteral("cannot write %1: %2").arg(failed[k], reasons[k]));
 }
 
 void WindowSession::reportRate() {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QOpenGLContext>
+#include <QTemporaryFile>
 #include <cstdio>
 
 #include "input.h"
@@ -12,6 +13,7 @@
 #include "menucatalog.h"
 #include "menuwatch.h"
 #include "overlaystatus.h"
+#include "regularfile.h"
 #include "rendering/contextframe.h"
 #include "rendering/frameloop.h"
 #include "rendering/projection.h"
@@ -34,12 +36,15 @@ void reportProblems(const FileProblems& problems, FileProblem::Severity severity
 }
 } // namespace
 
-StageHost::StageHost(const HostOptions& options) : options(options) {}
+StageHost::StageHost(const HostOptions& options)
+    : options(options), scenarioPath(options.scenario) {}
 
 StageHost::~StageHost() = default;
 
 int StageHost::run() {
     QString error;
+    if (!takeStandardInput(&error))
+        return reportFailure(error);
     if (options.check)
         return runCheck();
     if (!loadLayout(&error) || !loadScript(&error) || !loadStage(&error) || !makeWalls(&error))
@@ -62,6 +67,28 @@ bool StageHost::loadLayout(QString* error) {
     if (options.headGiven)
         for (int i = 0; i < 3; ++i)
             layout.head.position[i] = options.head[i];
+    return true;
+}
+
+bool StageHost::takeStandardInput(QString* error) {
+    if (options.scenario != QLatin1String("-"))
+        return true;
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) {
+        *error =
+            QStringLiteral("cannot read scenario from standard input: %1").arg(in.errorString());
+        return false;
+    }
+    const QByteArray content = in.readAll();
+    standardInput = std::make_unique<QTemporaryFile>();
+    if (!standardInput->open() || standardInput->write(content) != content.size() ||
+        !standardInput->flush()) {
+        *error = QStringLiteral("cannot keep the scenario from standard input: %1")
+                     .arg(standardInput->errorString());
+        return false;
+    }
+    standardInput->close();
+    scenarioPath = standardInput->fileName();
     return true;
 }
 
@@ -112,7 +139,7 @@ bool StageHost::enterStageDirectory(QString* error) {
 
 bool StageHost::checkDefinitionFile(QString* error) {
     const QString path = definitionPath(scene->getName());
-    definition = checkDefinition(path, QFileInfo(path).absoluteFilePath());
+    definition = checkDefinition(path, QFileInfo(path).absoluteFilePath(), options.maxAttributes);
     reportProblems(definition.problems, FileProblem::Warning);
     if (!definition.failed())
         return true;
@@ -139,11 +166,11 @@ int StageHost::runCheck() {
         return reportFailure(error);
     const QString path = definitionPath(scene->getName());
     FileProblems problems;
-    definition = checkDefinition(path, QFileInfo(path).absoluteFilePath());
+    definition = checkDefinition(path, QFileInfo(path).absoluteFilePath(), options.maxAttributes);
     problems << definition.problems;
     if (!options.scenario.isEmpty()) {
         const ScenarioCheck scenario =
-            checkScenario(options.scenario, options.scenario, definition, true);
+            checkScenario(scenarioPath, options.scenario, definition, true, options.maxAttributes);
         problems << scenario.problems << checkTerrain(scenario, options.scenario);
     }
     if (scene->getName() == QLatin1String("earthstage"))
@@ -231,11 +258,22 @@ bool StageHost::readScenario(QString* error) {
     if (options.scenario.isEmpty())
         return true;
     // Objects of types that the definition does not declare, told before the scene reads.
-    reportProblems(checkScenario(options.scenario, options.scenario, definition, false).problems,
-                   FileProblem::Warning);
-    QFile file(options.scenario);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot open scenario %1").arg(options.scenario);
+    const FileProblems problems =
+        checkScenario(scenarioPath, options.scenario, definition, false, options.maxAttributes)
+            .problems;
+    reportProblems(problems, FileProblem::Warning);
+    // What the scene would not notice: too many attributes, content after the root element.
+    for (const FileProblem& problem : problems) {
+        if (problem.severity == FileProblem::Error) {
+            reportProblems(problems, FileProblem::Error);
+            *error = QStringLiteral("cannot use scenario %1").arg(options.scenario);
+            return false;
+        }
+    }
+    QFile file;
+    QString reason;
+    if (!regularfile::open(&file, scenarioPath, {}, &reason)) {
+        *error = QStringLiteral("cannot open scenario %1: %2").arg(options.scenario, reason);
         return false;
     }
     if (!scene->readScene(&file)) {
@@ -264,7 +302,7 @@ int StageHost::runSession() {
     MenuCatalog catalog;
     catalog.readDefinition(QStringLiteral("scene/%1.scn").arg(scene->getName()));
     if (!options.scenario.isEmpty())
-        catalog.readScenario(options.scenario);
+        catalog.readScenario(scenarioPath);
     MenuWatch menu(scene, &input, catalog);
     OverlayStatus status(scene, &input, &menu, catalog, scene->getName());
     status.setShown(options.window || options.overlay);

@@ -13,6 +13,7 @@
 #include "setup/screenlayout.h"
 
 class ContextFrame;
+class QTemporaryFile;
 class FrameLoop;
 class RenderView;
 class SceneInterface;
@@ -34,6 +35,9 @@ class StageHost {
   private:
     // The screens: the layout file's, or the walls of --contexts; then --stereo and --head.
     bool loadLayout(QString* error);
+    // --scenario -: standard input read whole into a temporary file, which the checks and
+    // the scene then read like any scenario file.
+    bool takeStandardInput(QString* error);
     bool loadScript(QString* error);
     bool loadStage(QString* error);
     bool loadPlugin(QString* error);
@@ -52,6 +56,9 @@ class StageHost {
 
     const HostOptions& options;
     ScreenLayout layout;
+    // The file that holds the scenario: options.scenario, or the copy of standard input.
+    QString scenarioPath;
+    std::unique_ptr<QTemporaryFile> standardInput;
     std::unique_ptr<Script> script;
     PluginHost plugin;
     DefinitionCheck definition;

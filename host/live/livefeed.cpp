@@ -12,6 +12,7 @@
 
 #include "driving/input.h"
 #include "driving/selectedobject.h"
+#include "regularfile.h"
 #include "sceneinterface.h"
 
 namespace {
@@ -49,8 +50,9 @@ LiveFeed::~LiveFeed() {
 
 bool LiveFeed::start(QString* error) {
     if (options.follow) {
-        QFile file(options.scenario);
-        if (file.open(QIODevice::ReadOnly))
+        QFile file;
+        QString reason;
+        if (regularfile::open(&file, options.scenario, {}, &reason))
             lastFileContent = file.readAll();
         watcher.addPath(options.scenario);
         watcher.addPath(QFileInfo(options.scenario).absolutePath());
@@ -194,7 +196,7 @@ void LiveFeed::refuse(const QString& source, const LiveProblem& problem) {
 
 void LiveFeed::enqueueDocument(const QByteArray& document, const QString& source) {
     LiveProblem problem;
-    if (!checkLiveDocument(document, &problem)) {
+    if (!checkLiveDocument(document, &problem, options.maxAttributes)) {
         refuse(source, problem);
         return;
     }
@@ -212,9 +214,14 @@ void LiveFeed::rereadFile() {
     // A file renamed over the watched one is a new file: watch it again.
     if (!watcher.files().contains(options.scenario) && QFileInfo::exists(options.scenario))
         watcher.addPath(options.scenario);
-    QFile file(options.scenario);
-    if (!file.open(QIODevice::ReadOnly))
-        return; // between the removal and the rename; the rename brings another change
+    QFile file;
+    QString reason;
+    if (!regularfile::open(&file, options.scenario, {}, &reason)) {
+        // Between the removal and the rename; the rename brings another change.
+        if (QFileInfo::exists(options.scenario))
+            refuse(options.scenario, {0, 0, reason});
+        return;
+    }
     ++followedReads;
     if (file.size() > options.maxDocument) {
         refuse(options.scenario, {1, 1,

@@ -94,7 +94,12 @@ bool MessageParser::header(const QByteArray& text, QVector<LiveMessage>* message
     return true;
 }
 
-bool checkLiveDocument(const QByteArray& document, LiveProblem* problem) {
+bool checkLiveDocument(const QByteArray& document, LiveProblem* problem, int maxAttributes) {
+    AttributeScan scan(maxAttributes);
+    if (!scan.feed(document)) {
+        *problem = {int(scan.line()), int(scan.column()), scan.message()};
+        return false;
+    }
     QXmlStreamReader reader(document);
     bool root = false;
     while (!reader.atEnd()) {

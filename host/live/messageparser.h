@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVector>
 
+#include "setup/attributescan.h"
+
 // Where a message or a document went wrong, and why.
 struct LiveProblem {
     int line = 0;
@@ -48,8 +50,10 @@ class MessageParser {
     bool broken = false;
 };
 
-// Checks a scenario document before the scene sees it: well formed, its root element
-// "scenario". False with *problem (line and column in the document).
-bool checkLiveDocument(const QByteArray& document, LiveProblem* problem);
+// Checks a scenario document before the scene sees it: no element of more than maxAttributes
+// attributes (a linear scan before the XML reader), well formed, its root element "scenario"
+// and nothing after it. False with *problem (line and column in the document).
+bool checkLiveDocument(const QByteArray& document, LiveProblem* problem,
+                       int maxAttributes = defaultMaxAttributes);
 
 #endif

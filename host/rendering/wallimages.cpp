@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <cstdio>
 
 namespace {
@@ -24,17 +25,57 @@ QString screenFileName(const QString& path, const QString& name) {
     return tagged(path, "-" + name);
 }
 
+bool savePng(const QImage& image, const QString& file, QString* reason) {
+    if (image.isNull()) {
+        *reason = QStringLiteral("no picture was drawn");
+        return false;
+    }
+    // The temporary file would be renamed over a device or a FIFO, or fail beside it.
+    const QFileInfo target(file);
+    if (target.exists() && !target.isFile()) {
+        *reason = target.isDir() ? QStringLiteral("is a directory, not a file")
+                                 : QStringLiteral("is not a regular file");
+        return false;
+    }
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) {
+        *reason = out.errorString();
+        return false;
+    }
+    if (!image.save(&out, "PNG")) {
+        *reason = out.error() != QFileDevice::NoError ? out.errorString()
+                                                      : QStringLiteral("cannot encode it as PNG");
+        out.cancelWriting();
+        return false;
+    }
+    // commit() does not notice a failure of the write that its close makes, so the rest is
+    // written and checked first.
+    if (!out.flush() || !out.commit()) {
+        *reason = out.errorString();
+        out.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
 QStringList writeWallImages(const QVector<QImage>& images, const QString& path,
-                            WriteFailure failure, const QStringList& names) {
+                            WriteFailure failure, const QStringList& names,
+                            QStringList* reasons) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (images.isEmpty())
+    if (images.isEmpty()) {
+        if (reasons)
+            *reasons << QStringLiteral("no picture was drawn");
         return {path};
+    }
     QStringList failed;
     for (int wall = 0; wall < images.size(); ++wall) {
         const QString file = wall < names.size() ? screenFileName(path, names[wall])
                                                  : wallFileName(path, wall, images.size());
-        if (images[wall].isNull() || !images[wall].save(file, "PNG")) {
+        QString reason;
+        if (!savePng(images[wall], file, &reason)) {
             failed << file;
+            if (reasons)
+                *reasons << reason;
             if (failure == WriteFailure::Stops)
                 break;
             continue;

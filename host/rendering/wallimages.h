@@ -18,12 +18,19 @@ QString screenFileName(const QString& path, const QString& name);
 // host ends with an error), or go on with the other walls (a screenshot).
 enum class WriteFailure { Stops, GoesOn };
 
+// Writes one picture as a PNG file through a temporary file that is renamed over file only
+// once it is written whole, so that a failed write leaves an earlier file as it was. A file
+// that exists and is not a regular file (a device, a FIFO) is not written. False with
+// *reason set when the file could not be written.
+bool savePng(const QImage& image, const QString& file, QString* reason);
+
 // Writes a frame's pictures, one per wall, as PNG files named after path by wallFileName,
-// making their folder, and says "wrote <file>" for each on standard output; with names (one per
+// making their folder, and says "wrote <file>" for each on standard output once it is
+// written; with names (one per
 // picture) the files are named after the screens by screenFileName instead. Returns the files
-// that could not be written (path itself when there is no picture), in wall order.
+// that could not be written (path itself when there is no picture), in wall order, and, when reasons is given, why, in the same order.
 QStringList writeWallImages(const QVector<QImage>& images, const QString& path,
                             WriteFailure failure = WriteFailure::Stops,
-                            const QStringList& names = {});
+                            const QStringList& names = {}, QStringList* reasons = nullptr);
 
 #endif

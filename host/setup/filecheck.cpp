@@ -6,6 +6,8 @@
 #include <QXmlStreamReader>
 #include <initializer_list>
 
+#include "regularfile.h"
+
 namespace {
 
 // The scene keeps a type's name in 31 bytes of the local 8-bit encoding.
@@ -72,6 +74,28 @@ QString readType(QXmlStreamReader& xml) {
     return QString::fromLocal8Bit(name.toLocal8Bit().left(typeNameBytes));
 }
 
+// Reads on after the root element: a second root or other content there is the reader's
+// error ("Extra content at end of document."), which the scene, reading up to the root's
+// end, would not notice.
+void readToEnd(QXmlStreamReader& xml) {
+    while (!xml.atEnd() && !xml.hasError())
+        xml.readNext();
+}
+
+// Opens path as openRegularFile does and refuses a document with an element of more than
+// maxAttributes attributes, before an XML reader sees it.
+bool openDocument(QFile* file, const QString& path, const QString& shown, QIODevice::OpenMode mode,
+                  int maxAttributes, FileProblem* problem) {
+    if (!openRegularFile(file, path, shown, mode, problem))
+        return false;
+    AttributeScan scan(maxAttributes);
+    if (!scan.scan(file)) {
+        *problem = {shown, scan.line(), scan.column(), scan.message(), FileProblem::Error};
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString FileProblem::text() const {
@@ -80,30 +104,16 @@ QString FileProblem::text() const {
 
 bool openRegularFile(QFile* file, const QString& path, const QString& shown,
                      QIODevice::OpenMode mode, FileProblem* problem) {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        *problem = wholeFile(shown, QStringLiteral("no such file"));
-        return false;
-    }
     // A FIFO or a device would block or never end; only regular files are opened.
-    if (!info.isFile()) {
-        *problem = wholeFile(shown, info.isDir() ? QStringLiteral("is a directory, not a file")
-                                                 : QStringLiteral("is not a regular file"));
+    QString reason;
+    if (!regularfile::open(file, path, mode, &reason)) {
+        *problem = wholeFile(shown, reason);
         return false;
     }
-    if (info.size() > maxCheckedFileSize) {
+    if (file->size() > maxCheckedFileSize) {
+        file->close();
         *problem = wholeFile(
             shown, QStringLiteral("is larger than %1 bytes; not checked").arg(maxCheckedFileSize));
-        return false;
-    }
-    file->setFileName(path);
-    if (!file->open(QIODevice::ReadOnly | mode)) {
-        *problem = wholeFile(shown, QStringLiteral("cannot be read: %1").arg(file->errorString()));
-        return false;
-    }
-    if (file->isSequential()) {
-        file->close();
-        *problem = wholeFile(shown, QStringLiteral("is not a regular file"));
         return false;
     }
     return true;
@@ -120,11 +130,11 @@ bool DefinitionCheck::failed() const {
     return false;
 }
 
-DefinitionCheck checkDefinition(const QString& path, const QString& shown) {
+DefinitionCheck checkDefinition(const QString& path, const QString& shown, int maxAttributes) {
     DefinitionCheck check;
     QFile file;
     FileProblem problem;
-    if (!openRegularFile(&file, path, shown, QIODevice::Text, &problem)) {
+    if (!openDocument(&file, path, shown, QIODevice::Text, maxAttributes, &problem)) {
         check.problems << problem;
         return check;
     }
@@ -159,26 +169,34 @@ DefinitionCheck checkDefinition(const QString& path, const QString& shown) {
             xml.readElementText(); // scene information
         }
     }
-    // Whatever follows the root is not read by the scene either.
+    const FileProblem noTypes = problemAt(
+        shown, xml, QStringLiteral("declares no scenario_object_type"), FileProblem::Warning);
+    readToEnd(xml);
     if (xml.hasError()) {
         check.problems << problemAt(shown, xml, xml.errorString());
         return check;
     }
     if (definition && types == 0)
-        check.problems << problemAt(shown, xml, QStringLiteral("declares no scenario_object_type"),
-                                    FileProblem::Warning);
+        check.problems << noTypes;
     check.typesKnown = definition;
     return check;
 }
 
 ScenarioCheck checkScenario(const QString& path, const QString& shown,
-                            const DefinitionCheck& definition, bool wellFormedness) {
+                            const DefinitionCheck& definition, bool wellFormedness,
+                            int maxAttributes) {
     ScenarioCheck check;
     QFile file;
     FileProblem problem;
     if (!openRegularFile(&file, path, shown, {}, &problem)) {
         if (wellFormedness)
             check.problems << problem;
+        return check;
+    }
+    AttributeScan scan(maxAttributes);
+    if (!scan.scan(&file)) {
+        check.problems << FileProblem{shown, scan.line(), scan.column(), scan.message(),
+                                      FileProblem::Error};
         return check;
     }
     QXmlStreamReader xml(&file);
@@ -222,7 +240,13 @@ ScenarioCheck checkScenario(const QString& path, const QString& shown,
         while (xml.readNextStartElement())
             xml.readElementText();
     }
-    if (xml.hasError() && wellFormedness)
+    if (xml.hasError()) {
+        if (wellFormedness)
+            check.problems << problemAt(shown, xml, xml.errorString());
+        return check;
+    }
+    readToEnd(xml);
+    if (xml.hasError())
         check.problems << problemAt(shown, xml, xml.errorString());
     return check;
 }
@@ -263,9 +287,15 @@ FileProblems checkGlobeFiles() {
                             QStringLiteral("world_map_resized.png")};
     for (const QString& name : files) {
         const QFileInfo info(name);
+        QFile file;
+        QString reason;
         if (!info.exists())
             problems << wholeFile(QDir::cleanPath(info.absoluteFilePath()),
                                   QStringLiteral("missing: earthstage draws without it"),
+                                  FileProblem::Warning);
+        else if (!regularfile::open(&file, name, {}, &reason))
+            problems << wholeFile(QDir::cleanPath(info.absoluteFilePath()),
+                                  QStringLiteral("%1: earthstage draws without it").arg(reason),
                                   FileProblem::Warning);
     }
     return problems;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "attributescan.h"
+
 // One problem in one file. Line and column count from 1; 0 and 0 stand for the file as a
 // whole (missing, unreadable, too large).
 struct FileProblem {
@@ -50,9 +52,11 @@ struct DefinitionCheck {
 };
 
 // Checks the definition at path (relative to the working directory, shown as shown): that it
-// opens, is well-formed XML with the root "scene" or "scenario" and text where the scene
-// reads text, and which types it declares.
-DefinitionCheck checkDefinition(const QString& path, const QString& shown);
+// opens, has no element of more than maxAttributes attributes, is well-formed XML with the
+// root "scene" or "scenario", text where the scene reads text and nothing after its root
+// element, and which types it declares.
+DefinitionCheck checkDefinition(const QString& path, const QString& shown,
+                                int maxAttributes = defaultMaxAttributes);
 
 // What the check of a scenario found.
 struct ScenarioCheck {
@@ -65,16 +69,18 @@ struct ScenarioCheck {
 // Checks a scenario document: its root and that it reads as the scene reads it (only with
 // wellFormedness: when the scene reads the file too, it reports that itself) and, when the
 // definition's types are known, every "object" whose "object_type" the definition does not
-// declare, with its line.
+// declare, with its line. An element of more than maxAttributes attributes and content after
+// the root element, which the scene would not notice, are errors in any case.
 ScenarioCheck checkScenario(const QString& path, const QString& shown,
-                            const DefinitionCheck& definition, bool wellFormedness);
+                            const DefinitionCheck& definition, bool wellFormedness,
+                            int maxAttributes = defaultMaxAttributes);
 
 // Checks the height map that a scenario names (path relative to the working directory): that
 // it opens and that its header can be read, with a profile count that can be used.
 FileProblems checkTerrain(const ScenarioCheck& scenario, const QString& scenarioShown);
 
 // earthstage's globe files, relative to its stage directory: a warning with the absolute path
-// of each one that is missing.
+// of each one that is missing or not a regular file.
 FileProblems checkGlobeFiles();
 
 #endif

@@ -134,7 +134,10 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                   "searched in any case"),
         "dir");
     QCommandLineOption scenarioOpt(
-        {"s", "scenario"}, described("Scenario file to read.", "none, an empty scene"), "file");
+        {"s", "scenario"},
+        described("Scenario file to read; - reads it whole from standard input first.",
+                  "none, an empty scene"),
+        "file");
     QCommandLineOption stageOpt({"d", "stage-dir"},
                                 described("Stage directory: where scene/<name>.scn and the "
                                           "files that scenarios name are looked up.",
@@ -249,6 +252,13 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         described("Largest scenario document a client or the followed file may send, in bytes.",
                   QString::number(defaultMaxDocument)),
         "bytes");
+    QCommandLineOption maxAttributesOpt(
+        "max-attributes",
+        described("Most attributes one element may have in the definition, the scenario and "
+                  "the documents of the live feed; a document with more is refused before it "
+                  "is read.",
+                  QString::number(defaultMaxAttributes)),
+        "count");
     QCommandLineOption deadlineOpt(
         "message-deadline",
         described("Seconds a client's message may stay half-sent before it is refused and the "
@@ -281,7 +291,7 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                                "x,y,z");
     parser.addOptions({screensOpt, stereoOpt, headOpt});
     parser.addOptions(
-        {followOpt, listenOpt, listenLocalOpt, maxDocumentOpt, deadlineOpt, trackerOpt});
+        {followOpt, listenOpt, listenLocalOpt, maxDocumentOpt, deadlineOpt, trackerOpt, maxAttributesOpt});
     parser.addOptions({pluginOpt,   pluginDirOpt, scenarioOpt, stageOpt,     framesOpt, sizeOpt,
                        outputOpt,   windowOpt,    viewOpt,     turnOpt,      fovOpt,    nearOpt,
                        farOpt,      scriptOpt,    shotsOpt,    commandOpt,   deltaOpt,  wandOpt,
@@ -308,7 +318,9 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     options->plugin = parser.value(pluginOpt);
     options->pluginDirs = parser.values(pluginDirOpt) + PluginHost::defaultPluginDirs();
     if (parser.isSet(scenarioOpt))
-        options->scenario = absolute(parser.value(scenarioOpt));
+        options->scenario = parser.value(scenarioOpt) == QLatin1String("-")
+                                ? QStringLiteral("-")
+                                : absolute(parser.value(scenarioOpt));
     if (parser.isSet(outputOpt))
         options->output = absolute(parser.value(outputOpt));
     if (parser.isSet(scriptOpt))
@@ -469,7 +481,7 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                                         "head make each view");
     }
     options->follow = parser.isSet(followOpt);
-    if (options->follow && options->scenario.isEmpty())
+    if (options->follow && (options->scenario.isEmpty() || options->scenario == "-"))
         return fail(QStringLiteral("--follow needs a scenario file (--scenario)"));
     if (parser.isSet(listenOpt)) {
         text = parser.value(listenOpt);
@@ -495,6 +507,16 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                 "max-document", text,
                 QStringLiteral("bytes from 1 to %1").arg(std::numeric_limits<int>::max())));
         options->maxDocument = qint64(number);
+    }
+    if (parser.isSet(maxAttributesOpt)) {
+        text = parser.value(maxAttributesOpt);
+        if (!parseWhole(text, &number))
+            return fail(notWritten("max-attributes", "a whole number of attributes", text));
+        if (!(number >= 0 && number <= double(std::numeric_limits<int>::max())))
+            return fail(outOfRange(
+                "max-attributes", text,
+                QStringLiteral("attributes from 0 to %1").arg(std::numeric_limits<int>::max())));
+        options->maxAttributes = int(number);
     }
     if (parser.isSet(deadlineOpt)) {
         text = parser.value(deadlineOpt);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "attributescan.h"
+
 const int maxContexts = 16;
 const double defaultSpeed = 2.0;
 const qint64 defaultMaxDocument = 256LL * 1024 * 1024;
@@ -47,6 +49,7 @@ struct HostOptions {
     QString listenLocal;         // local socket name to take clients on, or empty
     qint64 maxDocument = defaultMaxDocument;         // bytes of a scenario document at most
     double messageDeadline = defaultMessageDeadline; // seconds a message may stay half-sent
+    int maxAttributes = defaultMaxAttributes;        // attributes of one element at most
     QString trackerHost; // UDP address to take tracker datagrams on, or empty
     int trackerPort = 0;
 

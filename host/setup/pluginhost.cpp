@@ -20,13 +20,23 @@ QStringList PluginHost::defaultPluginDirs() {
 #ifdef STAGEVIEW_PLUGIN_DIR_FROM_BIN
     dirs << appDir + "/" STAGEVIEW_PLUGIN_DIR_FROM_BIN;
 #endif
+#if defined(STAGEVIEW_BUILD_HOST_DIR) && defined(STAGEVIEW_BUILD_PLUGIN_DIR)
+    // The build tree's plug-ins, for the host in the build tree alone: an installed or moved
+    // host never falls back on them.
+    const QString buildHost =
+        QFileInfo(QStringLiteral(STAGEVIEW_BUILD_HOST_DIR)).canonicalFilePath();
+    if (!buildHost.isEmpty() && QFileInfo(appDir).canonicalFilePath() == buildHost)
+        dirs << QStringLiteral(STAGEVIEW_BUILD_PLUGIN_DIR);
+#endif
     for (const QString& dir : QString(STAGEVIEW_PLUGIN_DIRS).split(':', Qt::SkipEmptyParts))
         dirs << dir;
     return dirs;
 }
 
 bool PluginHost::isName(const QString& plugin) {
-    return !plugin.contains('/') && !QFileInfo(plugin).isFile();
+    // A name is looked up in the plug-in folders only, whatever files the working directory
+    // holds; anything with a slash is a path.
+    return !plugin.contains('/');
 }
 
 QStringList PluginHost::distinctDirs(const QStringList& pluginDirs) {

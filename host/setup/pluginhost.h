@@ -11,12 +11,14 @@ class SceneInterface;
 class PluginHost {
   public:
     // Directories searched for a plug-in given by name: next to the program, the build
-    // tree's plug-in folder and the installed plug-in directory.
+    // tree's plug-in folder (only for the host in the build tree) and the installed plug-in
+    // directory.
     static QStringList defaultPluginDirs();
 
     // Resolves a plug-in given by file path or by name ("basicstage") to a file path.
     static QString resolve(const QString& plugin, const QStringList& pluginDirs);
-    // True when plugin is a name to look up in the plug-in directories, not a file.
+    // True when plugin is a name to look up in the plug-in directories (it holds no slash),
+    // not a path.
     static bool isName(const QString& plugin);
     // The names of the stage plug-ins in the directories, sorted.
     static QStringList stagesIn(const QStringList& pluginDirs);

@@ -1,45 +1,14 @@
 // Numbers read from the fixed columns of DEM records.
 #include "demfields.h"
 
-#include <QByteArray>
+#include "numberform.h"
 
 namespace demfields {
 
 double fieldReal(const char* text, int width) {
-    QByteArray number;
-    int k = 0;
-    while (k < width && isBlank(text[k]))
-        ++k;
-    if (k < width && (text[k] == '+' || text[k] == '-'))
-        number += text[k++];
-    int digits = 0;
-    while (k < width && isDigit(text[k])) {
-        number += text[k++];
-        ++digits;
-    }
-    if (k < width && text[k] == '.') {
-        number += text[k++];
-        while (k < width && isDigit(text[k])) {
-            number += text[k++];
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return 0;
-    if (k < width && (text[k] == 'E' || text[k] == 'e' || text[k] == 'D' || text[k] == 'd')) {
-        int m = k + 1;
-        QByteArray exponent("e");
-        if (m < width && (text[m] == '+' || text[m] == '-'))
-            exponent += text[m++];
-        if (m < width && isDigit(text[m])) {
-            while (m < width && isDigit(text[m]))
-                exponent += text[m++];
-            number += exponent;
-        }
-    }
-    bool ok = false;
-    const double value = number.toDouble(&ok);
-    return ok ? value : 0;
+    double value = 0;
+    numberform::leading(text, width, numberform::E_OR_D, &value);
+    return value;
 }
 
 SampleReader::SampleReader() {

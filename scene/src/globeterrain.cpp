@@ -12,6 +12,7 @@
 #include "contextcache.h"
 #include "glsupport.h"
 #include "logging.h"
+#include "regularfile.h"
 
 QMap<void*, int> GlobeTerrain::glListNumMap;
 std::mutex GlobeTerrain::listMutex;
@@ -39,8 +40,9 @@ GlobeTerrain::~GlobeTerrain() {
 }
 
 int GlobeTerrain::load() {
-    QFile file(QString::fromLatin1(ELEVATION_FILE));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    QString reason;
+    if (!regularfile::open(&file, QString::fromLatin1(ELEVATION_FILE), {}, &reason))
         return 404;
 
     std::unique_lock<std::shared_mutex> locker(bufferLock);

@@ -4,6 +4,7 @@
 #include <GL/freeglut.h>
 #include <QHash>
 #include <QOpenGLContext>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -132,6 +133,35 @@ void solidCubeTriangles(double size) {
 void bitmapCharacter(void* font, int character) {
     if (ensureGlut())
         glutBitmapCharacter(font, character);
+}
+
+int bitmapText(void* font, const QByteArray& text) {
+    if (text.isEmpty() || !ensureGlut())
+        return 0;
+    GLint valid = GL_FALSE;
+    glGetIntegerv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
+    if (!valid)
+        return 0;
+    GLfloat raster[4];
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, raster);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // A glyph may start a little left of the raster position: a margin of the largest font's
+    // height keeps every glyph that can touch the viewport.
+    const float margin = 24;
+    const float right = float(viewport[0]) + float(viewport[2]) + margin;
+    const int most = std::max(0, int(viewport[2]) + int(margin));
+    float x = raster[0];
+    int drawn = 0;
+    for (const char c : text) {
+        if (x >= right || drawn >= most)
+            break;
+        const unsigned char character = static_cast<unsigned char>(c);
+        glutBitmapCharacter(font, character);
+        x += float(glutBitmapWidth(font, character));
+        ++drawn;
+    }
+    return drawn;
 }
 
 void* currentContextKey() {

@@ -2,6 +2,7 @@
 #ifndef GLSUPPORT_H
 #define GLSUPPORT_H
 
+#include <QByteArray>
 #include <functional>
 
 class QObject;
@@ -31,6 +32,12 @@ void unitCubeFaces();
 
 // glutBitmapCharacter after ensureGlut; nothing without GLUT.
 void bitmapCharacter(void* font, int character);
+
+// Draws text's bytes with bitmapCharacter from the current raster position, as long as they
+// can show in the viewport: it stops once the raster position has passed the viewport's right
+// edge by more than a glyph can reach back, and after as many characters as the viewport is
+// wide. Returns the number of characters drawn (0 without GLUT or a valid raster position).
+int bitmapText(void* font, const QByteArray& text);
 
 // The key of the current context in the context-keyed caches: the current context.
 void* currentContextKey();

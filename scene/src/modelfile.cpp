@@ -126,7 +126,6 @@ class ChunkWalk {
         case LIB3DS_AMBIENT_LIGHT:
         case LIB3DS_SOLID_BGND:
         case LIB3DS_DEFAULT_VIEW:
-        case LIB3DS_MAT_ENTRY:
         case LIB3DS_MAT_AMBIENT:
         case LIB3DS_MAT_DIFFUSE:
         case LIB3DS_MAT_SPECULAR:
@@ -167,7 +166,11 @@ class ChunkWalk {
             return childrenValid(chunk, body + 20); // the target, hot spot and fall-off
         case LIB3DS_N_CAMERA:
             return childrenValid(chunk, body + 32); // position, target, roll, field of view
+        case LIB3DS_MAT_ENTRY:
+            return ++materials <= modelfile::maxListLength && childrenValid(chunk, body);
         case LIB3DS_NAMED_OBJECT: {
+            if (++objects > modelfile::maxListLength)
+                return false;
             const qint64 after = afterName(body);
             return after >= 0 && childrenValid(chunk, after);
         }
@@ -190,6 +193,12 @@ class ChunkWalk {
             return trackValid(chunk, 0);
         case LIB3DS_MORPH_TRACK_TAG:
             return trackValid(chunk, -1);
+        // Names that lib3ds reads into a node or a material before linking it into the file:
+        // one without its end within 64 bytes fails the reading and leaves it unlinked.
+        case LIB3DS_INSTANCE_NAME:
+        case LIB3DS_MAT_NAME:
+        case LIB3DS_MAT_MAPNAME:
+            return afterName(body) >= 0;
         default:
             return true;
         }
@@ -251,6 +260,8 @@ class ChunkWalk {
         if (count_at + 2 * WORD > track.end || !dword(count_at, count))
             return false;
         const qint64 keys = qint32(count); // lib3ds reads it signed
+        if (keys > modelfile::maxListLength)
+            return false;
         qint64 at = count_at + 2 * WORD;
         for (qint64 key = 0; key < keys; ++key) {
             quint16 flags = 0;
@@ -298,7 +309,7 @@ class ChunkWalk {
                         return chunkValid(part);
                     });
                 nodes.push_back(node);
-                return parts;
+                return parts && nodes.size() <= size_t(modelfile::maxListLength);
             });
         return chunks && linksEndAtTheTop(nodes);
     }
@@ -349,6 +360,8 @@ class ChunkWalk {
     }
 
     const QByteArray& data;
+    // Materials and named objects met so far in the whole file.
+    int materials = 0, objects = 0;
 };
 
 // After loading: every face index of every mesh names one of its points.

@@ -18,6 +18,13 @@ namespace modelfile {
 // reaching past its parent or the file; for a track whose keys do not fit its chunk; and for
 // keyframer nodes whose parent links come back to a node. Data that does not start like a
 // 3DS file passes: lib3ds reports its failure itself.
+//
+// lib3ds puts every key of a track, every keyframer node, every named object and every
+// material into a linked list by walking it from its start, which takes time quadratic in the
+// list's length; a file is refused when any such list would be longer than maxListLength, so
+// that the time lib3ds takes stays linear in the file's size (at most maxListLength steps for
+// each entry, and every entry takes bytes of its own).
+const int maxListLength = 4096;
 bool chunksValid(const QByteArray& data);
 
 // The bytes of a model file as lib3ds reads them through a Lib3dsIo; a read past the end

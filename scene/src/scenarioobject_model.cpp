@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "modelfile.h"
+#include "regularfile.h"
 
 namespace {
 
@@ -41,9 +42,12 @@ FileStamp stampOf(const char* filename) {
 // Reads the file once and has lib3ds read those same bytes once they pass the check; null
 // when the file cannot be read, lib3ds fails, or the check refuses the model.
 Lib3dsFile* readModelFile(const char* model_filename) {
-    QFile input(QString::fromLocal8Bit(model_filename));
-    if (!input.open(QIODevice::ReadOnly))
+    QFile input;
+    QString reason;
+    if (!regularfile::open(&input, QString::fromLocal8Bit(model_filename), {}, &reason)) {
+        std::fprintf(stderr, "Error %s: %s\n", model_filename, qPrintable(reason));
         return nullptr;
+    }
     const QByteArray data = input.readAll();
     input.close();
     return modelfile::read(data);

@@ -7,6 +7,7 @@
 
 #include "floatrange.h"
 #include "qtcompat.h"
+#include "numberform.h"
 
 namespace scenariotext {
 
@@ -44,17 +45,12 @@ inline bool plainDecimal(const qtcompat::TextView& text, double* value) {
     return true;
 }
 
-// One part of a vector text: a decimal number with a point whatever the locale, narrowed to
-// float; anything that is not a number gives 0. Values beyond float's range become infinite
-// explicitly instead of through an out-of-range conversion.
+// One part of a vector text, read by the one number conversion (numberform) and narrowed to
+// float; anything that is not a number gives 0. The plain form takes the short way.
 inline float toVectorPart(const qtcompat::TextView& text) {
     double value = 0;
-    if (!plainDecimal(text, &value)) {
-        bool ok = false;
-        value = text.toDouble(&ok);
-        if (!ok)
-            return 0.0f;
-    }
+    if (!plainDecimal(text, &value))
+        value = numberform::toDouble(text.constData(), text.size());
     return narrowToFloat(value);
 }
 

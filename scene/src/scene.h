@@ -69,6 +69,10 @@ class Scene : public QObject, public SceneInterface {
     // Command menu.
     void updateCommandPosition();
     void updateCommand();
+    // True while the open menu belongs to an object that no longer exists.
+    bool menuObjectGone() const;
+    // Closes such a menu: the wand selects objects again and no entry is pointed at.
+    void closeMenuOfGoneObject();
 
     // Copies the view and the wand for a frame or a pick pass, under inputMutex.
     void copyViewAndWand(float view_position[3], float view_direction[3], float wand_position[3]);
@@ -108,6 +112,8 @@ class Scene : public QObject, public SceneInterface {
     // guard then reads as null instead of leaving a dangling reference.
     QPointer<ScenarioObject> pointedScenarioObject;
     QPointer<ScenarioObject> selectedScenarioObject;
+    // Whether the open menu was opened on a selected object (else it is the scene's).
+    bool menuOfObject = false;
     bool simulationMode;
     QReadWriteLock lock;
     // Guards viewPosition, viewDirection and wandPosition between the input operations, which

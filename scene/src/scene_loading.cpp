@@ -2,6 +2,7 @@
 #include "scene.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -11,19 +12,24 @@
 #include "logging.h"
 #include "precondition.h"
 #include "qtcompat.h"
+#include "regularfile.h"
 #include "scenarioobject.h"
 #include "scenariotext.h"
 #include "scenedefinitionreader.h"
 
 void Scene::readSceneDefinition() {
-    QFile file(QStringLiteral("scene/") + getName() + QStringLiteral(".scn"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    const QString path = QStringLiteral("scene/") + getName() + QStringLiteral(".scn");
+    QFile file;
+    QString reason;
+    if (!regularfile::open(&file, path, QIODevice::Text, &reason)) {
         std::fprintf(stderr, "ERROR: cannot open scene definition file\n");
+        if (QFileInfo::exists(path))
+            std::fprintf(stderr, "ERROR: %s: %s\n", qPrintable(path), qPrintable(reason));
         return;
     }
     SceneDefinitionReader reader(&sceneDefinition);
     SCENE_DEBUG() << "read scene definition";
-    if (!reader.read(&file))
+    if (!reader.read(&file, path))
         std::fprintf(stderr, "ERROR: cannot read scene definition file\n");
 }
 
@@ -34,6 +40,8 @@ bool Scene::readScene(QIODevice* device) {
             xml_reader.raiseError(QObject::tr("The file is not an Scenario file."));
         } else {
             readScenario();
+            // A menu open on an object that this reading removed closes with it.
+            closeMenuOfGoneObject();
 
             const QString terrainName = scenarioInfoList.value(QStringLiteral("terrain"));
             if (!terrainName.isEmpty()) {

@@ -35,7 +35,9 @@ void Scene::drawCommand(bool selection_mode) {
     glGetFloatv(GL_CURRENT_COLOR, color);
     glDisable(GL_LIGHTING);
 
-    QVector<Command*>* commands = menuCommands(selectedScenarioObject.data(), &sceneDefinition);
+    // The menu of an object that is gone is never drawn as the scene's.
+    QVector<Command*>* commands =
+        menuObjectGone() ? nullptr : menuCommands(selectedScenarioObject.data(), &sceneDefinition);
     if (commands) {
         glPushMatrix();
         glTranslatef(commandPosition[0], commandPosition[1], commandPosition[2]);
@@ -70,9 +72,9 @@ void Scene::drawCommand(bool selection_mode) {
                 else
                     glColor3f(0, 0, 0);
                 glRasterPos3f(0.1f, 0.1f, 0.1f);
-                const QByteArray name = commands->at(i)->getName().toLocal8Bit();
-                for (char c : name)
-                    glsupport::bitmapCharacter(GLUT_BITMAP_TIMES_ROMAN_24, (unsigned char)c);
+                // Only what can show: a very long name costs no more than a screenful.
+                glsupport::bitmapText(GLUT_BITMAP_TIMES_ROMAN_24,
+                                      commands->at(i)->getName().toLocal8Bit());
             }
             glPopMatrix();
         }
@@ -81,6 +83,20 @@ void Scene::drawCommand(bool selection_mode) {
 
     glColor4fv(color);
     setGLBoolean(GL_LIGHTING, lighting);
+}
+
+bool Scene::menuObjectGone() const {
+    return wandMode == SELECT_COMMAND && menuOfObject && selectedScenarioObject.isNull();
+}
+
+void Scene::closeMenuOfGoneObject() {
+    if (!menuObjectGone())
+        return;
+    SCENE_DEBUG() << "the menu's object is gone: change to wandMode: SELECT_OBJECT";
+    wandMode = SELECT_OBJECT;
+    menuOfObject = false;
+    pointedCommandNum = -1;
+    selectedCommandNum = -1;
 }
 
 void Scene::updateCommandPosition() {
@@ -122,5 +138,6 @@ void Scene::updateCommand() {
     pointedCommandNum = -1;
     selectedCommandNum = -1;
     wandMode = SELECT_OBJECT;
+    menuOfObject = false;
     buttonReleased[QStringLiteral("button3")] = false;
 }

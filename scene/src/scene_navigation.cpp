@@ -92,6 +92,7 @@ void Scene::updateScene(double delta_time) {
     }
 
     // Button 3 belongs to the selection or to the open menu, then button 1 toggles the menu.
+    closeMenuOfGoneObject();
     if (wandMode == SELECT_OBJECT)
         updateSelectedScenarioObject();
     else
@@ -105,6 +106,7 @@ void Scene::updateScene(double delta_time) {
         } else {
             SCENE_DEBUG() << "change to wandMode: SELECT_COMMAND";
             wandMode = SELECT_COMMAND;
+            menuOfObject = !selectedScenarioObject.isNull();
             updateCommandPosition();
         }
     }

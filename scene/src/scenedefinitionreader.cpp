@@ -4,12 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
+#include <cstdio>
 
 #include "command.h"
 #include "environmentfactor.h"
 #include "logging.h"
+#include "numberform.h"
 #include "precondition.h"
 #include "qtcompat.h"
+#include "regularfile.h"
 #include "scenarioobjecttype.h"
 #include "scenedefinition.h"
 
@@ -23,13 +26,25 @@ SceneDefinitionReader::SceneDefinitionReader(SceneDefinition* scene_definition)
 // Every object read is adopted by the definition as it is made; nothing is released here.
 SceneDefinitionReader::~SceneDefinitionReader() {}
 
-bool SceneDefinitionReader::read(QIODevice* device) {
-    xml_reader.setDevice(device);
-    if (QFile* file = qobject_cast<QFile*>(device)) {
-        const QString path = QFileInfo(*file).canonicalFilePath();
-        if (!path.isEmpty() && !openDocuments.contains(path))
-            openDocuments << path;
+bool SceneDefinitionReader::read(QIODevice* device, const QString& path) {
+    bool pushed = false;
+    const QFile* file = qobject_cast<QFile*>(device);
+    const QString canonical = !path.isEmpty() ? QFileInfo(path).canonicalFilePath()
+                              : file          ? QFileInfo(*file).canonicalFilePath()
+                                              : QString();
+    if (!canonical.isEmpty() && !chain->contains(canonical)) {
+        chain->append(canonical);
+        pushed = true;
     }
+    if (readDocument(device))
+        followScenes(namedScenes);
+    if (pushed)
+        chain->removeLast();
+    return !xml_reader.hasError();
+}
+
+bool SceneDefinitionReader::readDocument(QIODevice* device) {
+    xml_reader.setDevice(device);
 
     if (xml_reader.readNextStartElement()) {
         if (xml_reader.name() == QLatin1String("scene")) {
@@ -129,20 +144,44 @@ void SceneDefinitionReader::readScenario() {
         const QString path = readText(&ok);
         if (!ok)
             return;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            xml_reader.raiseError(QObject::tr("Cannot read Scene file."));
-            return;
-        }
-        // A document already being read along this chain would be read without end.
-        const QString canonical = QFileInfo(file).canonicalFilePath();
-        if (openDocuments.contains(canonical)) {
+        namedScenes << path;
+    }
+}
+
+void SceneDefinitionReader::followScenes(const QStringList& paths) {
+    for (const QString& path : paths) {
+        if (depth >= maxNestingDepth) {
+            std::fprintf(stderr, "ERROR: %s: scene definition documents nested deeper than %d\n",
+                         qPrintable(path), maxNestingDepth);
             xml_reader.raiseError(QObject::tr("Parse error in Scene file."));
             return;
         }
+        QFile file;
+        QString reason;
+        if (!regularfile::open(&file, path, QIODevice::Text, &reason)) {
+            std::fprintf(stderr, "ERROR: %s: %s\n", qPrintable(path), qPrintable(reason));
+            xml_reader.raiseError(QObject::tr("Cannot read Scene file."));
+            return;
+        }
+        // A document already read along this chain would be read without end.
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (chain->contains(canonical)) {
+            xml_reader.raiseError(QObject::tr("Parse error in Scene file."));
+            return;
+        }
+        // The document is read whole and closed; only then are the documents it names read.
         SceneDefinitionReader reader(sceneDefinition);
-        reader.openDocuments = openDocuments;
-        if (!reader.read(&file)) {
+        reader.chain = chain;
+        reader.depth = depth + 1;
+        chain->append(canonical);
+        bool read = reader.readDocument(&file);
+        file.close();
+        if (read) {
+            reader.followScenes(reader.namedScenes);
+            read = !reader.xml_reader.hasError();
+        }
+        chain->removeLast();
+        if (!read) {
             xml_reader.raiseError(QObject::tr("Parse error in Scene file."));
             return;
         }
@@ -182,13 +221,13 @@ void SceneDefinitionReader::readProperty() {
             type->setPropName(text.toLocal8Bit().constData());
             break;
         case 1:
-            type->setPropInit(text.toFloat());
+            type->setPropInit(numberform::toFloat(text));
             break;
         case 2:
-            type->setPropMax(text.toFloat());
+            type->setPropMax(numberform::toFloat(text));
             break;
         default:
-            type->setPropMin(text.toFloat());
+            type->setPropMin(numberform::toFloat(text));
         }
     });
 }
@@ -239,13 +278,13 @@ void SceneDefinitionReader::readEnvironmentFactor() {
             factor->setName(text.toLocal8Bit().constData());
             break;
         case 1:
-            factor->setInitial(text.toFloat());
+            factor->setInitial(numberform::toFloat(text));
             break;
         case 2:
-            factor->setMax(text.toFloat());
+            factor->setMax(numberform::toFloat(text));
             break;
         default:
-            factor->setMin(text.toFloat());
+            factor->setMin(numberform::toFloat(text));
         }
     });
 }

@@ -23,13 +23,24 @@ class SceneDefinitionReader {
     SceneDefinitionReader(const SceneDefinitionReader&) = delete;
     SceneDefinitionReader& operator=(const SceneDefinitionReader&) = delete;
 
-    bool read(QIODevice* device);
+    // The deepest nesting of scenario documents that name further documents: the document
+    // given to read is level 0, a document that a level-n document names is level n + 1.
+    static const int maxNestingDepth = 64;
+
+    // Reads the document on device; path, when given, is the file it was opened from (a file
+    // opened from a descriptor has no name of its own), else a file's own name is taken.
+    bool read(QIODevice* device, const QString& path = QString());
     QString errorString() const;
     static QString readScenarioSceneName(QIODevice* device);
 
   private:
+    // Reads one document: a definition, or the names that a scenario document lists.
+    bool readDocument(QIODevice* device);
     void readSceneDefinition();
     void readScenario();
+    // Reads the documents that a scenario document named, each closed before the documents
+    // it names in turn are read.
+    void followScenes(const QStringList& paths);
     void readScenarioObjectType();
     void readProperty();
     void readCommand();
@@ -52,9 +63,14 @@ class SceneDefinitionReader {
     QVector<Command*> commandVector;
     QVector<ScenarioObjectType*> scenarioObjectTypeVector;
     QVector<EnvironmentFactor*> environmentFactorVector;
-    // Canonical paths of the documents being read along the chain of nested scenario
-    // documents that led to this reader, its own included: a document named again is a cycle.
-    QStringList openDocuments;
+    // Canonical paths of the documents along the chain of nested scenario documents that led
+    // to this reader, its own included: a document named again is a cycle. One list for the
+    // whole chain, so that memory stays linear in its depth.
+    QStringList ownChain;
+    QStringList* chain = &ownChain;
+    int depth = 0;
+    // The documents that the scenario document read names, in order.
+    QStringList namedScenes;
 };
 
 #endif

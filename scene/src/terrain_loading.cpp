@@ -1,6 +1,8 @@
 // Terrain: reading USGS ASCII DEM files, and the flat grid laid out after an image.
 #include "terrain.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <algorithm>
 #include <cfloat>
@@ -15,6 +17,7 @@
 #include "demfields.h"
 #include "demlayout.h"
 #include "qtcompat.h"
+#include "regularfile.h"
 
 namespace {
 
@@ -265,9 +268,15 @@ void placeProfiles(const Geometry& g, int rows, int* cols, float** elevations,
 } // namespace
 
 int Terrain::load(const char* fname) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(fname, "r"), &std::fclose);
+    QString reason;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(regularfile::openStream(fname, &reason),
+                                               &std::fclose);
     if (!file) {
-        std::fprintf(stderr, "Error %s: File not found\n", fname);
+        // A name that does not open as a file is "not found"; a file of another kind is named.
+        if (QFileInfo::exists(QString::fromLocal8Bit(fname)))
+            std::fprintf(stderr, "Error %s: %s\n", fname, qPrintable(reason));
+        else
+            std::fprintf(stderr, "Error %s: File not found\n", fname);
         return 404;
     }
     const DemBytes dem(file.get());
@@ -399,7 +408,13 @@ int Terrain::load(const char* fname) {
 }
 
 int Terrain::loadTexture(const char* fname) {
-    const QImage image(QString::fromLocal8Bit(fname));
+    QImage image;
+    QFile file;
+    QString reason;
+    if (regularfile::open(&file, QString::fromLocal8Bit(fname), {}, &reason))
+        image.load(&file, nullptr);
+    else if (QFileInfo::exists(QString::fromLocal8Bit(fname)))
+        std::fprintf(stderr, "Error %s: %s\n", fname, qPrintable(reason));
     std::printf("image.width() = %d, image.height() = %d\n", image.width(), image.height());
     const QImage textureImage = image.isNull() ? QImage() : qtcompat::toGLFormat(image);
     std::printf("textureImage.width() = %d, textureImage.height() = %d\n", textureImage.width(),

@@ -2,11 +2,14 @@
 #include "earthstage.h"
 
 #include <GL/gl.h>
+#include <QFile>
+#include <QImage>
 
 #include "contextcache.h"
 #include "glsupport.h"
 #include "logging.h"
 #include "qtcompat.h"
+#include "regularfile.h"
 #include "scenarioobject.h"
 #include "scenelock.h"
 
@@ -28,7 +31,12 @@ void EarthStage::initializeScene() {
 
     globeTerrain.load();
 
-    const QImage image(QStringLiteral("world_map_resized.png"));
+    // Only a regular file: a FIFO in its place would keep the scene waiting.
+    QImage image;
+    QFile file;
+    QString reason;
+    if (regularfile::open(&file, QStringLiteral("world_map_resized.png"), {}, &reason))
+        image.load(&file, nullptr);
     SCENE_DEBUG() << QString::asprintf("image.width() = %d, image.height() = %d\n", image.width(),
                                        image.height());
     textureImage = image.isNull() ? QImage() : qtcompat::toGLFormat(image);
