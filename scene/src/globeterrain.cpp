@@ -12,6 +12,7 @@
 #include "contextcache.h"
 #include "glsupport.h"
 #include "logging.h"
+#include "sharedlists.h"
 
 QMap<void*, int> GlobeTerrain::glListNumMap;
 std::mutex GlobeTerrain::listMutex;
@@ -20,6 +21,8 @@ namespace {
 
 const char* const ELEVATION_FILE = "../../data/globe/elevation_map/g10g";
 const qint16 OCEAN = -500;
+// Fewer strips than this to a band are not worth a helper context.
+const int BAND_STRIPS = 8;
 
 // Ends the context-destruction hooks of the list map before the map itself goes, should
 // the library be unloaded while contexts live on.
@@ -89,8 +92,21 @@ void GlobeTerrain::draw() {
         const GLuint list = glGenLists(1);
         if (list == 0)
             return 0;
+        // A large mesh is compiled in bands of strips, one list each, all at once on helper
+        // contexts; the one list calls them in order. They read the buffer under this lock.
+        const int strips = std::max(0, elevationNumRow - 2);
+        const int bands = std::min(sharedlists::parallelism(), std::max(1, strips / BAND_STRIPS));
+        std::vector<unsigned> bandLists;
+        if (bands > 1)
+            bandLists = sharedlists::compile(bands, [this, strips, bands](int k) {
+                compileRows(1 + int(qint64(strips) * k / bands),
+                            1 + int(qint64(strips) * (k + 1) / bands));
+            });
         glNewList(list, GL_COMPILE);
-        compileMesh();
+        if (bandLists.empty())
+            compileMesh();
+        for (unsigned band : bandLists)
+            glCallList(band);
         glEndList();
         return int(list);
     };
@@ -101,6 +117,10 @@ void GlobeTerrain::draw() {
 }
 
 void GlobeTerrain::compileMesh() const {
+    compileRows(1, elevationNumRow - 1);
+}
+
+void GlobeTerrain::compileRows(int first, int end) const {
     const int skip = 1;
     // Each strip goes into the list as one vertex array of float normals and positions,
     // 24 bytes a vertex, in the order of the vertex pairs: row i + skip, then row i. The
@@ -109,7 +129,7 @@ void GlobeTerrain::compileMesh() const {
     std::vector<float> strip(std::size_t(pairs) * 12);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glInterleavedArrays(GL_N3F_V3F, 0, strip.data());
-    for (int i = 1; i < elevationNumRow - 1 && pairs > 0; i += skip) {
+    for (int i = first; i < end && pairs > 0; i += skip) {
         float* out = strip.data();
         for (int j = 1; j < elevationNumCol - 1; j += skip) {
             for (int row : {i + skip, i}) {
