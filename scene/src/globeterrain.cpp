@@ -85,23 +85,33 @@ void GlobeTerrain::draw() {
         return;
     // The first draw in this context. Only this context's thread builds its list, so the map
     // is only locked to look up and record; the buffer is held against a load meanwhile.
-    auto compile = [this] {
+    bool drawn = false;
+    auto compile = [this, &drawn] {
         std::shared_lock<std::shared_mutex> buffer(bufferLock);
         if (elevationNumCol == 0)
             return 0;
         const GLuint list = glGenLists(1);
         if (list == 0)
             return 0;
-        // A large mesh is compiled in bands of strips, one list each, all at once on helper
-        // contexts; the one list calls them in order. They read the buffer under this lock.
+        // A large mesh is compiled in bands of strips, one list each, on helper contexts, a few
+        // bands per helper so that the first ones are soon there; the one list calls them in
+        // order. They read the buffer under this lock. The first frame draws each band as
+        // soon as it is there, in order, while the later ones are still compiled.
         const int strips = std::max(0, elevationNumRow - 2);
-        const int bands = std::min(sharedlists::parallelism(), std::max(1, strips / BAND_STRIPS));
+        const int threads = sharedlists::parallelism();
+        const int bands =
+            threads > 1 ? std::min(4 * threads, std::max(1, strips / BAND_STRIPS)) : 1;
         std::vector<unsigned> bandLists;
-        if (bands > 1)
-            bandLists = sharedlists::compile(bands, [this, strips, bands](int k) {
-                compileRows(1 + int(qint64(strips) * k / bands),
-                            1 + int(qint64(strips) * (k + 1) / bands));
-            });
+        if (bands > 1) {
+            bandLists = sharedlists::compile(
+                bands,
+                [this, strips, bands](int k) {
+                    compileRows(1 + int(qint64(strips) * k / bands),
+                                1 + int(qint64(strips) * (k + 1) / bands));
+                },
+                [](int, unsigned band) { glCallList(band); });
+            drawn = true;
+        }
         glNewList(list, GL_COMPILE);
         if (bandLists.empty())
             compileMesh();
@@ -112,7 +122,7 @@ void GlobeTerrain::draw() {
     };
     const int list =
         ContextCache(glListNumMap, listMutex, listWatch()).findOrBuild(context, compile);
-    if (list > 0)
+    if (list > 0 && !drawn)
         glCallList(GLuint(list));
 }
 

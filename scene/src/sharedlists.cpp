@@ -7,7 +7,9 @@
 #include <QOpenGLContext>
 #include <QThread>
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace sharedlists {
 
@@ -44,46 +46,76 @@ int parallelism() {
     return std::max(1, std::min(MOST, QThread::idealThreadCount()));
 }
 
-std::vector<unsigned> compile(int count, const std::function<void(int)>& fill) {
+std::vector<unsigned> compile(int count, const std::function<void(int)>& fill,
+                              const std::function<void(int, unsigned)>& ready) {
     std::vector<unsigned> lists(std::size_t(std::max(0, count)), 0);
     if (count <= 0)
         return lists;
     QOpenGLContext* current = helpersPossible() ? QOpenGLContext::currentContext() : nullptr;
+    // Half the cores: the other half is left to the caller's drawing of the lists made.
+    const int wanted = current ? std::min(count, std::max(1, parallelism() / 2)) : 0;
+    // The helpers take the lists in order, the next one each time one is done; done tells
+    // which are, made or not.
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::vector<char> done(lists.size(), 0);
+    int next = 0;
     // Surfaces are made here, where a window would have to be if the platform needs one; each
     // helper makes, uses and destroys its context on its own thread.
     std::vector<std::unique_ptr<QOffscreenSurface>> surfaces;
     std::vector<std::unique_ptr<QThread>> helpers;
-    for (int k = 1; current && k < count; ++k) {
+    for (int h = 0; h < wanted; ++h) {
         auto surface = std::make_unique<QOffscreenSurface>(current->screen());
         surface->setFormat(current->format());
         surface->create();
         if (!surface->isValid())
             break;
         QOffscreenSurface* own = surface.get();
-        unsigned* list = &lists[std::size_t(k)];
-        helpers.emplace_back(QThread::create([current, own, list, k, &fill] {
+        helpers.emplace_back(QThread::create([&, own] {
             QOpenGLContext context;
             context.setFormat(current->format());
             context.setShareContext(current);
             context.setScreen(current->screen());
-            if (!context.create() || !context.makeCurrent(own))
-                return;
-            *list = compileHere(k, fill);
-            // Finished before the drawing context calls it.
-            glFinish();
-            context.doneCurrent();
+            const bool usable = context.create() && context.makeCurrent(own);
+            for (;;) {
+                int k;
+                {
+                    std::lock_guard<std::mutex> locker(mutex);
+                    k = next++;
+                }
+                if (k >= count)
+                    break;
+                unsigned list = 0;
+                if (usable) {
+                    list = compileHere(k, fill);
+                    // Finished before the drawing context calls it.
+                    glFinish();
+                }
+                std::lock_guard<std::mutex> locker(mutex);
+                lists[std::size_t(k)] = list;
+                done[std::size_t(k)] = 1;
+                finished.notify_all();
+            }
+            if (usable)
+                context.doneCurrent();
         }));
         surfaces.push_back(std::move(surface));
         helpers.back()->start();
     }
-    lists[0] = compileHere(0, fill);
+    // In order: each list as soon as it is there, made here when no helper made it.
+    for (int k = 0; k < count; ++k) {
+        if (!helpers.empty()) {
+            std::unique_lock<std::mutex> locker(mutex);
+            finished.wait(locker, [&] { return done[std::size_t(k)] != 0; });
+        }
+        unsigned& list = lists[std::size_t(k)];
+        if (list == 0)
+            list = compileHere(k, fill);
+        if (list != 0 && ready)
+            ready(k, list);
+    }
     for (const auto& helper : helpers)
         helper->wait();
-    helpers.clear();
-    surfaces.clear();
-    for (int k = 1; k < count; ++k)
-        if (lists[std::size_t(k)] == 0)
-            lists[std::size_t(k)] = compileHere(k, fill);
     return lists;
 }
 
