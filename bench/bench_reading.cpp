@@ -206,7 +206,7 @@ static const int registered =
     figures::addPaired("scenario re-read (debug off) / plain pass", "BM_ScenarioReread/manual_time",
                        1.5) +
     figures::addPaired("scenario first read (debug on) / plain pass",
-                       "BM_ScenarioFirstReadDebug/manual_time", 0) +
+                       "BM_ScenarioFirstReadDebug/manual_time", 2) +
     figures::addPaired("scenario re-read (debug on) / plain pass",
-                       "BM_ScenarioRereadDebug/manual_time", 0) +
+                       "BM_ScenarioRereadDebug/manual_time", 2) +
     figures::addPaired("definition read / plain pass", "BM_DefinitionRead/manual_time", 1.5);

@@ -37,13 +37,11 @@ def series(runs, pattern):
     return sorted(points, key=lambda p: p[0])
 
 
-def chart(path, title, xlabel, ylabel, lines, logx=False):
+def chart(path, title, xlabel, ylabel, lines):
     fig, ax = plt.subplots(figsize=(6.4, 4.0), dpi=100)
     for label, xs, ys in lines:
         if xs:
             ax.plot(xs, ys, marker="o", label=label)
-    if logx:
-        ax.set_xscale("log")
     ax.set_title(title)
     ax.set_xlabel(xlabel)
     ax.set_ylabel(ylabel)
@@ -65,12 +63,11 @@ def main():
     pick = series(runs, r"BM_PickPass/(\d+)/manual_time")
     chart(f"{out}/chart-frame.png", "Frame and pick pass", "objects", "ms",
           [("frame", [n for n, _ in pick], [r["baseline_ms"] for _, r in pick]),
-           ("pick pass", [n for n, _ in pick], [r["measured_ms"] for _, r in pick])],
-          logx=True)
+           ("pick pass", [n for n, _ in pick], [r["measured_ms"] for _, r in pick])])
 
     read = series(runs, r"BM_ScenarioSize/(\d+)")
     chart(f"{out}/chart-reading.png", "Reading a scenario (first read)", "objects", "ms",
-          [("read", [n for n, _ in read], [r["ms"] for _, r in read])], logx=True)
+          [("read", [n for n, _ in read], [r["ms"] for _, r in read])])
 
     threads = series(runs, r"BM_RenderThreads/(\d+)/real_time")
     chart(f"{out}/chart-threads.png", "Frames of 1,000 objects, all rendering threads together",

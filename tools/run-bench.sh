@@ -23,11 +23,13 @@ cmake --build "$build" -j"$(nproc)" --target stageview_bench
 args=()
 if [ -n "$charts" ]; then
   # The charted series only, the fastest of three repetitions of each.
+  results=$(mktemp -t stageview-charts.XXXXXX.json)
+  trap 'rm -f "$results"' EXIT
   STAGEVIEW_BENCH_CHARTS=1 "$root/tools/with-display.sh" "$build/bench/stageview_bench" \
     --benchmark_color=false --benchmark_repetitions=3 \
     --benchmark_filter='^BM_(PickPass|ScenarioSize|RenderThreads|DemSize)/' \
-    --benchmark_out="$charts/bench-charts.json" --benchmark_out_format=json "$@" >/dev/null
-  /usr/bin/python3 "$root/tools/bench-charts.py" "$charts/bench-charts.json" "$charts"
+    --benchmark_out="$results" --benchmark_out_format=json "$@" >/dev/null
+  /usr/bin/python3 "$root/tools/bench-charts.py" "$results" "$charts"
   echo "charts written to $charts"
   exit 0
 fi
