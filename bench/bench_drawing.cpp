@@ -204,13 +204,27 @@ void BM_MenuLabel(benchmark::State& state) {
     window.doneCurrent();
 }
 
+// The figures' object counts, and for the charts the counts from 1,000 to 100,000.
+void objectCounts(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(10000);
+    if (figures::chartMode())
+        b->Arg(2000)->Arg(5000)->Arg(20000)->Arg(50000)->Arg(100000);
+}
+
+// The figures' thread counts, and eight threads for the chart.
+void threadCounts(benchmark::internal::Benchmark* b) {
+    b->Arg(1)->Arg(2)->Arg(4);
+    if (figures::chartMode())
+        b->Arg(8);
+}
+
 } // namespace
 
 BENCHMARK(BM_MenuLabel)->Arg(100)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PickPass)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickPass)->Apply(objectCounts)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneColourPass)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderThreads)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderThreads)->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static const int registered =
     figures::addPaired("pick pass / frame, 1,000 objects", "BM_PickPass/1000/manual_time", 1.0) +

@@ -127,9 +127,15 @@ void BM_ModelDraws(benchmark::State& state) {
     window.doneCurrent();
 }
 
+// A pair takes a second or more on the full model: enough pairs for a steady median.
+void enoughPairs(benchmark::internal::Benchmark* b) {
+    if (!figures::shortMode())
+        b->MinTime(5);
+}
+
 } // namespace
 
-BENCHMARK(BM_ModelDraws)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelDraws)->Apply(enoughPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 static const int registered = figures::addPaired(
     "model drawn 100 times / its triangles from memory", "BM_ModelDraws/manual_time", 1.2);

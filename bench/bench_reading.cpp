@@ -155,6 +155,23 @@ void BM_DefinitionRead(benchmark::State& state) {
         });
 }
 
+// For the chart: a first read of a scenario of range(0) objects, debug output off; making and
+// destroying the scene is not timed.
+void BM_ScenarioSize(benchmark::State& state) {
+    benchdata::definitionFile(10, 2, 1);
+    const QString path = benchdata::scenarioFile(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<Scene>();
+        scene->readSceneDefinition();
+        state.ResumeTiming();
+        readInto(*scene, path, state);
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+}
+
 // A scenario pair takes seconds: a few more pairs on the full inputs steady the median.
 void morePairs(benchmark::internal::Benchmark* b) {
     if (!figures::shortMode())
@@ -172,13 +189,24 @@ BENCHMARK(BM_ScenarioFirstReadDebug)
 BENCHMARK(BM_ScenarioRereadDebug)->Apply(morePairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DefinitionRead)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+static benchmark::internal::Benchmark* const scenarioSizes =
+    figures::chartMode() ? benchmark::RegisterBenchmark("BM_ScenarioSize", BM_ScenarioSize)
+                               ->RangeMultiplier(10)
+                               ->Range(1000, 100000)
+                               ->Arg(2000)
+                               ->Arg(5000)
+                               ->Arg(20000)
+                               ->Arg(50000)
+                               ->Unit(benchmark::kMillisecond)
+                         : nullptr;
+
 static const int registered =
     figures::addPaired("scenario first read (debug off) / plain pass",
                        "BM_ScenarioFirstRead/manual_time", 1.5) +
     figures::addPaired("scenario re-read (debug off) / plain pass", "BM_ScenarioReread/manual_time",
                        1.5) +
     figures::addPaired("scenario first read (debug on) / plain pass",
-                       "BM_ScenarioFirstReadDebug/manual_time", 0) +
+                       "BM_ScenarioFirstReadDebug/manual_time", 2) +
     figures::addPaired("scenario re-read (debug on) / plain pass",
-                       "BM_ScenarioRereadDebug/manual_time", 0) +
+                       "BM_ScenarioRereadDebug/manual_time", 2) +
     figures::addPaired("definition read / plain pass", "BM_DefinitionRead/manual_time", 1.5);

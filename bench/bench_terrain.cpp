@@ -102,6 +102,20 @@ void BM_DemLoad(benchmark::State& state) {
         });
 }
 
+// For the chart: loading a DEM of range(0) profiles of as many samples, with line feeds, and
+// its size in MB as a counter.
+void BM_DemSize(benchmark::State& state) {
+    const QString path = benchdata::demFile(int(state.range(0)), true);
+    const QByteArray name = QFile::encodeName(path);
+    Terrain terrain;
+    QuietStderr quiet;
+    for (auto _ : state) {
+        if (terrain.load(name.constData()) != 0)
+            state.SkipWithError("DEM load failed");
+    }
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
+}
+
 int globeRows() {
     return figures::shortMode() ? 12 : GlobeTerrain::MAX_ROWS;
 }
@@ -277,6 +291,17 @@ void onceOnFullTile(benchmark::internal::Benchmark* b) {
 } // namespace
 
 BENCHMARK(BM_DemLoad)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+static benchmark::internal::Benchmark* const demSizes =
+    figures::chartMode() ? benchmark::RegisterBenchmark("BM_DemSize", BM_DemSize)
+                               ->Arg(151)
+                               ->Arg(301)
+                               ->Arg(601)
+                               ->Arg(901)
+                               ->Arg(1201)
+                               ->Arg(1801)
+                               ->Arg(2401)
+                               ->Unit(benchmark::kMillisecond)
+                         : nullptr;
 BENCHMARK(BM_GlobeLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobeArray)->Apply(onceOnFullTile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobeCompile)->Apply(onceOnFullTile)->Unit(benchmark::kMillisecond);
@@ -287,7 +312,7 @@ static const int registered =
                        "BM_DemLoad/1/manual_time", 3) +
     figures::addPaired("globe tile load / plain read", "BM_GlobeLoad/manual_time", 1.5) +
     figures::add(
-        {"globe list compile (first frame) / plain array", "BM_GlobeCompile", "BM_GlobeArray", 0}) +
+        {"globe list compile (first frame) / plain array", "BM_GlobeCompile", "BM_GlobeArray", 3}) +
     figures::add({"globe list replay (later frame), ms / plain array", "BM_GlobeCompile",
                   "BM_GlobeArray", 0, 0, "replay_ms", "build_ms"}) +
     figures::add({"globe list: MB resident / plain array", "BM_GlobeCompile", "BM_GlobeArray", 0, 0,
@@ -295,4 +320,4 @@ static const int registered =
     figures::add({"globe list compile: peak MB / plain array", "BM_GlobeCompile", "BM_GlobeArray",
                   0, 0, "peak_MB", "peak_MB"}) +
     figures::add(
-        {"globe list: bytes per vertex", "BM_GlobeCompile", "", 24, 0, "bytes_per_vertex"});
+        {"globe list: bytes per vertex", "BM_GlobeCompile", "", 25, 0, "bytes_per_vertex"});

@@ -24,9 +24,21 @@ int addPaired(const std::string& name, const std::string& benchmark, double targ
     return add(figure);
 }
 
-bool shortMode() {
-    const char* value = std::getenv("STAGEVIEW_BENCH_SHORT");
+namespace {
+
+bool switchedOn(const char* variable) {
+    const char* value = std::getenv(variable);
     return value && *value && std::string(value) != "0";
+}
+
+} // namespace
+
+bool shortMode() {
+    return switchedOn("STAGEVIEW_BENCH_SHORT");
+}
+
+bool chartMode() {
+    return switchedOn("STAGEVIEW_BENCH_CHARTS");
 }
 
 // Colours only on a terminal: the table is also read from logs.

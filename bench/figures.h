@@ -33,6 +33,9 @@ int addPaired(const std::string& name, const std::string& benchmark, double targ
 
 // True when the suite runs in its short mode (CI): small inputs, few iterations.
 bool shortMode();
+// True when the suite runs for the charts of how cost grows (STAGEVIEW_BENCH_CHARTS=1): the
+// series of sizes that the charts plot are registered besides the figures' own.
+bool chartMode();
 
 // Keeps the real time per iteration (in seconds) of every finished benchmark, the fastest of
 // its repetitions, with that run's counters, and prints the usual console table as well.

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%d benchmark runs failed\n", collector.errors());
         return 1;
     }
-    // In short mode the suite only has to run; timings on tiny inputs mean nothing.
-    return figures::shortMode() ? 0 : (missed > 0 ? 2 : 0);
+    // In short mode the suite only has to run; timings on tiny inputs mean nothing. A run for
+    // the charts measures series, not figures.
+    return figures::shortMode() || figures::chartMode() ? 0 : (missed > 0 ? 2 : 0);
 }

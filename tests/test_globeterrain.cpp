@@ -15,6 +15,7 @@
 #include "globeterrain.h"
 #include "glsupport.h"
 #include "glwindow.h"
+#include "sharedlists.h"
 
 namespace {
 
@@ -33,6 +34,15 @@ class ProbeGlobe : public GlobeTerrain {
         std::lock_guard<std::mutex> locker(listMutex);
         return glListNumMap.contains(context);
     }
+    // The whole mesh compiled in one list by the current context alone, and called.
+    void drawInOneList() const {
+        const GLuint list = glGenLists(1);
+        glNewList(list, GL_COMPILE);
+        compileMesh();
+        glEndList();
+        glCallList(list);
+        glDeleteLists(list, 1);
+    }
 };
 
 QStringList loadDebug(GlobeTerrain& globe) {
@@ -45,11 +55,15 @@ struct Vertex {
     float col, row, height;
 };
 
+bool operator==(const Vertex& a, const Vertex& b) {
+    return a.col == b.col && a.row == b.row && a.height == b.height;
+}
+
 // The triangles that draw produces, in the view of lookDown over columns [0, width] and rows
 // [0, depth] of the mesh, as mesh coordinates.
 std::vector<std::array<Vertex, 3>> feedback(const std::function<void()>& draw, float width,
-                                            float depth) {
-    std::vector<GLfloat> buffer(1 << 22);
+                                            float depth, std::size_t floats = 1 << 22) {
+    std::vector<GLfloat> buffer(floats);
     glFeedbackBuffer(GLsizei(buffer.size()), GL_3D, buffer.data());
     glRenderMode(GL_FEEDBACK);
     draw();
@@ -259,6 +273,40 @@ TEST(GlobeContexts, FirstDrawsInSeveralThreadsAtOnce) {
         [](int) { lookDown(COLS, 6); });
     for (size_t count : counts)
         EXPECT_EQ(count, 3u * (2u * 10798 - 2)) << "three strips in every context";
+}
+
+// A tile large enough to be compiled in bands on helper contexts gives the triangles, in the
+// same order, and the lit picture of the mesh compiled by one context in one list.
+TEST(GlobeBands, GiveTheMeshOfOneList) {
+    const int rows = 34; // 32 strips: bands of 8 strips
+    GlobeStage stage;
+    stage.writeTile(
+        GlobeStage::tile(rows, [](int r, int c) { return qint16((r * 37 + c * 11) % 3000); }));
+    ProbeGlobe globe;
+    loadDebug(globe);
+    GLWindow window(256, 256);
+    ASSERT_TRUE(window.makeCurrent());
+    if (sharedlists::parallelism() < 2)
+        GTEST_SKIP() << "one core: no helper contexts";
+    const std::size_t floats = std::size_t(rows) * 2 * COLS * 11;
+    auto picture = [&](const std::function<void()>& draw) {
+        lookDown(COLS, rows, 256);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        draw();
+        return window.backBuffer();
+    };
+    lookDown(COLS, rows, 256);
+    const auto banded = feedback([&] { globe.draw(); }, COLS, rows, floats);
+    lookDown(COLS, rows, 256);
+    const auto whole = feedback([&] { globe.drawInOneList(); }, COLS, rows, floats);
+    EXPECT_EQ(banded.size(), std::size_t(globe.rows() - 2) * (2 * 10798 - 2));
+    EXPECT_TRUE(banded == whole) << "the banded mesh differs from the one list's";
+    const QImage drawn = picture([&] { globe.draw(); });
+    EXPECT_NE(drawn, picture([] {})) << "the mesh covers the picture";
+    EXPECT_EQ(drawn, picture([&] { globe.drawInOneList(); }));
+    window.doneCurrent();
 }
 
 TEST(GlobeLoad, RowsBeyondTheBufferAreIgnored) {

@@ -83,6 +83,41 @@ TEST(TerrainLoad, SameGridWithAndWithoutLineFeeds) {
     }
 }
 
+// A file of 800,000 samples, large enough to be read on several threads, profile by profile.
+struct LargeCase {
+    const char* name;
+    bool lineFeeds;
+    int cutFromEnd; // bytes taken off the end: the last profile is then incomplete
+    int profilesKept;
+};
+
+// clang-format off
+const LargeCase largeCases[] = {
+    {"Plain",              false, 0,   2000},
+    {"LineFeeds",          true,  0,   2000},
+    {"CutInTheLastProfile", false, 1500, 1999},
+};
+// clang-format on
+
+class TerrainLargeLoad : public ::testing::TestWithParam<LargeCase> {};
+
+TEST_P(TerrainLargeLoad, EverySampleOfEveryWholeProfileInPlace) {
+    const LargeCase& c = GetParam();
+    DemFixture dem = numbered(2000, 400);
+    dem.lineFeeds = c.lineFeeds;
+    QByteArray bytes = dem.bytes();
+    bytes.chop(c.cutFromEnd);
+    Terrain terrain;
+    EXPECT_EQ(loadBytes(terrain, bytes), c.profilesKept == 2000 ? 0 : 1);
+    EXPECT_EQ(terrain.getCenterX(), 30.0f * (c.profilesKept / 2));
+    for (int i = 0; i < c.profilesKept; ++i) {
+        for (int j = 0; j < 400; ++j)
+            ASSERT_EQ(at(terrain, i, j), float(100 * i + j)) << i << "," << j;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TerrainLargeLoad, ::testing::ValuesIn(largeCases), CaseName());
+
 TEST(TerrainLoad, SameGridWithCarriageReturnsAndLineFeeds) {
     DemFixture dem = numbered(4, 400);
     dem.lineFeeds = true;

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth
   gdal-bin python3-gdal libgdal-dev
   clang-14 libclang-rt-14-dev
+  python3-matplotlib
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -13,6 +13,7 @@
 #include "glsupport.h"
 #include "logging.h"
 #include "regularfile.h"
+#include "sharedlists.h"
 
 QMap<void*, int> GlobeTerrain::glListNumMap;
 std::mutex GlobeTerrain::listMutex;
@@ -21,6 +22,8 @@ namespace {
 
 const char* const ELEVATION_FILE = "../../data/globe/elevation_map/g10g";
 const qint16 OCEAN = -500;
+// Fewer strips than this to a band are not worth a helper context.
+const int BAND_STRIPS = 8;
 
 // Ends the context-destruction hooks of the list map before the map itself goes, should
 // the library be unloaded while contexts live on.
@@ -84,25 +87,52 @@ void GlobeTerrain::draw() {
         return;
     // The first draw in this context. Only this context's thread builds its list, so the map
     // is only locked to look up and record; the buffer is held against a load meanwhile.
-    auto compile = [this] {
+    bool drawn = false;
+    auto compile = [this, &drawn] {
         std::shared_lock<std::shared_mutex> buffer(bufferLock);
         if (elevationNumCol == 0)
             return 0;
         const GLuint list = glGenLists(1);
         if (list == 0)
             return 0;
+        // A large mesh is compiled in bands of strips, one list each, on helper contexts, a few
+        // bands per helper so that the first ones are soon there; the one list calls them in
+        // order. They read the buffer under this lock. The first frame draws each band as
+        // soon as it is there, in order, while the later ones are still compiled.
+        const int strips = std::max(0, elevationNumRow - 2);
+        const int threads = sharedlists::parallelism();
+        const int bands =
+            threads > 1 ? std::min(4 * threads, std::max(1, strips / BAND_STRIPS)) : 1;
+        std::vector<unsigned> bandLists;
+        if (bands > 1) {
+            bandLists = sharedlists::compile(
+                bands,
+                [this, strips, bands](int k) {
+                    compileRows(1 + int(qint64(strips) * k / bands),
+                                1 + int(qint64(strips) * (k + 1) / bands));
+                },
+                [](int, unsigned band) { glCallList(band); });
+            drawn = true;
+        }
         glNewList(list, GL_COMPILE);
-        compileMesh();
+        if (bandLists.empty())
+            compileMesh();
+        for (unsigned band : bandLists)
+            glCallList(band);
         glEndList();
         return int(list);
     };
     const int list =
         ContextCache(glListNumMap, listMutex, listWatch()).findOrBuild(context, compile);
-    if (list > 0)
+    if (list > 0 && !drawn)
         glCallList(GLuint(list));
 }
 
 void GlobeTerrain::compileMesh() const {
+    compileRows(1, elevationNumRow - 1);
+}
+
+void GlobeTerrain::compileRows(int first, int end) const {
     const int skip = 1;
     // Each strip goes into the list as one vertex array of float normals and positions,
     // 24 bytes a vertex, in the order of the vertex pairs: row i + skip, then row i. The
@@ -111,7 +141,7 @@ void GlobeTerrain::compileMesh() const {
     std::vector<float> strip(std::size_t(pairs) * 12);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glInterleavedArrays(GL_N3F_V3F, 0, strip.data());
-    for (int i = 1; i < elevationNumRow - 1 && pairs > 0; i += skip) {
+    for (int i = first; i < end && pairs > 0; i += skip) {
         float* out = strip.data();
         for (int j = 1; j < elevationNumCol - 1; j += skip) {
             for (int row : {i + skip, i}) {

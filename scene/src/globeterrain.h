@@ -27,7 +27,11 @@ class GlobeTerrain {
   protected:
     // The interior normal, without bounds checks: the point has neighbours on all sides.
     void interiorNormal(int x, int z, float* normal) const;
+    // The whole mesh into the list being compiled: compileRows over every strip.
     void compileMesh() const;
+    // The strips between rows i and i + 1 for i from first to end - 1, in that order, one
+    // vertex array each.
+    void compileRows(int first, int end) const;
 
     qint16* elevationData;
     int elevationNumRow;

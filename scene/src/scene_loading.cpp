@@ -51,12 +51,16 @@ bool Scene::readScene(QIODevice* device) {
 
             // The dump walks every object; with the debug output off it is skipped whole.
             if (sceneLog().isDebugEnabled()) {
+                DebugLines lines = SCENE_DEBUG_LINES();
                 for (auto it = scenarioObjectList.constBegin(); it != scenarioObjectList.constEnd();
                      ++it) {
-                    SCENE_DEBUG() << "\nscenarioObject:" << it.key();
+                    lines << "\nscenarioObject:" << it.key();
+                    lines.send();
                     const QMap<QString, QString>& fields = *it.value()->getFieldValueList();
-                    for (auto field = fields.constBegin(); field != fields.constEnd(); ++field)
-                        SCENE_DEBUG() << field.key() << ":" << field.value();
+                    for (auto field = fields.constBegin(); field != fields.constEnd(); ++field) {
+                        lines << field.key() << ":" << field.value();
+                        lines.send();
+                    }
                 }
             }
         }
@@ -110,6 +114,9 @@ void Scene::readScenario() {
         return scenarioObjectList.lowerBound(id);
     };
 
+    // One line per object when the debug output is on.
+    const bool debug = sceneLog().isDebugEnabled();
+    DebugLines lines = SCENE_DEBUG_LINES();
     while (xml_reader.readNextStartElement()) {
         if (xml_reader.name() == QLatin1String("object")) {
             const QXmlStreamAttributes attributes = xml_reader.attributes();
@@ -117,7 +124,10 @@ void Scene::readScenario() {
                 attributes.value(QLatin1String("object_id")).toString();
             const qtcompat::TextView object_type_name =
                 attributes.value(QLatin1String("object_type"));
-            SCENE_DEBUG() << "object " << scenario_object_id << ": " << object_type_name;
+            if (debug) {
+                lines << "object " << scenario_object_id << ": " << object_type_name;
+                lines.send();
+            }
 
             // One search at most: the place found is where a new object goes.
             Place position = placeOf(scenario_object_id);

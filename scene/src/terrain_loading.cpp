@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QThread>
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "demfields.h"
@@ -265,6 +267,93 @@ void placeProfiles(const Geometry& g, int rows, int* cols, float** elevations,
     }
 }
 
+// Elevations from stored samples: voids, the header's resolution and unit.
+struct Elevations {
+    bool unitResolution;
+    double resolution;
+    float unit;
+    float operator()(int stored) const {
+        if (stored <= demlayout::VOID_LIMIT)
+            return std::numeric_limits<float>::quiet_NaN();
+        return unitResolution ? float(stored) * unit : float(double(stored) * resolution) * unit;
+    }
+};
+
+// The samples of a profile in fixed columns whose first record begins at start, up to count
+// of them, record after record: read into values when Read, else only counted. Returns how
+// many the file holds; start is left at the profile's last record.
+template <bool Read>
+int fixedSamples(const DemBytes& dem, long& start, int count, float* values,
+                 const Elevations& elevation) {
+    const demfields::SampleReader& samples = demfields::sampleReader();
+    const char* record = dem.at(start);
+    int length = dem.recordLength(start);
+    int at = demlayout::FIRST_SAMPLE;
+    int j = 0;
+    while (j < count) {
+        if (demlayout::pastLastField(at)) {
+            start = dem.recordStart(start + demlayout::RECORD_LENGTH);
+            record = dem.at(start);
+            length = dem.recordLength(start);
+            at = 0;
+        }
+        // The fields of this record that the file holds, up to the profile's end.
+        const int fields =
+            std::min({count - j, (demlayout::LAST_FIELD_START - at) / demlayout::SAMPLE_WIDTH + 1,
+                      (length - at) / demlayout::SAMPLE_WIDTH});
+        if (fields <= 0)
+            break;
+        if (Read) {
+            for (const int end = j + fields; j < end; ++j, at += demlayout::SAMPLE_WIDTH)
+                values[j] = elevation(samples.read(record + at));
+        } else {
+            j += fields;
+            at += fields * demlayout::SAMPLE_WIDTH;
+        }
+    }
+    return j;
+}
+
+// A profile in fixed columns whose samples are read after the walk over the file.
+struct Deferred {
+    long start;
+    int count;
+    float* values;
+    int profile;
+};
+
+// Reads the deferred profiles' samples and first northings, large files on several threads
+// at once: each profile is read on its own from its records, into its own places.
+void readDeferred(const DemBytes& dem, const std::vector<Deferred>& deferred,
+                  const Elevations& elevation, std::vector<double>& northings) {
+    auto readRange = [&](std::size_t first, std::size_t end) {
+        for (std::size_t k = first; k < end; ++k) {
+            long start = deferred[k].start;
+            northings[std::size_t(deferred[k].profile)] =
+                demfields::fieldReal(dem.at(start), demlayout::FIRST_NORTHING);
+            fixedSamples<true>(dem, start, deferred[k].count, deferred[k].values, elevation);
+        }
+    };
+    std::size_t samples = 0;
+    for (const Deferred& profile : deferred)
+        samples += std::size_t(profile.count);
+    // A thread pays for itself on a quarter of a million samples or so.
+    const std::size_t threads =
+        std::min<std::size_t>({std::size_t(std::max(1, QThread::idealThreadCount())), 8,
+                               samples / 250000 + 1, deferred.size()});
+    if (threads <= 1) {
+        readRange(0, deferred.size());
+        return;
+    }
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(readRange, deferred.size() * t / threads,
+                             deferred.size() * (t + 1) / threads);
+    readRange(0, deferred.size() / threads);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
 } // namespace
 
 int Terrain::load(const char* fname) {
@@ -306,16 +395,9 @@ int Terrain::load(const char* fname) {
     float** elevations = capacity > 0 ? new float*[capacity] : nullptr;
     std::vector<double> northings;
     northings.reserve(size_t(capacity));
-    const demfields::SampleReader& samples = demfields::sampleReader();
-    const float none = std::numeric_limits<float>::quiet_NaN();
-    const bool unitResolution = g.resolution == 1;
-    const float elev_unit = g.unit;
-    auto elevation = [&](int stored) {
-        if (stored <= demlayout::VOID_LIMIT)
-            return none;
-        return unitResolution ? float(stored) * elev_unit
-                              : float(double(stored) * g.resolution) * elev_unit;
-    };
+    const Elevations elevation{g.resolution == 1, g.resolution, g.unit};
+    // Profiles in fixed columns are walked first, their samples read after the walk.
+    std::vector<Deferred> deferred;
     int complete = 0;
     bool endsEarly = false;
     // Profiles whose numbers are not in their columns are read as numbers in order, and so are
@@ -346,7 +428,7 @@ int Terrain::load(const char* fname) {
             northing = header[5];
         } else {
             count = demfields::fieldInt(dem.at(start), demlayout::SAMPLE_COUNT);
-            northing = demfields::fieldReal(dem.at(start), demlayout::FIRST_NORTHING);
+            // Read with the samples, after the walk.
         }
         if (count < 0) {
             std::fprintf(stderr, "Error %s: profile %d has a sample count of %d\n", fname, i + 1,
@@ -369,25 +451,11 @@ int Terrain::load(const char* fname) {
                 values[j] = elevation(toInt(value));
             pos = numbers.position(dem);
         } else {
-            const char* record = dem.at(start);
-            int at = demlayout::FIRST_SAMPLE;
-            while (j < count) {
-                if (demlayout::pastLastField(at)) {
-                    start = dem.recordStart(start + demlayout::RECORD_LENGTH);
-                    record = dem.at(start);
-                    length = dem.recordLength(start);
-                    at = 0;
-                }
-                // The fields of this record that the file holds, up to the profile's end.
-                const int fields = std::min(
-                    {count - j, (demlayout::LAST_FIELD_START - at) / demlayout::SAMPLE_WIDTH + 1,
-                     (length - at) / demlayout::SAMPLE_WIDTH});
-                if (fields <= 0)
-                    break;
-                for (const int end = j + fields; j < end; ++j, at += demlayout::SAMPLE_WIDTH)
-                    values[j] = elevation(samples.read(record + at));
-            }
+            const long first = start;
+            j = fixedSamples<false>(dem, start, count, nullptr, elevation);
             pos = start + demlayout::RECORD_LENGTH;
+            if (j == count)
+                deferred.push_back({first, count, values, i});
         }
         if (j < count) {
             delete[] values;
@@ -399,6 +467,7 @@ int Terrain::load(const char* fname) {
         northings.push_back(northing);
         complete = i + 1;
     }
+    readDeferred(dem, deferred, elevation, northings);
     if (endsEarly)
         std::fprintf(stderr, "Error %s: file ends in profile %d of %d\n", fname, complete + 1,
                      rows);
