@@ -95,10 +95,14 @@ int readLeading(const Char* text, int size, Exponent exponent, double* value) {
     }
     bool ok = false;
     double converted = token.toDouble(&ok);
-    // The token is a number, so a failed conversion is one out of double's range: too large
-    // comes back infinite, too small as 0.
-    if (!ok && !std::isinf(converted))
-        converted = 0;
+    // The token is a number, so a failed conversion is one out of double's range: too small
+    // (a negative exponent) is 0, too large infinite. Qt versions differ in what they return
+    // then, so the value is set here.
+    if (!ok) {
+        const int e = token.indexOf('e');
+        const bool tooSmall = e >= 0 && e + 1 < token.size() && token[e + 1] == '-';
+        converted = tooSmall ? 0 : (negative ? -1 : 1) * std::numeric_limits<double>::infinity();
+    }
     *value = negative && converted == 0 ? -0.0 : converted;
     return k;
 }
