@@ -26,6 +26,14 @@ void RecordingScene::recordHost(const QString& name, const double value[3]) {
     record(call);
 }
 
+void RecordingScene::recordHost(const QString& name, const QByteArray& data) {
+    SceneCall call;
+    call.kind = SceneCall::Host;
+    call.text = name;
+    call.data = data;
+    record(call);
+}
+
 bool RecordingScene::readScene(QIODevice* device) {
     // The document is read whole first, so that the same bytes can be sent on.
     SceneCall call;

@@ -18,6 +18,7 @@ class RecordingScene : public SceneInterface {
     SceneCallLog take();
     // A value of the host's own that every node needs, recorded in its place among the calls.
     void recordHost(const QString& name, const double value[3]);
+    void recordHost(const QString& name, const QByteArray& data);
 
     QString getName() override { return scene->getName(); }
     QObject* getQObject() override { return scene->getQObject(); }

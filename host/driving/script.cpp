@@ -343,5 +343,7 @@ bool ScriptPlayer::writePng(const ScriptStep& step, QString* error) {
                      .arg(failed.first(), reasons.first());
         return false;
     }
+    if (pictureHook)
+        pictureHook(path);
     return true;
 }

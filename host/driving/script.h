@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVector>
 #include <Qt>
+#include <functional>
 
 class SceneInput;
 
@@ -78,6 +79,8 @@ class ScriptPlayer {
     void frameDrawn(const QVector<QImage>& images);
     // The screens' names for the pictures' files (empty: walls, numbered).
     void setScreenNames(const QStringList& names) { screenNames = names; }
+    // Called with each picture's path once its files are written.
+    void setPictureHook(std::function<void(const QString&)> hook) { pictureHook = std::move(hook); }
 
   private:
     bool writePng(const ScriptStep& step, QString* error);
@@ -88,6 +91,7 @@ class ScriptPlayer {
     int position = 0;
     int framesLeft = -1; // of the Frames step at position; -1 before it starts
     QVector<QImage> lastImages;
+    std::function<void(const QString&)> pictureHook;
     QStringList screenNames;
 };
 

@@ -43,6 +43,7 @@ int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
     if (script) {
         ScriptPlayer player(*script, input, options.shotsDir);
         player.setScreenNames(loop->screenNames());
+        player.setPictureHook(loop->pictureHook());
         double deltaTime = 0;
         bool keepImage = false;
         ScriptPlayer::Result result;
@@ -92,10 +93,10 @@ int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
 
 WindowSession::WindowSession(const HostOptions& options, FrameLoop* loop,
                              const QVector<RenderView*>& views, SceneInput* input,
-                             const Script* script)
-    : options(options), loop(loop), views(views), input(input) {
+                             const Script* script, const QVector<int>& screens)
+    : options(options), loop(loop), views(views), screens(screens), input(input) {
     for (int wall = 0; wall < views.size(); ++wall) {
-        auto* windowInput = new WindowInput(views[wall], input, wall);
+        auto* windowInput = new WindowInput(views[wall], input, screens.value(wall, wall));
         windowInputs << windowInput;
         connect(windowInput, &WindowInput::screenshotRequested, this,
                 [this] { wantScreenshot = true; });
@@ -112,6 +113,7 @@ WindowSession::WindowSession(const HostOptions& options, FrameLoop* loop,
     if (script) {
         player = std::make_unique<ScriptPlayer>(*script, input, options.shotsDir);
         player->setScreenNames(loop->screenNames());
+        player->setPictureHook(loop->pictureHook());
         for (WindowInput* windowInput : qAsConst(windowInputs))
             windowInput->setEnabled(false);
     }
@@ -125,7 +127,7 @@ WindowSession::~WindowSession() = default;
 
 int WindowSession::run() {
     for (int wall = 0; wall < views.size(); ++wall)
-        input->setPixelSize(wall, views[wall]->pixelSize());
+        input->setPixelSize(screens.value(wall, wall), views[wall]->pixelSize());
     sinceReport.start();
     timer.start();
     qGuiApp->exec();

@@ -21,7 +21,8 @@ class WindowInput;
 
 // Runs a script (or a number of frames) as fast as it goes and writes the PNG of the last
 // frame if asked, one per wall. With clients to take and no --frames, the run waits for the
-// first client and, after the script if any, runs until the last client has gone. Returns the process's exit status.
+// first client and, after the script if any, runs until the last client has gone. Returns the
+// process's exit status.
 int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
                 const Script* script, LiveFeed* feed = nullptr);
 
@@ -32,7 +33,7 @@ class WindowSession : public QObject {
 
   public:
     WindowSession(const HostOptions& options, FrameLoop* loop, const QVector<RenderView*>& views,
-                  SceneInput* input, const Script* script);
+                  SceneInput* input, const Script* script, const QVector<int>& screens = {});
     ~WindowSession() override;
     // Returns the process's exit status once the session ends. The windows stay open until
     // the caller has stopped the rendering threads.
@@ -47,6 +48,7 @@ class WindowSession : public QObject {
     const HostOptions& options;
     FrameLoop* loop;
     QVector<RenderView*> views;
+    QVector<int> screens; // the layout's screen of each view (empty: the view's own index)
     SceneInput* input;
     QVector<WindowInput*> windowInputs;
     std::unique_ptr<ScriptPlayer> player;

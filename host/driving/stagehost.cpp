@@ -8,6 +8,9 @@
 #include <QTemporaryFile>
 #include <cstdio>
 
+#include "cluster/clusterlink.h"
+#include "cluster/clustersync.h"
+#include "cluster/recordingscene.h"
 #include "input.h"
 #include "live/livefeed.h"
 #include "menucatalog.h"
@@ -47,12 +50,21 @@ int StageHost::run() {
         return reportFailure(error);
     if (options.check)
         return runCheck();
-    if (!loadLayout(&error) || !loadScript(&error) || !loadStage(&error) || !makeWalls(&error))
+    if (!startCluster(&error) || !loadLayout(&error) || !assignScreens(&error) ||
+        !loadScript(&error) || !loadStage(&error))
+        return reportFailure(error);
+    if (link)
+        checkClusterFiles();
+    if (!makeWalls(&error))
         return reportFailure(error);
     if (scene->getName() == QLatin1String("earthstage"))
         reportProblems(checkGlobeFiles(), FileProblem::Warning);
     makeFrameLoop();
-    if (!loop->start(&error) || !readScenario(&error))
+    if (!loop->start(&error))
+        return finish(reportFailure(error));
+    if (link && link->rank() > 0)
+        return finish(runFollower());
+    if (!readScenario(&error))
         return finish(reportFailure(error));
     return finish(runSession());
 }
@@ -93,7 +105,8 @@ bool StageHost::takeStandardInput(QString* error) {
 }
 
 bool StageHost::loadScript(QString* error) {
-    if (options.script.isEmpty())
+    // In a cluster run only rank 0 plays the script.
+    if (options.script.isEmpty() || (link && link->rank() > 0))
         return true;
     script = std::make_unique<Script>();
     return script->load(options.script, options.deltaTime, error, layout.screens.size());
@@ -186,10 +199,12 @@ bool StageHost::makeWalls(QString* error) {
     // own context.
     const int walls = layout.screens.size();
     const bool quad = layout.stereo == StereoMode::Quad;
-    for (int wall = 0; wall < walls; ++wall) {
+    for (int wall = 0; wall < walls; ++wall)
+        headings << (layout.namedFiles ? 0.0 : wallHeading(wall, walls, options.wallAngle));
+    for (int wall : qAsConst(screensHere)) {
         const LayoutScreen& screen = layout.screens[wall];
         QOpenGLContext* share =
-            options.shareLists && wall > 0 ? views.front()->glContext() : nullptr;
+            options.shareLists && !views.empty() ? views.front()->glContext() : nullptr;
         views.push_back(std::make_unique<RenderView>(stereoSurfaceSize(layout.stereo, screen.size),
                                                      false, share, quad));
         RenderView* view = views.back().get();
@@ -211,7 +226,6 @@ bool StageHost::makeWalls(QString* error) {
                          .arg(wall + 1);
             return false;
         }
-        headings << (layout.namedFiles ? 0.0 : wallHeading(wall, walls, options.wallAngle));
         viewList << view;
         if (layout.namedFiles)
             view->setTitle(
@@ -239,18 +253,34 @@ void StageHost::makeFrameLoop() {
     }
     QVector<ContextFrame*> frameList;
     const Viewer viewer(layout);
-    for (int wall = 0; wall < viewList.size(); ++wall) {
+    for (int wall : qAsConst(screensHere)) {
         frames.push_back(std::make_unique<ContextFrame>(
-            viewList[wall], viewer.screenView(wall, options.zNear, options.zFar), wall + 1));
+            viewList[frameList.size()], viewer.screenView(wall, options.zNear, options.zFar),
+            wall + 1));
         frames.back()->setEyes(viewer.eyes());
         frameList << frames.back().get();
     }
+    // Rank 0 drives its scene through a recording of the calls, which the others replay.
+    if (link && link->rank() == 0) {
+        recording = std::make_unique<RecordingScene>(scene);
+        scene = recording.get();
+    }
     loop = std::make_unique<FrameLoop>(scene, frameList, threads);
-    if (layout.namedFiles) {
+    if (layout.namedFiles || link) {
+        // In a cluster run each process writes only its own screens' pictures, so walls are
+        // named by their number in the whole layout.
         QStringList names;
-        for (const LayoutScreen& screen : qAsConst(layout.screens))
-            names << screen.name;
+        for (int wall : qAsConst(screensHere))
+            names << (layout.namedFiles ? layout.screens[wall].name : QString::number(wall + 1));
         loop->setScreenNames(names);
+    }
+    if (link) {
+        QVector<ScreenView> all;
+        for (int wall = 0; wall < layout.screens.size(); ++wall)
+            all << viewer.screenView(wall, options.zNear, options.zFar);
+        loop->setLayoutScreens(screensHere, all);
+        sync = std::make_unique<ClusterSync>(link.get(), loop.get(), scene);
+        loop->setBeforeSwap([this] { sync->beforeSwap(); });
     }
 }
 
@@ -321,8 +351,8 @@ int StageHost::runSession() {
         QString error;
         if (!tracker->start(options.trackerHost, options.trackerPort, &error))
             return reportFailure(error);
-        std::printf("stagehost: tracker datagrams on udp %s:%d\n",
-                    qPrintable(options.trackerHost), tracker->port());
+        std::printf("stagehost: tracker datagrams on udp %s:%d\n", qPrintable(options.trackerHost),
+                    tracker->port());
         std::fflush(stdout);
     }
     if (tracker) {
@@ -343,7 +373,14 @@ int StageHost::runSession() {
             if (live)
                 status.setFeedLine(live->summary());
             loop->setOverlay(status.text());
+            // The frame's calls, up to the end of its update, go to the other processes.
+            if (sync)
+                sync->sendFrame();
         });
+    if (sync) {
+        sync->lead(recording.get(), [&input] { return input.wandWall(); });
+        loop->setPictureHook([this](const QString& path) { sync->recordPicture(path); });
+    }
     loop->setOverlay(status.text());
 
     for (const QString& command : qAsConst(options.commands))
@@ -351,11 +388,13 @@ int StageHost::runSession() {
 
     int result = 0;
     if (options.window) {
-        WindowSession session(options, loop.get(), viewList, &input, script.get());
+        WindowSession session(options, loop.get(), viewList, &input, script.get(), screensHere);
         result = session.run();
     } else {
         result = runHeadless(options, loop.get(), &input, script.get(), live);
     }
+    if (sync)
+        sync->sendEnd();
     loop->setUpdateHooks({}, {});
     loop->setEyesSource({});
     input.setTracker({}, layout.tracker);

@@ -12,8 +12,11 @@
 #include "setup/pluginhost.h"
 #include "setup/screenlayout.h"
 
+class ClusterLink;
+class ClusterSync;
 class ContextFrame;
 class QTemporaryFile;
+class RecordingScene;
 class FrameLoop;
 class RenderView;
 class SceneInterface;
@@ -49,6 +52,12 @@ class StageHost {
     void makeFrameLoop();
     bool readScenario(QString* error);
     int runSession();
+    // Cluster runs: the link to the other processes, this one's screens, the files every
+    // process must hold alike, and the run of a process other than rank 0.
+    bool startCluster(QString* error);
+    bool assignScreens(QString* error);
+    void checkClusterFiles();
+    int runFollower();
     // Every exit once the frame loop exists: the rendering threads stop and hand their
     // contexts back, and the scene is deleted with a context current, before the contexts
     // go with their windows.
@@ -59,6 +68,11 @@ class StageHost {
     // The file that holds the scenario: options.scenario, or the copy of standard input.
     QString scenarioPath;
     std::unique_ptr<QTemporaryFile> standardInput;
+    // The layout's screens that this process draws (all of them outside a cluster run).
+    QVector<int> screensHere;
+    std::unique_ptr<ClusterLink> link;
+    std::unique_ptr<RecordingScene> recording;
+    std::unique_ptr<ClusterSync> sync;
     std::unique_ptr<Script> script;
     PluginHost plugin;
     DefinitionCheck definition;

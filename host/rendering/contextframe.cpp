@@ -99,13 +99,26 @@ bool ContextFrame::initialize(SceneInterface* scene) {
     return true;
 }
 
+void ContextFrame::setPickScreen(const ScreenView* screen) {
+    pickElsewhere = screen != nullptr;
+    if (screen)
+        pickView = *screen;
+}
+
 bool ContextFrame::pick(SceneInterface* scene) {
     beginFirstFrame();
     if (!makeCurrent())
         return false;
     showFirstFrameNotice();
     // From the point between the eyes, in the area of the left eye's picture.
-    loadEye(eyes.centre, stereoEyeArea(screenView.stereo, renderView->pixelSize(), 0));
+    const QRect area = stereoEyeArea(screenView.stereo, renderView->pixelSize(), 0);
+    if (pickElsewhere) {
+        double matrix[16];
+        offAxisMatrix(pickView.corners, eyes.centre, pickView.zNear, pickView.zFar, matrix);
+        renderView->loadProjection(matrix, area);
+    } else {
+        loadEye(eyes.centre, area);
+    }
     scene->updatePointedScenarioObject();
     return true;
 }

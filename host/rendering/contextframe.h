@@ -34,6 +34,9 @@ class ContextFrame {
     // Where the eyes are for the following frames; set from the update thread between frames.
     void setEyes(const Eyes& at) { eyes = at; }
     const ScreenView& screen() const { return screenView; }
+    // The screen whose projection the pick pass uses when the wand's screen is drawn by
+    // another process (null: this context's own); set from the update thread between frames.
+    void setPickScreen(const ScreenView* screen);
 
     QImage image() const { return kept; }
     // The time the last frame's drawing and swap took here, in seconds.
@@ -54,6 +57,8 @@ class ContextFrame {
 
     RenderView* renderView;
     ScreenView screenView;
+    bool pickElsewhere = false;
+    ScreenView pickView;
     Eyes eyes;
     int contextNumber;
     bool started = false;

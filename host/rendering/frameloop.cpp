@@ -83,10 +83,19 @@ bool FrameLoop::step(double delta_time, bool keepImage, int wandContext, QString
     for (auto& thread : threads)
         all << thread.get();
     // The rendering threads are idle between steps; the next job's hand-over publishes them.
+    keeping = keepImage;
+    wandOfStep = wandContext;
     if (eyesSource) {
-        const Eyes eyes = eyesSource();
+        eyesOfStep = eyesSource();
         for (ContextFrame* frame : qAsConst(frames))
-            frame->setEyes(eyes);
+            frame->setEyes(eyesOfStep);
+    }
+    if (!layoutScreens.isEmpty()) {
+        // The wand's screen is a screen of the layout, drawn here or by another process.
+        const int local = contextScreens.indexOf(wandContext);
+        frames.first()->setPickScreen(
+            local < 0 ? &layoutScreens[qBound(0, wandContext, layoutScreens.size() - 1)] : nullptr);
+        wandContext = qMax(local, 0);
     }
 
     // The pick pass runs on the wand context's own thread, which has that context current,
@@ -106,6 +115,8 @@ bool FrameLoop::step(double delta_time, bool keepImage, int wandContext, QString
         thread->post(keepImage ? RenderThread::DrawAndKeep : RenderThread::Draw);
     if (!await(all, phase, error))
         return false;
+    if (beforeSwap)
+        beforeSwap();
     // Every wall shows the new frame at once, after all have drawn it.
     for (RenderThread* thread : qAsConst(all))
         thread->post(RenderThread::Swap);
@@ -127,6 +138,12 @@ bool FrameLoop::step(double delta_time, bool keepImage, int wandContext, QString
 void FrameLoop::setUpdateHooks(std::function<void()> before, std::function<void()> after) {
     beforeUpdate = std::move(before);
     afterUpdate = std::move(after);
+}
+
+void FrameLoop::setLayoutScreens(const QVector<int>& screenOfContext,
+                                 const QVector<ScreenView>& all) {
+    contextScreens = screenOfContext;
+    layoutScreens = all;
 }
 
 void FrameLoop::setOverlay(const OverlayText& text) {

@@ -48,6 +48,21 @@ class FrameLoop {
     void setScreenNames(const QStringList& names) { namesOfScreens = names; }
     const QStringList& screenNames() const { return namesOfScreens; }
 
+    // In a cluster run: the layout's screen that each context draws, and every screen of the
+    // layout. step()'s wandContext is then a screen of the layout; when another process draws
+    // it, the pick pass runs in the first context with that screen's projection.
+    void setLayoutScreens(const QVector<int>& screenOfContext, const QVector<ScreenView>& all);
+    // Called with the path of each picture that a script writes from the kept images.
+    void setPictureHook(std::function<void(const QString&)> hook) { onPicture = std::move(hook); }
+    const std::function<void(const QString&)>& pictureHook() const { return onPicture; }
+    // Called on this thread once every context has drawn the frame, before any swaps.
+    void setBeforeSwap(std::function<void()> hook) { beforeSwap = std::move(hook); }
+    // Whether the step under way keeps its images, the wand's context (or screen) it was
+    // given, and the eyes it draws from.
+    bool keepingImages() const { return keeping; }
+    int stepWand() const { return wandOfStep; }
+    const Eyes& stepEyes() const { return eyesOfStep; }
+
     int contexts() const { return frames.size(); }
     // The kept images, one per context.
     QVector<QImage> images() const;
@@ -65,6 +80,13 @@ class FrameLoop {
     std::function<void()> beforeUpdate;
     std::function<void()> afterUpdate;
     std::function<Eyes()> eyesSource;
+    std::function<void()> beforeSwap;
+    std::function<void(const QString&)> onPicture;
+    QVector<int> contextScreens;
+    QVector<ScreenView> layoutScreens;
+    bool keeping = false;
+    int wandOfStep = 0;
+    Eyes eyesOfStep;
     QStringList namesOfScreens;
 };
 

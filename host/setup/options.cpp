@@ -265,6 +265,15 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                   "client closed.",
                   QString::number(defaultMessageDeadline)),
         "seconds");
+    QCommandLineOption clusterOpt(
+        "cluster", described("Run as one process of an MPI job (under mpirun): rank 0 takes "
+                             "the input and every rank draws the screens the layout gives it.",
+                             "off"));
+    QCommandLineOption clusterTimeoutOpt(
+        "cluster-timeout",
+        described("Seconds a cluster process waits for another before it ends the whole job.",
+                  QString::number(defaultClusterTimeout)),
+        "seconds");
     QCommandLineOption trackerOpt(
         "tracker",
         described("Take an optical tracker's datagrams on udp:PORT (loopback) or "
@@ -291,7 +300,9 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                                "x,y,z");
     parser.addOptions({screensOpt, stereoOpt, headOpt});
     parser.addOptions(
-        {followOpt, listenOpt, listenLocalOpt, maxDocumentOpt, deadlineOpt, trackerOpt, maxAttributesOpt});
+        {followOpt, listenOpt, listenLocalOpt, maxDocumentOpt, deadlineOpt, trackerOpt,
+         maxAttributesOpt});
+    parser.addOptions({clusterOpt, clusterTimeoutOpt});
     parser.addOptions({pluginOpt,   pluginDirOpt, scenarioOpt, stageOpt,     framesOpt, sizeOpt,
                        outputOpt,   windowOpt,    viewOpt,     turnOpt,      fovOpt,    nearOpt,
                        farOpt,      scriptOpt,    shotsOpt,    commandOpt,   deltaOpt,  wandOpt,
@@ -524,6 +535,16 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
             return fail(notWritten("message-deadline", "a number of seconds", text));
         if (!(options->messageDeadline > 0 && options->messageDeadline <= 86400))
             return fail(outOfRange("message-deadline", text, "seconds more than 0, up to 86400"));
+    }
+    options->cluster = parser.isSet(clusterOpt);
+    if (parser.isSet(clusterTimeoutOpt)) {
+        text = parser.value(clusterTimeoutOpt);
+        if (!parseNumber(text, &options->clusterTimeout))
+            return fail(notWritten("cluster-timeout", "a number of seconds", text));
+        if (!(options->clusterTimeout > 0 && options->clusterTimeout <= 3600))
+            return fail(outOfRange("cluster-timeout", text, "seconds more than 0, up to 3600"));
+        if (warnings && !options->cluster)
+            *warnings << QStringLiteral("--cluster-timeout does nothing without --cluster");
     }
     if (warnings) {
         const bool clients = !options->listenHost.isEmpty() || !options->listenLocal.isEmpty();

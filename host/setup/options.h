@@ -12,6 +12,8 @@ const int maxContexts = 16;
 const double defaultSpeed = 2.0;
 const qint64 defaultMaxDocument = 256LL * 1024 * 1024;
 const double defaultMessageDeadline = 10.0;
+// Seconds a cluster run waits for another process before it ends the job.
+const double defaultClusterTimeout = 10.0;
 
 struct HostOptions {
     QString plugin = QStringLiteral("basicstage");
@@ -52,6 +54,8 @@ struct HostOptions {
     int maxAttributes = defaultMaxAttributes;        // attributes of one element at most
     QString trackerHost; // UDP address to take tracker datagrams on, or empty
     int trackerPort = 0;
+    bool cluster = false; // one of several processes under mpirun
+    double clusterTimeout = defaultClusterTimeout;
 
     // Screens and the head.
     QString screens;            // absolute path of a screen layout file, or empty: the walls

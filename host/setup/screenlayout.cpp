@@ -91,7 +91,7 @@ bool LayoutReader::screen(const QJsonValue& value, const QString& path, const QP
         return fail(path, QStringLiteral("needs an object"));
     const QJsonObject object = value.toObject();
     if (!onlyKeys(object, path,
-                  {"name", "lower_left", "lower_right", "upper_left", "size", "position"}))
+                  {"name", "lower_left", "lower_right", "upper_left", "size", "position", "rank"}))
         return false;
     if (!object.contains("name"))
         return fail(join(path, "name"), QStringLiteral("missing: every screen needs a name"));
@@ -155,6 +155,9 @@ bool LayoutReader::screen(const QJsonValue& value, const QString& path, const QP
                 return false;
         out->position = QPoint(at[0], at[1]);
     }
+    if (object.contains("rank") &&
+        !wholeNumber(object["rank"], join(path, "rank"), 0, 4095, &out->rank))
+        return false;
     return true;
 }
 

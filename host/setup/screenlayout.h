@@ -29,6 +29,7 @@ struct LayoutScreen {
     ScreenCorners corners;
     QSize size{800, 600};
     QPoint position;
+    int rank = 0; // the cluster process that draws it
 };
 
 struct ScreenLayout {

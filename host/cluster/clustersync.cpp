@@ -1,0 +1,186 @@
+// ClusterSync: rank 0's frames sent, replayed on the other ranks, compared and swapped together.
+#include "clustersync.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <cstdio>
+
+#include "clusterlink.h"
+#include "driving/menucatalog.h"
+#include "driving/selectedobject.h"
+#include "recordingscene.h"
+#include "rendering/frameloop.h"
+#include "sceneinterface.h"
+
+namespace {
+// The kinds of rank 0's messages.
+constexpr quint8 frameMessage = 'F';
+constexpr quint8 endMessage = 'E';
+// The host value that names a picture written from the last kept frame.
+const QString pictureCall = QStringLiteral("picture");
+
+void writeEyes(QDataStream& out, const Eyes& eyes) {
+    for (int i = 0; i < 3; ++i)
+        out << eyes.centre[i] << eyes.left[i] << eyes.right[i];
+}
+
+void readEyes(QDataStream& in, Eyes* eyes) {
+    for (int i = 0; i < 3; ++i)
+        in >> eyes->centre[i] >> eyes->left[i] >> eyes->right[i];
+}
+
+// What a digest says, for the line that reports a divergence.
+QString describeDigest(const QByteArray& bytes) {
+    QDataStream in(bytes);
+    bool selected = false, diverged = false;
+    QString id;
+    float at[3] = {0, 0, 0};
+    in >> selected >> id >> at[0] >> at[1] >> at[2] >> diverged;
+    QString text = selected ? QStringLiteral("\"%1\" selected at %2,%3,%4")
+                                  .arg(id)
+                                  .arg(double(at[0]))
+                                  .arg(double(at[1]))
+                                  .arg(double(at[2]))
+                            : QStringLiteral("nothing selected");
+    if (diverged)
+        text += QStringLiteral(", and a scenario document read differently than on rank 0");
+    return text;
+}
+} // namespace
+
+ClusterSync::ClusterSync(ClusterLink* link, FrameLoop* loop, SceneInterface* scene)
+    : link(link), loop(loop), scene(scene) {}
+
+void ClusterSync::lead(RecordingScene* scene, std::function<int()> wandScreen) {
+    recording = scene;
+    wandScreenOf = std::move(wandScreen);
+}
+
+void ClusterSync::fail(const QString& error) {
+    std::fprintf(stderr, "stagehost: %s\n", qPrintable(error));
+    std::fflush(stderr);
+    std::fflush(stdout);
+    link->abortJob(1);
+}
+
+QByteArray ClusterSync::digest() const {
+    const SelectedObject selected = SelectedObject::read(scene, MenuCatalog());
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << selected.selected << selected.id << selected.position[0] << selected.position[1]
+        << selected.position[2] << diverged;
+    return bytes;
+}
+
+void ClusterSync::sendFrame() {
+    QByteArray message;
+    QDataStream out(&message, QIODevice::WriteOnly);
+    out << frameMessage << quint32(frame) << loop->keepingImages() << qint32(loop->stepWand());
+    writeEyes(out, loop->stepEyes());
+    out << recording->take().encode();
+    QString error;
+    if (!link->broadcast(&message, QStringLiteral("frame %1's input").arg(frame + 1), &error))
+        fail(error);
+}
+
+void ClusterSync::sendEnd() {
+    QByteArray message;
+    QDataStream out(&message, QIODevice::WriteOnly);
+    out << endMessage << quint32(frame) << false << qint32(0);
+    writeEyes(out, loop->stepEyes());
+    out << recording->take().encode();
+    QString error;
+    if (!link->broadcast(&message, QStringLiteral("the end of the run"), &error))
+        fail(error);
+}
+
+void ClusterSync::recordPicture(const QString& path) {
+    if (recording)
+        recording->recordHost(pictureCall, path.toUtf8());
+}
+
+void ClusterSync::beforeSwap() {
+    ++frame;
+    QVector<QByteArray> digests;
+    QString error;
+    if (!link->gather(digest(), &digests, QStringLiteral("frame %1's digest").arg(frame), &error))
+        fail(error);
+    if (link->rank() == 0)
+        for (int rank = 1; rank < digests.size(); ++rank)
+            if (digests[rank] != digests[0])
+                fail(QStringLiteral("rank %1 (host %2) is no longer in step with rank 0 after "
+                                    "frame %3: it has %4, rank 0 %5")
+                         .arg(rank)
+                         .arg(link->hostName(rank))
+                         .arg(frame)
+                         .arg(describeDigest(digests[rank]), describeDigest(digests[0])));
+    QByteArray go("swap");
+    if (!link->broadcast(&go, QStringLiteral("frame %1's swap").arg(frame), &error))
+        fail(error);
+}
+
+int ClusterSync::follow(std::function<bool(const QString& path)> writePicture) {
+    Eyes eyes;
+    loop->setEyesSource([&eyes] { return eyes; });
+    for (;;) {
+        QByteArray message;
+        QString error;
+        if (!link->broadcast(&message, QStringLiteral("frame %1's input").arg(frame + 1), &error))
+            fail(error);
+        QDataStream in(message);
+        quint8 kind = 0;
+        quint32 number = 0;
+        bool keep = false;
+        qint32 wandScreen = 0;
+        QByteArray calls;
+        in >> kind >> number >> keep >> wandScreen;
+        readEyes(in, &eyes);
+        in >> calls;
+        SceneCallLog log;
+        if (in.status() != QDataStream::Ok || (kind != frameMessage && kind != endMessage))
+            fail(QStringLiteral("rank %1 cannot read rank 0's message for frame %2")
+                     .arg(link->rank())
+                     .arg(frame + 1));
+        if (!SceneCallLog::decode(calls, &log, &error))
+            fail(QStringLiteral("rank %1 cannot read rank 0's calls for frame %2: %3")
+                     .arg(link->rank())
+                     .arg(frame + 1)
+                     .arg(error));
+
+        SceneCallReplay replay(scene, log);
+        int pictures = 0;
+        // Pictures rank 0 wrote from its last kept frame, which come before this frame's calls.
+        auto writePictures = [&] {
+            for (; pictures < replay.hostCalls().size(); ++pictures) {
+                const SceneCall& call = replay.hostCalls()[pictures];
+                if (call.text == pictureCall && !writePicture(QString::fromUtf8(call.data)))
+                    fail(QStringLiteral("rank %1 (host %2) cannot write its pictures as %3")
+                             .arg(link->rank())
+                             .arg(link->hostName(link->rank()))
+                             .arg(QString::fromUtf8(call.data)));
+            }
+        };
+        if (kind == endMessage) {
+            replay.applyUntil(SceneCall::KindCount, &diverged);
+            writePictures();
+            loop->setEyesSource({});
+            return 0;
+        }
+        if (!replay.applyUntil(SceneCall::Pick, &diverged))
+            fail(QStringLiteral("rank %1: rank 0's frame %2 has no pick pass")
+                     .arg(link->rank())
+                     .arg(frame + 1));
+        writePictures();
+        double deltaTime = 0;
+        for (const SceneCall& call : log.calls())
+            if (call.kind == SceneCall::Update)
+                deltaTime = call.value[0];
+        loop->setUpdateHooks([&] { replay.applyUntil(SceneCall::Update, &diverged); },
+                             [&] { replay.applyUntil(SceneCall::KindCount, &diverged); });
+        if (!loop->step(deltaTime, keep, wandScreen, &error))
+            fail(QStringLiteral("rank %1: %2").arg(link->rank()).arg(error));
+        loop->setUpdateHooks({}, {});
+        // Shown windows need their events (exposure, resizing) served between frames.
+        QCoreApplication::processEvents();
+    }
+}

@@ -1,0 +1,59 @@
+// ClusterSync: keeping every process's scene in step, frame by frame, in a cluster run.
+#ifndef CLUSTERSYNC_H
+#define CLUSTERSYNC_H
+
+#include <QString>
+#include <QVector>
+#include <functional>
+
+#include "rendering/projection.h"
+#include "scenecalls.h"
+
+class ClusterLink;
+class FrameLoop;
+class RecordingScene;
+class SceneInterface;
+
+// Each frame rank 0 sends the calls it made on its scene (input, the pick pass's place, the
+// update and its time step) with the eyes, the wand's screen and whether images are kept;
+// every other rank makes the same calls on its own scene, in the same order, and runs the
+// pick pass and the drawing in its own contexts. Once all have drawn, each rank sends rank 0
+// what it can see of its scene (the selected object and where it is); rank 0 compares them
+// and lets every rank swap. A failure or divergence ends the whole job with a line that says
+// which rank and what.
+class ClusterSync {
+  public:
+    ClusterSync(ClusterLink* link, FrameLoop* loop, SceneInterface* scene);
+
+    // Rank 0: the scene that records its calls, and the wand's screen in the layout.
+    void lead(RecordingScene* recording, std::function<int()> wandScreen);
+    // Rank 0, after every update: sends the frame's calls.
+    void sendFrame();
+    // Rank 0, at the end of the run: tells the others, with the calls made since.
+    void sendEnd();
+    // A picture written by rank 0 from the images of its last kept frame: every rank writes
+    // its own screens' at the same time, under the same name.
+    void recordPicture(const QString& path);
+
+    // Other ranks: frames as rank 0 sends them until it ends the run; writePicture writes
+    // this rank's kept images under a name rank 0 used. Returns the exit status.
+    int follow(std::function<bool(const QString& path)> writePicture);
+
+    // Every rank, once its contexts have drawn: the digests go to rank 0, and every rank
+    // swaps once rank 0 has found them alike.
+    void beforeSwap();
+
+  private:
+    [[noreturn]] void fail(const QString& error);
+    QByteArray digest() const;
+
+    ClusterLink* link;
+    FrameLoop* loop;
+    SceneInterface* scene;
+    RecordingScene* recording = nullptr;
+    std::function<int()> wandScreenOf;
+    int frame = 0;
+    bool diverged = false;
+};
+
+#endif
