@@ -169,7 +169,7 @@ const BadLayout badLayouts[] = {
     {"NoScreens", "{\"stereo\": \"none\"}", "layout.json: screens: missing: a layout needs at least one screen"},
     {"EmptyScreens", "{\"screens\": []}", "layout.json: screens: needs an array of 1 to 16 screens"},
     {"UnknownTopKey", "{\"screen\": [], \"screens\": [" SCREEN_AT("") "]}", "layout.json: screen: unknown key (known here: units_per_metre, origin, eye_separation, head, head_turn, screens, stereo, tracker)"},
-    {"UnknownScreenKey", "{\"screens\": [" SCREEN_AT(", \"colour\": 1") "]}", "layout.json: screens[0].colour: unknown key (known here: name, lower_left, lower_right, upper_left, size, position)"},
+    {"UnknownScreenKey", "{\"screens\": [" SCREEN_AT(", \"colour\": 1") "]}", "layout.json: screens[0].colour: unknown key (known here: name, lower_left, lower_right, upper_left, size, position, rank)"},
     {"MissingCorner", "{\"screens\": [" SCREEN_AT("") ", {\"name\": \"b\", \"lower_left\": [0, 0, 0], \"lower_right\": [1, 0, 0]}]}", "layout.json: screens[1].upper_left: missing corner: every screen needs lower_left, lower_right and upper_left"},
     {"CornerOfTwoNumbers", "{\"screens\": [{\"name\": \"a\", \"lower_left\": [0, 0], \"lower_right\": [1, 0, 0], \"upper_left\": [0, 1, 0]}]}", "layout.json: screens[0].lower_left: needs an array of 3 numbers"},
     {"CornerWithText", "{\"screens\": [{\"name\": \"a\", \"lower_left\": [0, \"0\", 0], \"lower_right\": [1, 0, 0], \"upper_left\": [0, 1, 0]}]}", "layout.json: screens[0].lower_left[1]: needs a number"},

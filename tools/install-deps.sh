@@ -11,7 +11,8 @@ packages=(
   xvfb xauth
   gdal-bin python3-gdal libgdal-dev
   clang-14 libclang-rt-14-dev
-  python3-matplotlib
+  python3 python3-matplotlib
+  openmpi-bin libopenmpi-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -43,13 +43,15 @@ run_asan() {
   # 11"), most often in a host with several rendering threads; without it nothing is missed
   # here (the whole suite reports no leak either way when it does not crash).
   # The packaging test builds an outside host with the plain compiler, which would run with
-  # the ASan runtime preloaded; it is left to the plain suite.
+  # the ASan runtime preloaded; it is left to the plain suite. So are the runs under mpirun
+  # (label "cluster"): Open MPI's launcher and daemons would get the runtime preloaded too,
+  # and what the uninstrumented MPI library keeps for the process's life shows as leaks.
   (cd "$build" &&
     LD_PRELOAD="$preload" \
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 \
     LSAN_OPTIONS=suppressions=$sup/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --output-on-failure -j"$cores" --timeout 600 -E '^Packaging\.')
+    ctest --output-on-failure -j"$cores" --timeout 600 -E '^Packaging\.' -LE cluster)
 }
 
 run_tsan() {
