@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <cstdio>
 
 #include "clusterlink.h"
@@ -79,8 +80,24 @@ void ClusterSync::sendFrame() {
     writeEyes(out, loop->stepEyes());
     out << recording->take().encode();
     QString error;
+    QElapsedTimer timer;
+    timer.start();
     if (!link->broadcast(&message, QStringLiteral("frame %1's input").arg(frame + 1), &error))
         fail(error);
+    sentNanoseconds += timer.nsecsElapsed();
+    sentBytes += message.size();
+    ++sentFrames;
+}
+
+QString ClusterSync::summary() const {
+    if (sentFrames == 0)
+        return QString();
+    return QStringLiteral("cluster of %1 processes: %2 frames sent, %3 bytes and %4 ms a frame "
+                          "on average")
+        .arg(link->size())
+        .arg(sentFrames)
+        .arg(double(sentBytes) / sentFrames, 0, 'f', 0)
+        .arg(sentNanoseconds / 1e6 / sentFrames, 0, 'f', 3);
 }
 
 void ClusterSync::sendEnd() {

@@ -43,6 +43,9 @@ class ClusterSync {
     // swaps once rank 0 has found them alike.
     void beforeSwap();
 
+    // Rank 0: what the frames' broadcasts took, for the report at the end of a run.
+    QString summary() const;
+
   private:
     [[noreturn]] void fail(const QString& error);
     QByteArray digest() const;
@@ -54,6 +57,9 @@ class ClusterSync {
     std::function<int()> wandScreenOf;
     int frame = 0;
     bool diverged = false;
+    qint64 sentBytes = 0;
+    qint64 sentNanoseconds = 0;
+    int sentFrames = 0;
 };
 
 #endif

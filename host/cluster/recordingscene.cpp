@@ -14,6 +14,8 @@ SceneCallLog RecordingScene::take() {
 
 void RecordingScene::record(const SceneCall& call) {
     QMutexLocker lock(&mutex);
+    if (paused)
+        return;
     log.append(call);
 }
 

@@ -14,6 +14,9 @@ class RecordingScene : public SceneInterface {
   public:
     explicit RecordingScene(SceneInterface* scene) : scene(scene) {}
 
+    // While paused, calls are passed on unrecorded: for what every node does itself, such as
+    // reading the scenario file that all of them hold alike.
+    void setPaused(bool paused) { this->paused = paused; }
     // The calls recorded since the last take, which starts a new log.
     SceneCallLog take();
     // A value of the host's own that every node needs, recorded in its place among the calls.
@@ -51,6 +54,7 @@ class RecordingScene : public SceneInterface {
     SceneInterface* scene;
     QMutex mutex; // the pick pass records from a rendering thread
     SceneCallLog log;
+    bool paused = false;
 };
 
 #endif

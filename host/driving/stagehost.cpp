@@ -62,10 +62,17 @@ int StageHost::run() {
     makeFrameLoop();
     if (!loop->start(&error))
         return finish(reportFailure(error));
+    // Every process reads the scenario file itself: the files are known to be alike, so only
+    // what changes the scenes later needs sending.
+    if (recording)
+        recording->setPaused(true);
+    const bool read = readScenario(&error);
+    if (recording)
+        recording->setPaused(false);
+    if (!read)
+        return finish(reportFailure(error));
     if (link && link->rank() > 0)
         return finish(runFollower());
-    if (!readScenario(&error))
-        return finish(reportFailure(error));
     return finish(runSession());
 }
 
@@ -393,8 +400,11 @@ int StageHost::runSession() {
     } else {
         result = runHeadless(options, loop.get(), &input, script.get(), live);
     }
-    if (sync)
+    if (sync) {
         sync->sendEnd();
+        std::printf("stagehost: %s\n", qPrintable(sync->summary()));
+        std::fflush(stdout);
+    }
     loop->setUpdateHooks({}, {});
     loop->setEyesSource({});
     input.setTracker({}, layout.tracker);

@@ -2,9 +2,11 @@
 // and a rank that stops or dies on request.
 //   clusterprobe roundtrip
 //   clusterprobe stop|kill <rank> <timeout seconds>
+//   clusterprobe payload <megabytes>: the time rank 0's broadcast of that many bytes takes
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <csignal>
 #include <cstdio>
 
@@ -56,6 +58,24 @@ int main(int argc, char** argv) {
                         qPrintable(link.hostName(link.size() - 1)));
         }
         std::fflush(stdout);
+        return 0;
+    }
+
+    if (mode == "payload") {
+        QByteArray bytes;
+        if (link.rank() == 0)
+            bytes = QByteArray(int(args.value(2).toDouble() * 1e6), 'x');
+        QElapsedTimer timer;
+        timer.start();
+        if (!link.broadcast(&bytes, QStringLiteral("the payload"), &error))
+            fail(link, error);
+        QVector<QByteArray> done;
+        if (!link.gather(QByteArray::number(bytes.size()), &done, QStringLiteral("receipts"),
+                         &error))
+            fail(link, error);
+        if (link.rank() == 0)
+            std::printf("broadcast of %d bytes to %d processes: %.1f ms\n", int(bytes.size()),
+                        link.size() - 1, timer.nsecsElapsed() / 1e6);
         return 0;
     }
 
