@@ -302,6 +302,8 @@ TEST_P(ClusterFaults, EndTheJobWithinTheTimeoutNamingTheProcess) {
         cluster.waitForReadyRead(200);
         out += QString::fromLocal8Bit(cluster.readAll());
     }
+    // Past the first frame, whose waits are long, frames run at once.
+    QThread::msleep(500);
     const qint64 victim = processOf(mark, 1);
     ASSERT_NE(victim, 0) << qPrintable(out + QString::fromLocal8Bit(cluster.readAll()));
     ::kill(pid_t(victim), GetParam().signal);

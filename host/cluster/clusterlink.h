@@ -20,6 +20,10 @@ class ClusterLink {
     explicit ClusterLink(double timeoutSeconds);
     ~ClusterLink();
 
+    // The bound of every wait from now on, in seconds.
+    void setTimeout(double seconds) { timeout = seconds; }
+    double timeoutSeconds() const { return timeout; }
+
     int rank() const { return myRank; }
     int size() const { return mySize; }
     // The host each rank runs on (known on rank 0 after connect(), on others their own).

@@ -49,8 +49,10 @@ QString describeDigest(const QByteArray& bytes) {
 }
 } // namespace
 
-ClusterSync::ClusterSync(ClusterLink* link, FrameLoop* loop, SceneInterface* scene)
-    : link(link), loop(loop), scene(scene) {}
+ClusterSync::ClusterSync(ClusterLink* link, FrameLoop* loop, SceneInterface* scene, double timeout)
+    : link(link), loop(loop), scene(scene), timeout(timeout) {
+    link->setTimeout(qMax(timeout, firstFrameTimeout));
+}
 
 void ClusterSync::lead(RecordingScene* scene, std::function<int()> wandScreen) {
     recording = scene;
@@ -134,6 +136,7 @@ void ClusterSync::beforeSwap() {
     QByteArray go("swap");
     if (!link->broadcast(&go, QStringLiteral("frame %1's swap").arg(frame), &error))
         fail(error);
+    link->setTimeout(timeout);
 }
 
 int ClusterSync::follow(std::function<bool(const QString& path)> writePicture) {

@@ -23,7 +23,11 @@ class SceneInterface;
 // which rank and what.
 class ClusterSync {
   public:
-    ClusterSync(ClusterLink* link, FrameLoop* loop, SceneInterface* scene);
+    // Until the first frame is shown, the waits allow at least firstFrameTimeout: setting up
+    // the contexts and compiling the first frame's display lists take long on software
+    // OpenGL, and not alike on every process; from then on timeout (seconds).
+    ClusterSync(ClusterLink* link, FrameLoop* loop, SceneInterface* scene, double timeout);
+    static constexpr double firstFrameTimeout = 600;
 
     // Rank 0: the scene that records its calls, and the wand's screen in the layout.
     void lead(RecordingScene* recording, std::function<int()> wandScreen);
@@ -57,6 +61,7 @@ class ClusterSync {
     std::function<int()> wandScreenOf;
     int frame = 0;
     bool diverged = false;
+    double timeout; // the job's own, from the first frame's swap on
     qint64 sentBytes = 0;
     qint64 sentNanoseconds = 0;
     int sentFrames = 0;

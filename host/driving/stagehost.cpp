@@ -286,7 +286,7 @@ void StageHost::makeFrameLoop() {
         for (int wall = 0; wall < layout.screens.size(); ++wall)
             all << viewer.screenView(wall, options.zNear, options.zFar);
         loop->setLayoutScreens(screensHere, all);
-        sync = std::make_unique<ClusterSync>(link.get(), loop.get(), scene);
+        sync = std::make_unique<ClusterSync>(link.get(), loop.get(), scene, options.clusterTimeout);
         loop->setBeforeSwap([this] { sync->beforeSwap(); });
     }
 }

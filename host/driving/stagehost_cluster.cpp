@@ -20,7 +20,9 @@ bool StageHost::startCluster(QString* error) {
             ClusterLink::start(nullptr, nullptr, error);
         return false;
     }
-    link = std::make_unique<ClusterLink>(options.clusterTimeout);
+    // Processes start, load their plug-in and compare their files at their own pace.
+    link =
+        std::make_unique<ClusterLink>(qMax(options.clusterTimeout, ClusterSync::firstFrameTimeout));
     if (!link->connect(error))
         link->abortJob(1);
     if (link->rank() == 0) {

@@ -155,8 +155,10 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         {"w", "window"},
         described("Show a window and run until it is closed.", "headless, a hidden window"));
     QCommandLineOption viewOpt(
-        "view", described("Start the viewer at X,Y,Z in scene coordinates.",
-                  "0,0,0; earthstage without --view and --turn: 330,120,-20, turned -35,20,0"), "x,y,z");
+        "view",
+        described("Start the viewer at X,Y,Z in scene coordinates.",
+                  "0,0,0; earthstage without --view and --turn: 330,120,-20, turned -35,20,0"),
+        "x,y,z");
     QCommandLineOption turnOpt(
         "turn", described("Turn the viewer by PITCH,HEADING,ROLL degrees at start.", "0,0,0"),
         "p,h,r");
@@ -271,7 +273,8 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                              "off"));
     QCommandLineOption clusterTimeoutOpt(
         "cluster-timeout",
-        described("Seconds a cluster process waits for another before it ends the whole job.",
+        described("Seconds a cluster process waits for another, once the first frame is shown "
+                  "(before: at least 600), until it ends the whole job.",
                   QString::number(defaultClusterTimeout)),
         "seconds");
     QCommandLineOption trackerOpt(
@@ -299,9 +302,8 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                                          "0,0,0"),
                                "x,y,z");
     parser.addOptions({screensOpt, stereoOpt, headOpt});
-    parser.addOptions(
-        {followOpt, listenOpt, listenLocalOpt, maxDocumentOpt, deadlineOpt, trackerOpt,
-         maxAttributesOpt});
+    parser.addOptions({followOpt, listenOpt, listenLocalOpt, maxDocumentOpt, deadlineOpt,
+                       trackerOpt, maxAttributesOpt});
     parser.addOptions({clusterOpt, clusterTimeoutOpt});
     parser.addOptions({pluginOpt,   pluginDirOpt, scenarioOpt, stageOpt,     framesOpt, sizeOpt,
                        outputOpt,   windowOpt,    viewOpt,     turnOpt,      fovOpt,    nearOpt,
