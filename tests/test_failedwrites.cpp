@@ -27,14 +27,7 @@ HostRun runOnFullDisk(const QStringList& arguments) {
     process.start("/bin/sh", QStringList{"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"",
                                          STAGEVIEW_HOST} +
                                  arguments);
-    const bool finished = process.waitForFinished(240000);
-    if (!finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return {finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
+    return finishProcess(process);
 }
 
 enum class Writer { Output, ScriptPng, Log };

@@ -111,14 +111,7 @@ HostRun runIn(const QString& program, const QString& dir, const QStringList& arg
     QProcess process;
     process.setWorkingDirectory(dir);
     process.start(program, arguments);
-    const bool finished = process.waitForFinished(240000);
-    if (!finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return {finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
+    return finishProcess(process);
 }
 
 // A host copied out of the build tree, as an installed and moved one, finds no plug-in there.

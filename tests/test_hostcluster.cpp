@@ -53,16 +53,7 @@ HostRun mpirunHost(const QList<QPair<int, QStringList>>& apps, int timeoutMs = 2
     QProcess process;
     process.setProcessEnvironment(mpiEnvironment("none"));
     process.start(MPIEXEC, mpiArguments(apps));
-    HostRun run{-1, {}, {}};
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-    } else if (process.exitStatus() == QProcess::NormalExit) {
-        run.exitCode = process.exitCode();
-    }
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
+    return finishProcess(process, timeoutMs);
 }
 
 // The PNG files in a folder, by name.

@@ -15,6 +15,10 @@ HostRun runHost(const QStringList& arguments, const QProcessEnvironment& environ
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(STAGEVIEW_HOST, arguments);
+    return finishProcess(process, timeoutMs);
+}
+
+HostRun finishProcess(QProcess& process, int timeoutMs) {
     const bool finished = process.waitForFinished(timeoutMs);
     if (!finished) {
         process.kill();

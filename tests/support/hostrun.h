@@ -9,11 +9,17 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class QProcess;
+
 struct HostRun {
     int exitCode; // -1 when the host crashed or was stopped for taking too long
     QString out;
     QString err;
 };
+
+// Waits for a started process; one that takes longer than timeoutMs is killed, and gives -1
+// as its exit code, as does one that crashed.
+HostRun finishProcess(QProcess& process, int timeoutMs = 240000);
 
 // Runs the host with arguments; a host that hangs is killed after timeoutMs, so that it fails
 // its test instead of holding up the suite.
