@@ -3,9 +3,10 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
-#include <QIODevice>
 #include <QElapsedTimer>
+#include <QIODevice>
 #include <cstdio>
+#include <memory>
 
 #include "clusterlink.h"
 #include "driving/menucatalog.h"
@@ -76,19 +77,29 @@ QByteArray ClusterSync::digest() const {
     return bytes;
 }
 
-void ClusterSync::sendFrame() {
-    QByteArray message;
-    QDataStream out(&message, QIODevice::WriteOnly);
-    out << frameMessage << quint32(frame) << loop->keepingImages() << qint32(loop->stepWand());
-    writeEyes(out, loop->stepEyes());
-    out << recording->take().encode();
+void ClusterSync::send(QByteArray* message, const QString& what) {
     QString error;
     QElapsedTimer timer;
     timer.start();
-    if (!link->broadcast(&message, QStringLiteral("frame %1's input").arg(frame + 1), &error))
+    if (!link->broadcast(message, what, &error))
         fail(error);
     sentNanoseconds += timer.nsecsElapsed();
-    sentBytes += message.size();
+    sentBytes += message->size();
+}
+
+void ClusterSync::sendInput() {
+    QByteArray message;
+    QDataStream out(&message, QIODevice::WriteOnly);
+    out << frameMessage << quint32(frame) << loop->keepingImages() << qint32(loop->stepWand())
+        << loop->stepDeltaTime();
+    writeEyes(out, loop->stepEyes());
+    out << recording->take().encode();
+    send(&message, QStringLiteral("frame %1's input").arg(frame + 1));
+}
+
+void ClusterSync::sendFrame() {
+    QByteArray message = recording->take().encode();
+    send(&message, QStringLiteral("frame %1's update").arg(frame + 1));
     ++sentFrames;
 }
 
@@ -106,7 +117,7 @@ QString ClusterSync::summary() const {
 void ClusterSync::sendEnd() {
     QByteArray message;
     QDataStream out(&message, QIODevice::WriteOnly);
-    out << endMessage << quint32(frame) << false << qint32(0);
+    out << endMessage << quint32(frame) << false << qint32(0) << 0.0;
     writeEyes(out, loop->stepEyes());
     out << recording->take().encode();
     QString error;
@@ -140,64 +151,77 @@ void ClusterSync::beforeSwap() {
     link->setTimeout(timeout);
 }
 
+QByteArray ClusterSync::receive(const QString& what) {
+    QByteArray message;
+    QString error;
+    if (!link->broadcast(&message, what, &error))
+        fail(error);
+    return message;
+}
+
+SceneCallLog ClusterSync::decodeCalls(const QByteArray& calls) {
+    SceneCallLog log;
+    QString error;
+    if (!SceneCallLog::decode(calls, &log, &error))
+        fail(QStringLiteral("rank %1 cannot read rank 0's calls for frame %2: %3")
+                 .arg(link->rank())
+                 .arg(frame + 1)
+                 .arg(error));
+    return log;
+}
+
 int ClusterSync::follow(std::function<bool(const QString& path)> writePicture) {
     Eyes eyes;
     loop->setEyesSource([&eyes] { return eyes; });
     for (;;) {
-        QByteArray message;
-        QString error;
-        if (!link->broadcast(&message, QStringLiteral("frame %1's input").arg(frame + 1), &error))
-            fail(error);
-        QDataStream in(message);
+        QDataStream in(receive(QStringLiteral("frame %1's input").arg(frame + 1)));
         quint8 kind = 0;
         quint32 number = 0;
         bool keep = false;
         qint32 wandScreen = 0;
+        double deltaTime = 0;
         QByteArray calls;
-        in >> kind >> number >> keep >> wandScreen;
+        in >> kind >> number >> keep >> wandScreen >> deltaTime;
         readEyes(in, &eyes);
         in >> calls;
-        SceneCallLog log;
         if (in.status() != QDataStream::Ok || (kind != frameMessage && kind != endMessage))
             fail(QStringLiteral("rank %1 cannot read rank 0's message for frame %2")
                      .arg(link->rank())
                      .arg(frame + 1));
-        if (!SceneCallLog::decode(calls, &log, &error))
-            fail(QStringLiteral("rank %1 cannot read rank 0's calls for frame %2: %3")
+        const SceneCallLog input = decodeCalls(calls);
+        SceneCallReplay replayInput(scene, input);
+        if (replayInput.applyUntil(SceneCall::Pick, &diverged))
+            fail(QStringLiteral("rank %1: rank 0's input for frame %2 holds a pick pass")
                      .arg(link->rank())
-                     .arg(frame + 1)
-                     .arg(error));
-
-        SceneCallReplay replay(scene, log);
-        int pictures = 0;
-        // Pictures rank 0 wrote from its last kept frame, which come before this frame's calls.
-        auto writePictures = [&] {
-            for (; pictures < replay.hostCalls().size(); ++pictures) {
-                const SceneCall& call = replay.hostCalls()[pictures];
-                if (call.text == pictureCall && !writePicture(QString::fromUtf8(call.data)))
-                    fail(QStringLiteral("rank %1 (host %2) cannot write its pictures as %3")
-                             .arg(link->rank())
-                             .arg(link->hostName(link->rank()))
-                             .arg(QString::fromUtf8(call.data)));
-            }
-        };
+                     .arg(frame + 1));
+        // Pictures rank 0 wrote from its last kept frame come before this frame's input.
+        for (const SceneCall& call : replayInput.hostCalls())
+            if (call.text == pictureCall && !writePicture(QString::fromUtf8(call.data)))
+                fail(QStringLiteral("rank %1 (host %2) cannot write its pictures as %3")
+                         .arg(link->rank())
+                         .arg(link->hostName(link->rank()))
+                         .arg(QString::fromUtf8(call.data)));
         if (kind == endMessage) {
-            replay.applyUntil(SceneCall::KindCount, &diverged);
-            writePictures();
             loop->setEyesSource({});
             return 0;
         }
-        if (!replay.applyUntil(SceneCall::Pick, &diverged))
-            fail(QStringLiteral("rank %1: rank 0's frame %2 has no pick pass")
-                     .arg(link->rank())
-                     .arg(frame + 1));
-        writePictures();
-        double deltaTime = 0;
-        for (const SceneCall& call : log.calls())
-            if (call.kind == SceneCall::Update)
-                deltaTime = call.value[0];
-        loop->setUpdateHooks([&] { replay.applyUntil(SceneCall::Update, &diverged); },
-                             [&] { replay.applyUntil(SceneCall::KindCount, &diverged); });
+
+        // The rest of the frame, from the pick pass to the update's end, comes once rank 0
+        // has updated; the pick pass here runs meanwhile.
+        SceneCallLog rest;
+        std::unique_ptr<SceneCallReplay> replayRest;
+        loop->setUpdateHooks(
+            [&] {
+                rest = decodeCalls(receive(QStringLiteral("frame %1's update").arg(frame + 1)));
+                replayRest = std::make_unique<SceneCallReplay>(scene, rest);
+                if (!replayRest->applyUntil(SceneCall::Pick, &diverged))
+                    fail(QStringLiteral("rank %1: rank 0's frame %2 has no pick pass")
+                             .arg(link->rank())
+                             .arg(frame + 1));
+                replayRest->applyUntil(SceneCall::Update, &diverged);
+            },
+            [&] { replayRest->applyUntil(SceneCall::KindCount, &diverged); });
+        QString error;
         if (!loop->step(deltaTime, keep, wandScreen, &error))
             fail(QStringLiteral("rank %1: %2").arg(link->rank()).arg(error));
         loop->setUpdateHooks({}, {});

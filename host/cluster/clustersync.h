@@ -14,10 +14,12 @@ class FrameLoop;
 class RecordingScene;
 class SceneInterface;
 
-// Each frame rank 0 sends the calls it made on its scene (input, the pick pass's place, the
-// update and its time step) with the eyes, the wand's screen and whether images are kept;
-// every other rank makes the same calls on its own scene, in the same order, and runs the
-// pick pass and the drawing in its own contexts. Once all have drawn, each rank sends rank 0
+// Each frame rank 0 sends the calls it made on its scene in two parts: before its pick pass,
+// the input since the last frame with the time step, the eyes, the wand's screen and whether
+// images are kept, so that every rank runs its pick pass at the same time; after its update,
+// the calls made from the pick pass to the update's end. Every other rank makes the same
+// calls on its own scene, in the same order, and runs the pick pass and the drawing in its
+// own contexts. Once all have drawn, each rank sends rank 0
 // what it can see of its scene (the selected object and where it is); rank 0 compares them
 // and lets every rank swap. A failure or divergence ends the whole job with a line that says
 // which rank and what.
@@ -31,7 +33,9 @@ class ClusterSync {
 
     // Rank 0: the scene that records its calls, and the wand's screen in the layout.
     void lead(RecordingScene* recording, std::function<int()> wandScreen);
-    // Rank 0, after every update: sends the frame's calls.
+    // Rank 0, before every pick pass: sends the frame's input.
+    void sendInput();
+    // Rank 0, after every update: sends the calls made since the input.
     void sendFrame();
     // Rank 0, at the end of the run: tells the others, with the calls made since.
     void sendEnd();
@@ -52,6 +56,10 @@ class ClusterSync {
 
   private:
     [[noreturn]] void fail(const QString& error);
+    void send(QByteArray* message, const QString& what);
+    // Other ranks: rank 0's next message, and the calls it holds.
+    QByteArray receive(const QString& what);
+    SceneCallLog decodeCalls(const QByteArray& calls);
     QByteArray digest() const;
 
     ClusterLink* link;

@@ -387,6 +387,7 @@ int StageHost::runSession() {
     if (sync) {
         sync->lead(recording.get(), [&input] { return input.wandWall(); });
         loop->setPictureHook([this](const QString& path) { sync->recordPicture(path); });
+        loop->setBeforePick([this] { sync->sendInput(); });
     }
     loop->setOverlay(status.text());
 
@@ -400,6 +401,7 @@ int StageHost::runSession() {
     } else {
         result = runHeadless(options, loop.get(), &input, script.get(), live);
     }
+    loop->setBeforePick({});
     if (sync) {
         sync->sendEnd();
         std::printf("stagehost: %s\n", qPrintable(sync->summary()));

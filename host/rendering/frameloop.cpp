@@ -84,6 +84,7 @@ bool FrameLoop::step(double delta_time, bool keepImage, int wandContext, QString
         all << thread.get();
     // The rendering threads are idle between steps; the next job's hand-over publishes them.
     keeping = keepImage;
+    deltaOfStep = delta_time;
     wandOfStep = wandContext;
     if (eyesSource) {
         eyesOfStep = eyesSource();
@@ -97,6 +98,9 @@ bool FrameLoop::step(double delta_time, bool keepImage, int wandContext, QString
             local < 0 ? &layoutScreens[qBound(0, wandContext, layoutScreens.size() - 1)] : nullptr);
         wandContext = qMax(local, 0);
     }
+
+    if (beforePick)
+        beforePick();
 
     // The pick pass runs on the wand context's own thread, which has that context current,
     // while this thread waits: no context ever changes threads between frames.

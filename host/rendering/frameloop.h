@@ -55,11 +55,14 @@ class FrameLoop {
     // Called with the path of each picture that a script writes from the kept images.
     void setPictureHook(std::function<void(const QString&)> hook) { onPicture = std::move(hook); }
     const std::function<void(const QString&)>& pictureHook() const { return onPicture; }
+    // Called on this thread at the start of every step, before the pick pass.
+    void setBeforePick(std::function<void()> hook) { beforePick = std::move(hook); }
     // Called on this thread once every context has drawn the frame, before any swaps.
     void setBeforeSwap(std::function<void()> hook) { beforeSwap = std::move(hook); }
-    // Whether the step under way keeps its images, the wand's context (or screen) it was
-    // given, and the eyes it draws from.
+    // Whether the step under way keeps its images, its time step, the wand's context (or
+    // screen) it was given, and the eyes it draws from.
     bool keepingImages() const { return keeping; }
+    double stepDeltaTime() const { return deltaOfStep; }
     int stepWand() const { return wandOfStep; }
     const Eyes& stepEyes() const { return eyesOfStep; }
 
@@ -81,6 +84,8 @@ class FrameLoop {
     std::function<void()> afterUpdate;
     std::function<Eyes()> eyesSource;
     std::function<void()> beforeSwap;
+    std::function<void()> beforePick;
+    double deltaOfStep = 0;
     std::function<void(const QString&)> onPicture;
     QVector<int> contextScreens;
     QVector<ScreenView> layoutScreens;
