@@ -15,6 +15,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
   -DSTAGEVIEW_BUILD_FUZZERS=ON -DSTAGEVIEW_SANITIZE=address,undefined -DBUILD_TESTING=OFF \
   -DSTAGEVIEW_QT_MAJOR="${STAGEVIEW_QT_MAJOR:-5}" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"

@@ -28,9 +28,14 @@ dri_driver() {
   return 0
 }
 
+# Sanitizer builds optimise lightly and keep line tables only: reports still name files and
+# lines, and the builds take about half as long.
+light=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+
 run_asan() {
   local build=$root/build-asan
-  CC=gcc CXX=g++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  CC=gcc CXX=g++ cmake -S "$root" -B "$build" "${light[@]}" \
     -DSTAGEVIEW_SANITIZE=address,undefined >/dev/null
   cmake --build "$build" -j"$cores"
   local preload
@@ -56,9 +61,10 @@ run_asan() {
 
 run_tsan() {
   local build=$root/build-tsan
-  CC=gcc CXX=g++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  CC=gcc CXX=g++ cmake -S "$root" -B "$build" "${light[@]}" \
     -DSTAGEVIEW_SANITIZE=thread >/dev/null
-  cmake --build "$build" -j"$cores"
+  # Only the executables with concurrency tests (and what they run) are built.
+  cmake --build "$build" -j"$cores" --target concurrency_tests
   # A report ends the process with status 66, so a racing test fails.
   (cd "$build" &&
     TSAN_OPTIONS=suppressions=$sup/tsan.supp:second_deadlock_stack=1:history_size=4 \

@@ -3,8 +3,8 @@
 # the plain suite with Qt 5 (build/, or $BUILD_DIR) and with Qt 6 (build-qt6/, or
 # $QT6_BUILD_DIR), then on the Qt 5 build the suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer, a short run of
-# every fuzz target and the benchmarks in their short mode. --quick runs the plain suite
-# only, under both versions. Each stage's time goes to standard error.
+# every fuzz target; the benchmarks' short mode runs as a test of the Qt 5 suite. --quick runs
+# the plain suite only, under both versions. Each stage's time goes to standard error.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 quick=0
@@ -26,15 +26,18 @@ plain_suite() {
 }
 build5=${BUILD_DIR:-$root/build}
 build6=${QT6_BUILD_DIR:-$root/build-qt6}
+# The suites' builds keep line tables only, which is enough for backtraces and saves about a
+# quarter of the build; the Qt 5 build also has the benchmarks, whose short mode is a test.
+lines=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 stage install-deps "$root/tools/install-deps.sh"
-stage build-qt5 env BUILD_DIR="$build5" "$root/tools/build.sh"
+stage build-qt5 env BUILD_DIR="$build5" "$root/tools/build.sh" "${lines[@]}" \
+  -DSTAGEVIEW_BUILD_BENCHMARKS=ON
 stage example-data env BUILD_DIR="$build5" "$root/tools/make-example-data.sh"
 stage tests-qt5 plain_suite "$build5"
-stage build-qt6 env BUILD_DIR="$build6" "$root/tools/build.sh" -DSTAGEVIEW_QT_MAJOR=6
+stage build-qt6 env BUILD_DIR="$build6" "$root/tools/build.sh" "${lines[@]}" -DSTAGEVIEW_QT_MAJOR=6
 stage tests-qt6 plain_suite "$build6"
 [ $quick -eq 1 ] && exit 0
 
 stage sanitizers "$root/tools/run-sanitizers.sh"
 stage fuzz "$root/tools/run-fuzz.sh" 20
-stage bench env STAGEVIEW_BENCH_SHORT=1 "$root/tools/run-bench.sh"
 echo "all test stages passed"
