@@ -412,6 +412,7 @@ struct Simulation : HostStage {
     // Runs the simulation on this stage's scenario with more arguments.
     HostRun simulate(const QStringList& more) const {
         QProcess process;
+        process.setProcessEnvironment(foreignEnvironment());
         process.start("python3", QStringList{STAGEVIEW_SOURCE_DIR "/examples/live/simulate.py",
                                              "--scenario", scenario} +
                                      more);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "hostrun.h"
 #include "tracking/trackerfeed.h"
 #include "tracking/trackerparser.h"
 
@@ -241,6 +242,7 @@ TEST(TrackerSimulator, ItsDatagramsMoveTheHeadAndPressButtons) {
     LoopbackFeed loopback;
     ASSERT_TRUE(loopback.started);
     QProcess walk;
+    walk.setProcessEnvironment(foreignEnvironment());
     walk.start(python, {STAGEVIEW_SOURCE_DIR "/examples/tracker/walk.py", "--port",
                         QString::number(loopback.feed.port()), "--count", "6", "--rate", "100",
                         "--period", "8", "--press", "0@0.015:0.02", "--verbose"});

@@ -18,6 +18,12 @@ HostRun runHost(const QStringList& arguments, const QProcessEnvironment& environ
     return finishProcess(process, timeoutMs);
 }
 
+QProcessEnvironment foreignEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("LD_PRELOAD");
+    return environment;
+}
+
 HostRun finishProcess(QProcess& process, int timeoutMs) {
     const bool finished = process.waitForFinished(timeoutMs);
     if (!finished) {

@@ -21,6 +21,11 @@ struct HostRun {
 // as its exit code, as does one that crashed.
 HostRun finishProcess(QProcess& process, int timeoutMs = 240000);
 
+// The environment for programs that are not the project's (Python, shells): without the
+// sanitizer runtime that the sanitizer job preloads into the tests, which would report those
+// programs' own leaks.
+QProcessEnvironment foreignEnvironment();
+
 // Runs the host with arguments; a host that hangs is killed after timeoutMs, so that it fails
 // its test instead of holding up the suite.
 HostRun runHost(const QStringList& arguments,
