@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "benchdata.h"
-#include "driving/input.h"
-#include "driving/menucatalog.h"
+#include "input/input.h"
+#include "input/menucatalog.h"
 #include "figures.h"
 #include "glwindow.h"
 #include "live/livefeed.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "driving/viewer.h"
+#include "input/viewer.h"
 #include "figures.h"
 #include "paired.h"
 #include "rendering/contextframe.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "casename.h"
-#include "setup/attributescan.h"
+#include "base/attributescan.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "casename.h"
 #include "demfixture.h"
 #include "fixtures.h"
-#include "setup/filecheck.h"
-#include "setup/options.h"
+#include "config/filecheck.h"
+#include "config/options.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "cluster/filehashes.h"
+#include "config/filehashes.h"
 
 namespace {
 void write(const QString& path, const QByteArray& bytes) {

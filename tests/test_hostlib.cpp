@@ -7,15 +7,15 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "driving/input.h"
-#include "driving/navigation.h"
-#include "driving/menuplacement.h"
-#include "driving/script.h"
+#include "input/input.h"
+#include "input/navigation.h"
+#include "input/menuplacement.h"
+#include "input/script.h"
 #include "inputlog.h"
-#include "rendering/projection.h"
+#include "geometry/projection.h"
 #include "rendering/wallimages.h"
-#include "setup/options.h"
-#include "setup/pluginhost.h"
+#include "config/options.h"
+#include "config/pluginhost.h"
 
 namespace {
 

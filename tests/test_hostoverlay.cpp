@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "casename.h"
-#include "driving/input.h"
-#include "driving/menucatalog.h"
-#include "driving/menuwatch.h"
-#include "driving/overlaystatus.h"
+#include "input/input.h"
+#include "input/menucatalog.h"
+#include "input/menuwatch.h"
+#include "input/overlaystatus.h"
 #include "hostrun.h"
 #include "interaction_stage.h"
 #include "rendering/contextframe.h"

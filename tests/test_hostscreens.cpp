@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "casename.h"
-#include "driving/input.h"
-#include "driving/viewer.h"
+#include "input/input.h"
+#include "input/viewer.h"
 #include "hostrun.h"
 #include "interaction_stage.h"
 #include "rendering/contextframe.h"

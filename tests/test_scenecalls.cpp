@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "casename.h"
-#include "cluster/recordingscene.h"
-#include "cluster/scenecalls.h"
+#include "calls/recordingscene.h"
+#include "calls/scenecalls.h"
 #include "scenarioobject.h"
 #include "testscene.h"
 

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "casename.h"
-#include "driving/input.h"
-#include "driving/viewer.h"
+#include "input/input.h"
+#include "input/viewer.h"
 #include "inputlog.h"
-#include "rendering/offaxis.h"
-#include "setup/screenlayout.h"
+#include "geometry/offaxis.h"
+#include "config/screenlayout.h"
 
 namespace {
 

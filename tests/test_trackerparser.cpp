@@ -3,7 +3,7 @@
 
 #include "casename.h"
 #include "tracking/trackerparser.h"
-#include "tracking/warninglimit.h"
+#include "base/warninglimit.h"
 
 namespace {
 

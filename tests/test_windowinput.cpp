@@ -6,7 +6,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
-#include "driving/input.h"
+#include "input/input.h"
 #include "inputlog.h"
 #include "rendering/renderview.h"
 

@@ -1,5 +1,5 @@
 // ClusterLink: MPI's non-blocking collectives and messages, polled against a deadline.
-#include "clusterlink.h"
+#include "cluster/clusterlink.h"
 
 #include <QElapsedTimer>
 #include <QThread>

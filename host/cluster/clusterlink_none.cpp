@@ -1,5 +1,5 @@
 // ClusterLink in a build without MPI: one process, and --cluster refused.
-#include "clusterlink.h"
+#include "cluster/clusterlink.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // ClusterSync: rank 0's frames sent, replayed on the other ranks, compared and swapped together.
-#include "clustersync.h"
+#include "cluster/clustersync.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "clusterlink.h"
-#include "driving/menucatalog.h"
-#include "driving/selectedobject.h"
-#include "recordingscene.h"
+#include "cluster/clusterlink.h"
+#include "input/menucatalog.h"
+#include "input/selectedobject.h"
+#include "calls/recordingscene.h"
 #include "rendering/frameloop.h"
 #include "sceneinterface.h"
 

@@ -6,8 +6,8 @@
 #include <QVector>
 #include <functional>
 
-#include "rendering/projection.h"
-#include "scenecalls.h"
+#include "geometry/projection.h"
+#include "calls/scenecalls.h"
 
 class ClusterLink;
 class FrameLoop;

@@ -1,5 +1,5 @@
 // LiveFeed: the servers, the clients' streams, the followed file and the queue of messages.
-#include "livefeed.h"
+#include "live/livefeed.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -10,8 +10,8 @@
 #include <QTcpSocket>
 #include <cstdio>
 
-#include "driving/input.h"
-#include "driving/selectedobject.h"
+#include "input/input.h"
+#include "input/selectedobject.h"
 #include "regularfile.h"
 #include "sceneinterface.h"
 

@@ -10,8 +10,8 @@
 #include <QVector>
 #include <memory>
 
-#include "messageparser.h"
-#include "setup/options.h"
+#include "live/messageparser.h"
+#include "config/options.h"
 
 class MenuCatalog;
 class QIODevice;

@@ -1,5 +1,5 @@
 // MessageParser: reading header lines and document bodies from the bytes as they come.
-#include "messageparser.h"
+#include "live/messageparser.h"
 
 #include <QXmlStreamReader>
 

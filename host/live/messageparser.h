@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVector>
 
-#include "setup/attributescan.h"
+#include "base/attributescan.h"
 
 // Where a message or a document went wrong, and why.
 struct LiveProblem {

@@ -1,10 +1,10 @@
 // ContextFrame: set-up, picking, drawing and swapping in one context.
-#include "contextframe.h"
+#include "rendering/contextframe.h"
 
 #include <GL/gl.h>
 #include <cstdio>
 
-#include "renderview.h"
+#include "rendering/renderview.h"
 #include "sceneinterface.h"
 
 ContextFrame::ContextFrame(RenderView* view, const ScreenView& screen, int number)

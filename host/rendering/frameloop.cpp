@@ -1,11 +1,11 @@
 // FrameLoop: setting up the contexts, then each frame's pick pass, update, drawing and swap.
-#include "frameloop.h"
+#include "rendering/frameloop.h"
 
 #include <QElapsedTimer>
 #include <cstdio>
 
-#include "contextframe.h"
-#include "renderthread.h"
+#include "rendering/contextframe.h"
+#include "rendering/renderthread.h"
 #include "sceneinterface.h"
 
 namespace {

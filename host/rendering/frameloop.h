@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "framestats.h"
-#include "overlay.h"
-#include "projection.h"
+#include "rendering/framestats.h"
+#include "rendering/overlay.h"
+#include "geometry/projection.h"
 
 class ContextFrame;
 class RenderThread;

@@ -1,5 +1,5 @@
 // FrameStats: counting frames and their times, and the lines that report them.
-#include "framestats.h"
+#include "rendering/framestats.h"
 
 namespace {
 QStringList describe(int frames, double seconds, double busy, const QVector<double>& draws) {

@@ -1,5 +1,5 @@
 // Overlay: painting the host's panels with QPainter on the OpenGL framebuffer.
-#include "overlay.h"
+#include "rendering/overlay.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <mutex>
 
-#include "savedglstate.h"
+#include "rendering/savedglstate.h"
 
 namespace {
 

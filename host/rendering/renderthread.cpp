@@ -1,12 +1,12 @@
 // RenderThread: the job hand-over between the update thread and one rendering thread.
-#include "renderthread.h"
+#include "rendering/renderthread.h"
 
 #include <QOpenGLContext>
 #include <QThread>
 #include <chrono>
 
-#include "contextframe.h"
-#include "renderview.h"
+#include "rendering/contextframe.h"
+#include "rendering/renderview.h"
 
 RenderThread::RenderThread(ContextFrame* frame, SceneInterface* scene, bool ownThread)
     : contextFrame(frame), scene(scene), ownThread(ownThread), home(QThread::currentThread()) {}

@@ -1,10 +1,10 @@
 // RenderView: a window with its own OpenGL context.
-#include "renderview.h"
+#include "rendering/renderview.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "surfaceformat.h"
+#include "rendering/surfaceformat.h"
 
 namespace {
 // The scenes' format with 8 bits per colour channel, as the PNG files have.

@@ -6,7 +6,7 @@
 #include <QOpenGLContext>
 #include <QWindow>
 
-#include "projection.h"
+#include "geometry/projection.h"
 
 class RenderView : public QWindow {
     Q_OBJECT

@@ -1,5 +1,5 @@
 // SavedGlState: saving and restoring the OpenGL state around the host's own painting.
-#include "savedglstate.h"
+#include "rendering/savedglstate.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>

@@ -1,5 +1,5 @@
 // The OpenGL surface format the scenes draw into.
-#include "surfaceformat.h"
+#include "rendering/surfaceformat.h"
 
 QSurfaceFormat sceneSurfaceFormat() {
     QSurfaceFormat format;

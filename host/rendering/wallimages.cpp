@@ -1,5 +1,5 @@
 // Wall images: naming and writing the walls' PNG files.
-#include "wallimages.h"
+#include "rendering/wallimages.h"
 
 #include <QDir>
 #include <QFileInfo>

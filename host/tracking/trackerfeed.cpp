@@ -1,12 +1,12 @@
 // TrackerFeed: the socket, the checks of order and the state per body and flystick.
-#include "trackerfeed.h"
+#include "tracking/trackerfeed.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <cstdio>
 #include <utility>
 
-#include "trackerparser.h"
+#include "tracking/trackerparser.h"
 
 namespace {
 // A frame number at most this far behind the last one read is a late datagram; further

@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "trackedinput.h"
-#include "warninglimit.h"
+#include "tracking/trackedinput.h"
+#include "base/warninglimit.h"
 
 class QUdpSocket;
 struct TrackerDatagram;

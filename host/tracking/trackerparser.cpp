@@ -1,5 +1,5 @@
 // TrackerDatagram: reading the lines of a datagram, their blocks and their numbers.
-#include "trackerparser.h"
+#include "tracking/trackerparser.h"
 
 #include <QList>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVector>
 
-#include "trackedinput.h"
+#include "tracking/trackedinput.h"
 
 // A tracked body of a "6d" line. quality is negative when the tracker lost the body; the
 // pose is then as sent and not checked as a rotation.

@@ -1,0 +1,50 @@
+// The reference host: parses its command line and hands the run over to StageHost.
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
+
+#include "base/report.h"
+#include "app/stagehost.h"
+#include "base/display.h"
+#include "base/messages.h"
+#include "config/options.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication::setApplicationName("stagehost");
+
+    HostOptions options;
+    QString error;
+    QStringList warnings;
+    QStringList arguments;
+    ParseResult parsed;
+    {
+        // The command line is read before anything needs a display: the help, the version
+        // and mistakes in the options show without one.
+        QCoreApplication reading(argc, argv);
+        arguments = reading.arguments();
+        parsed = parseHostOptions(withoutQtOptions(arguments), &options, &error, &warnings);
+    }
+    switch (parsed) {
+    case ParseResult::ExitOk:
+        return 0;
+    case ParseResult::Error:
+        return reportFailure(error);
+    case ParseResult::Run:
+        break;
+    }
+    if (!installMessageHandler(options.verbose, options.logFile, &error))
+        return reportFailure(error);
+    for (const QString& warning : qAsConst(warnings))
+        reportWarning(warning);
+    // --check draws nothing, so it runs without a display.
+    if (!options.check && !checkDisplay(arguments, &error))
+        return reportFailure(error);
+
+    const std::unique_ptr<QCoreApplication> app =
+        options.check ? std::make_unique<QCoreApplication>(argc, argv)
+                      : std::make_unique<QGuiApplication>(argc, argv);
+    int status = StageHost(options).run();
+    if (!finishMessageLog(&error))
+        status = reportFailure(error);
+    return status;
+}

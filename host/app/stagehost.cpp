@@ -1,0 +1,431 @@
+// StageHost: the steps of a run, from the script and the plug-in to the session.
+#include "app/stagehost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QOpenGLContext>
+#include <QTemporaryFile>
+#include <cstdio>
+
+#include "cluster/clusterlink.h"
+#include "cluster/clustersync.h"
+#include "calls/recordingscene.h"
+#include "input/input.h"
+#include "live/livefeed.h"
+#include "input/menucatalog.h"
+#include "input/menuwatch.h"
+#include "input/overlaystatus.h"
+#include "regularfile.h"
+#include "rendering/contextframe.h"
+#include "rendering/frameloop.h"
+#include "geometry/projection.h"
+#include "rendering/renderview.h"
+#include "base/report.h"
+#include "sceneinterface.h"
+#include "input/script.h"
+#include "app/session.h"
+#include "tracking/trackerfeed.h"
+#include "input/viewer.h"
+
+namespace {
+// The host's own problems with the scene's files, on standard error; only errors or only
+// warnings.
+void reportProblems(const FileProblems& problems, FileProblem::Severity severity) {
+    const char* kind = severity == FileProblem::Warning ? "warning: " : "";
+    for (const FileProblem& problem : problems)
+        if (problem.severity == severity)
+            std::fprintf(stderr, "stagehost: %s%s\n", kind, qPrintable(problem.text()));
+}
+} // namespace
+
+StageHost::StageHost(const HostOptions& options)
+    : options(options), scenarioPath(options.scenario) {}
+
+StageHost::~StageHost() = default;
+
+int StageHost::run() {
+    QString error;
+    if (!takeStandardInput(&error))
+        return reportFailure(error);
+    if (options.check)
+        return runCheck();
+    if (!startCluster(&error) || !loadLayout(&error) || !assignScreens(&error) ||
+        !loadScript(&error) || !loadStage(&error))
+        return reportFailure(error);
+    if (link)
+        checkClusterFiles();
+    if (!makeWalls(&error))
+        return reportFailure(error);
+    if (scene->getName() == QLatin1String("earthstage"))
+        reportProblems(checkGlobeFiles(), FileProblem::Warning);
+    makeFrameLoop();
+    if (!loop->start(&error))
+        return finish(reportFailure(error));
+    // Every process reads the scenario file itself: the files are known to be alike, so only
+    // what changes the scenes later needs sending.
+    if (recording)
+        recording->setPaused(true);
+    const bool read = readScenario(&error);
+    if (recording)
+        recording->setPaused(false);
+    if (!read)
+        return finish(reportFailure(error));
+    if (link && link->rank() > 0)
+        return finish(runFollower());
+    return finish(runSession());
+}
+
+bool StageHost::loadLayout(QString* error) {
+    if (options.screens.isEmpty())
+        layout = wallLayout(options.contexts, options.wallAngle, options.fovy, options.size);
+    else if (!loadScreenLayout(options.screens, options.size, &layout, error))
+        return false;
+    if (!options.stereo.isEmpty())
+        parseStereoMode(options.stereo, &layout.stereo);
+    if (options.headGiven)
+        for (int i = 0; i < 3; ++i)
+            layout.head.position[i] = options.head[i];
+    return true;
+}
+
+bool StageHost::takeStandardInput(QString* error) {
+    if (options.scenario != QLatin1String("-"))
+        return true;
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) {
+        *error =
+            QStringLiteral("cannot read scenario from standard input: %1").arg(in.errorString());
+        return false;
+    }
+    const QByteArray content = in.readAll();
+    standardInput = std::make_unique<QTemporaryFile>();
+    if (!standardInput->open() || standardInput->write(content) != content.size() ||
+        !standardInput->flush()) {
+        *error = QStringLiteral("cannot keep the scenario from standard input: %1")
+                     .arg(standardInput->errorString());
+        return false;
+    }
+    standardInput->close();
+    scenarioPath = standardInput->fileName();
+    return true;
+}
+
+bool StageHost::loadScript(QString* error) {
+    // In a cluster run only rank 0 plays the script.
+    if (options.script.isEmpty() || (link && link->rank() > 0))
+        return true;
+    script = std::make_unique<Script>();
+    return script->load(options.script, options.deltaTime, error, layout.screens.size());
+}
+
+bool StageHost::loadStage(QString* error) {
+    if (!loadPlugin(error) || !enterStageDirectory(error) || !checkDefinitionFile(error))
+        return false;
+    scene->readSceneDefinition();
+    return true;
+}
+
+bool StageHost::loadPlugin(QString* error) {
+    const QString file = PluginHost::resolve(options.plugin, options.pluginDirs);
+    if (PluginHost::isName(options.plugin) && file == options.plugin) {
+        const QStringList stages = PluginHost::stagesIn(options.pluginDirs);
+        *error =
+            QStringLiteral("unknown stage \"%1\"\n  stages found: %2\n  folders searched:\n    %3")
+                .arg(options.plugin, stages.isEmpty() ? "none" : stages.join(", "),
+                     PluginHost::distinctDirs(options.pluginDirs).join("\n    "));
+        return false;
+    }
+    scene = plugin.load(file);
+    if (!scene) {
+        *error = plugin.errorString();
+        return false;
+    }
+    if (!options.check) {
+        std::printf("stagehost: stage plug-in %s\n",
+                    qPrintable(QFileInfo(plugin.loader().fileName()).absoluteFilePath()));
+        std::fflush(stdout);
+    }
+    return true;
+}
+
+bool StageHost::enterStageDirectory(QString* error) {
+    if (!options.stageDir.isEmpty() && !QDir::setCurrent(options.stageDir)) {
+        *error = QStringLiteral("cannot enter stage directory %1").arg(options.stageDir);
+        return false;
+    }
+    return true;
+}
+
+bool StageHost::checkDefinitionFile(QString* error) {
+    const QString path = definitionPath(scene->getName());
+    definition = checkDefinition(path, QFileInfo(path).absoluteFilePath(), options.maxAttributes);
+    reportProblems(definition.problems, FileProblem::Warning);
+    if (!definition.failed())
+        return true;
+    reportProblems(definition.problems, FileProblem::Error);
+    const QString where = QStringLiteral("the %1 scene reads its definition from %2 in the stage "
+                                         "directory")
+                              .arg(scene->getName(), path);
+    if (options.keepGoing) {
+        std::fprintf(stderr,
+                     "stagehost: %s; going on with what the scene can read of it "
+                     "(--keep-going)\n",
+                     qPrintable(where));
+        return true;
+    }
+    *error = QStringLiteral("cannot use the scene definition: %1 (--keep-going runs on as "
+                            "far as the scene allows)")
+                 .arg(where);
+    return false;
+}
+
+int StageHost::runCheck() {
+    QString error;
+    if (!loadPlugin(&error) || !enterStageDirectory(&error))
+        return reportFailure(error);
+    const QString path = definitionPath(scene->getName());
+    FileProblems problems;
+    definition = checkDefinition(path, QFileInfo(path).absoluteFilePath(), options.maxAttributes);
+    problems << definition.problems;
+    if (!options.scenario.isEmpty()) {
+        const ScenarioCheck scenario =
+            checkScenario(scenarioPath, options.scenario, definition, true, options.maxAttributes);
+        problems << scenario.problems << checkTerrain(scenario, options.scenario);
+    }
+    if (scene->getName() == QLatin1String("earthstage"))
+        problems << checkGlobeFiles();
+    for (const FileProblem& problem : qAsConst(problems))
+        std::printf("%s\n", qPrintable(problem.text()));
+    std::fflush(stdout);
+    return problems.isEmpty() ? 0 : 1;
+}
+
+bool StageHost::makeWalls(QString* error) {
+    // One window per screen, where the layout puts it (hidden when headless), each with its
+    // own context.
+    const int walls = layout.screens.size();
+    const bool quad = layout.stereo == StereoMode::Quad;
+    for (int wall = 0; wall < walls; ++wall)
+        headings << (layout.namedFiles ? 0.0 : wallHeading(wall, walls, options.wallAngle));
+    for (int wall : qAsConst(screensHere)) {
+        const LayoutScreen& screen = layout.screens[wall];
+        QOpenGLContext* share =
+            options.shareLists && !views.empty() ? views.front()->glContext() : nullptr;
+        views.push_back(std::make_unique<RenderView>(stereoSurfaceSize(layout.stereo, screen.size),
+                                                     false, share, quad));
+        RenderView* view = views.back().get();
+        if (!view->isValid()) {
+            *error =
+                QStringLiteral("cannot create OpenGL context %1 of %2").arg(wall + 1).arg(walls);
+            return false;
+        }
+        if (quad && !view->hasStereo()) {
+            *error = QStringLiteral("--stereo quad needs left and right back buffers, and this "
+                                    "OpenGL driver offers no stereo format (context %1); use "
+                                    "side-by-side, top-bottom or anaglyph")
+                         .arg(wall + 1);
+            return false;
+        }
+        if (share && !QOpenGLContext::areSharing(share, view->glContext())) {
+            *error = QStringLiteral("OpenGL context %1 cannot share display lists with "
+                                    "context 1; run without --share-lists")
+                         .arg(wall + 1);
+            return false;
+        }
+        viewList << view;
+        if (layout.namedFiles)
+            view->setTitle(
+                QStringLiteral("stagehost: %1, screen %2").arg(scene->getName(), screen.name));
+        else
+            view->setTitle(walls == 1 ? QStringLiteral("stagehost: %1").arg(scene->getName())
+                                      : QStringLiteral("stagehost: %1, wall %2 of %3")
+                                            .arg(scene->getName())
+                                            .arg(wall + 1)
+                                            .arg(walls));
+        if (options.window) {
+            view->setPosition(screen.position);
+            view->show();
+        }
+    }
+    return true;
+}
+
+void StageHost::makeFrameLoop() {
+    bool threads = !options.oneThread;
+    if (threads && !QOpenGLContext::supportsThreadedOpenGL()) {
+        std::printf("stagehost: this OpenGL driver cannot draw from several threads; every "
+                    "context is drawn in turn on the main thread\n");
+        threads = false;
+    }
+    QVector<ContextFrame*> frameList;
+    const Viewer viewer(layout);
+    for (int wall : qAsConst(screensHere)) {
+        frames.push_back(std::make_unique<ContextFrame>(
+            viewList[frameList.size()], viewer.screenView(wall, options.zNear, options.zFar),
+            wall + 1));
+        frames.back()->setEyes(viewer.eyes());
+        frameList << frames.back().get();
+    }
+    // Rank 0 drives its scene through a recording of the calls, which the others replay.
+    if (link && link->rank() == 0) {
+        recording = std::make_unique<RecordingScene>(scene);
+        scene = recording.get();
+    }
+    loop = std::make_unique<FrameLoop>(scene, frameList, threads);
+    if (layout.namedFiles || link) {
+        // In a cluster run each process writes only its own screens' pictures, so walls are
+        // named by their number in the whole layout.
+        QStringList names;
+        for (int wall : qAsConst(screensHere))
+            names << (layout.namedFiles ? layout.screens[wall].name : QString::number(wall + 1));
+        loop->setScreenNames(names);
+    }
+    if (link) {
+        QVector<ScreenView> all;
+        for (int wall = 0; wall < layout.screens.size(); ++wall)
+            all << viewer.screenView(wall, options.zNear, options.zFar);
+        loop->setLayoutScreens(screensHere, all);
+        sync = std::make_unique<ClusterSync>(link.get(), loop.get(), scene, options.clusterTimeout);
+        loop->setBeforeSwap([this] { sync->beforeSwap(); });
+    }
+}
+
+bool StageHost::readScenario(QString* error) {
+    if (options.scenario.isEmpty())
+        return true;
+    // Objects of types that the definition does not declare, told before the scene reads.
+    const FileProblems problems =
+        checkScenario(scenarioPath, options.scenario, definition, false, options.maxAttributes)
+            .problems;
+    reportProblems(problems, FileProblem::Warning);
+    // What the scene would not notice: too many attributes, content after the root element.
+    for (const FileProblem& problem : problems) {
+        if (problem.severity == FileProblem::Error) {
+            reportProblems(problems, FileProblem::Error);
+            *error = QStringLiteral("cannot use scenario %1").arg(options.scenario);
+            return false;
+        }
+    }
+    QFile file;
+    QString reason;
+    if (!regularfile::open(&file, scenarioPath, {}, &reason)) {
+        *error = QStringLiteral("cannot open scenario %1: %2").arg(options.scenario, reason);
+        return false;
+    }
+    if (!scene->readScene(&file)) {
+        *error = QStringLiteral("cannot read scenario %1:\n%2")
+                     .arg(options.scenario, scene->errorString());
+        return false;
+    }
+    return true;
+}
+
+int StageHost::runSession() {
+    // The start view: a move from the origin with heading 0 is absolute, then the turn.
+    scene->moveViewPosition(options.view[0], options.view[1], options.view[2]);
+    scene->rotateViewDirection(options.turn[0], options.turn[1], options.turn[2]);
+
+    WandProjection wand;
+    wand.fovy = options.fovy;
+    wand.distance = options.wandDistance;
+    wand.pixels = viewList.front()->pixelSize();
+    SceneInput input(scene, wand, headings, options.speed);
+    input.setViewer(Viewer(layout), !layout.namedFiles);
+    input.setStartView(options.view, options.turn);
+    loop->setEyesSource([&input] { return input.viewer().eyes(); });
+
+    // The host's overlay and its watch on the menu, updated around every scene update.
+    MenuCatalog catalog;
+    catalog.readDefinition(QStringLiteral("scene/%1.scn").arg(scene->getName()));
+    if (!options.scenario.isEmpty())
+        catalog.readScenario(scenarioPath);
+    MenuWatch menu(scene, &input, catalog);
+    OverlayStatus status(scene, &input, &menu, catalog, scene->getName());
+    status.setShown(options.window || options.overlay);
+    input.setOverlayStatus(&status);
+    std::unique_ptr<LiveFeed> feed;
+    if (options.follow || !options.listenHost.isEmpty() || !options.listenLocal.isEmpty()) {
+        feed = std::make_unique<LiveFeed>(options, scene, &input, catalog);
+        QString error;
+        if (!feed->start(&error))
+            return reportFailure(error);
+    }
+    LiveFeed* live = feed.get();
+    std::unique_ptr<TrackerFeed> tracker;
+    if (!options.trackerHost.isEmpty()) {
+        tracker = std::make_unique<TrackerFeed>(layout.tracker);
+        QString error;
+        if (!tracker->start(options.trackerHost, options.trackerPort, &error))
+            return reportFailure(error);
+        std::printf("stagehost: tracker datagrams on udp %s:%d\n", qPrintable(options.trackerHost),
+                    tracker->port());
+        std::fflush(stdout);
+    }
+    if (tracker) {
+        TrackerFeed* feed = tracker.get();
+        input.setTracker([feed](TrackedInput* reading) { return feed->take(reading); },
+                         layout.tracker);
+    }
+    loop->setUpdateHooks(
+        [&menu, live] {
+            menu.beforeUpdate();
+            if (live)
+                live->beforeUpdate();
+        },
+        [this, &input, &menu, &status, live] {
+            input.afterUpdate();
+            menu.afterUpdate();
+            status.frameDone();
+            if (live)
+                status.setFeedLine(live->summary());
+            loop->setOverlay(status.text());
+            // The frame's calls, up to the end of its update, go to the other processes.
+            if (sync)
+                sync->sendFrame();
+        });
+    if (sync) {
+        sync->lead(recording.get(), [&input] { return input.wandWall(); });
+        loop->setPictureHook([this](const QString& path) { sync->recordPicture(path); });
+        loop->setBeforePick([this] { sync->sendInput(); });
+    }
+    loop->setOverlay(status.text());
+
+    for (const QString& command : qAsConst(options.commands))
+        input.command(command);
+
+    int result = 0;
+    if (options.window) {
+        WindowSession session(options, loop.get(), viewList, &input, script.get(), screensHere);
+        result = session.run();
+    } else {
+        result = runHeadless(options, loop.get(), &input, script.get(), live);
+    }
+    loop->setBeforePick({});
+    if (sync) {
+        sync->sendEnd();
+        std::printf("stagehost: %s\n", qPrintable(sync->summary()));
+        std::fflush(stdout);
+    }
+    loop->setUpdateHooks({}, {});
+    loop->setEyesSource({});
+    input.setTracker({}, layout.tracker);
+    if (live) {
+        std::printf("stagehost: %s\n", qPrintable(live->summary()));
+        std::fflush(stdout);
+    }
+    if (tracker) {
+        tracker->readPending();
+        std::printf("stagehost: %s\n", qPrintable(tracker->summary()));
+        std::fflush(stdout);
+    }
+    return result;
+}
+
+int StageHost::finish(int status) {
+    loop->stop();
+    views.front()->makeCurrent();
+    delete scene->getQObject();
+    views.front()->doneCurrent();
+    return status;
+}

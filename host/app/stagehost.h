@@ -1,0 +1,87 @@
+// StageHost: one run of the host, from its options to the session's end.
+#ifndef STAGEHOST_H
+#define STAGEHOST_H
+
+#include <QString>
+#include <QVector>
+#include <memory>
+#include <vector>
+
+#include "config/filecheck.h"
+#include "config/options.h"
+#include "config/pluginhost.h"
+#include "config/screenlayout.h"
+
+class ClusterLink;
+class ClusterSync;
+class ContextFrame;
+class QTemporaryFile;
+class RecordingScene;
+class FrameLoop;
+class RenderView;
+class SceneInterface;
+class Script;
+
+// A bad script is refused before anything is loaded. Then the plug-in is loaded, the host
+// checks the scene definition file itself (a missing or broken one ends the run unless
+// --keep-going) and the scene reads it, every wall gets a view with its own context, set up on its
+// rendering thread, the scenario is read, the viewer placed and the command strings sent, and the
+// session runs, headless or in the windows.
+class StageHost {
+  public:
+    explicit StageHost(const HostOptions& options);
+    ~StageHost();
+
+    // Returns the process's exit status; a failure has been reported on standard error.
+    int run();
+
+  private:
+    // The screens: the layout file's, or the walls of --contexts; then --stereo and --head.
+    bool loadLayout(QString* error);
+    // --scenario -: standard input read whole into a temporary file, which the checks and
+    // the scene then read like any scenario file.
+    bool takeStandardInput(QString* error);
+    bool loadScript(QString* error);
+    bool loadStage(QString* error);
+    bool loadPlugin(QString* error);
+    bool enterStageDirectory(QString* error);
+    bool checkDefinitionFile(QString* error);
+    // --check: the files' problems, each on a line of its own, and no drawing.
+    int runCheck();
+    bool makeWalls(QString* error);
+    void makeFrameLoop();
+    bool readScenario(QString* error);
+    int runSession();
+    // Cluster runs: the link to the other processes, this one's screens, the files every
+    // process must hold alike, and the run of a process other than rank 0.
+    bool startCluster(QString* error);
+    bool assignScreens(QString* error);
+    void checkClusterFiles();
+    int runFollower();
+    // Every exit once the frame loop exists: the rendering threads stop and hand their
+    // contexts back, and the scene is deleted with a context current, before the contexts
+    // go with their windows.
+    int finish(int status);
+
+    const HostOptions& options;
+    ScreenLayout layout;
+    // The file that holds the scenario: options.scenario, or the copy of standard input.
+    QString scenarioPath;
+    std::unique_ptr<QTemporaryFile> standardInput;
+    // The layout's screens that this process draws (all of them outside a cluster run).
+    QVector<int> screensHere;
+    std::unique_ptr<ClusterLink> link;
+    std::unique_ptr<RecordingScene> recording;
+    std::unique_ptr<ClusterSync> sync;
+    std::unique_ptr<Script> script;
+    PluginHost plugin;
+    DefinitionCheck definition;
+    SceneInterface* scene = nullptr;
+    std::vector<std::unique_ptr<RenderView>> views;
+    QVector<RenderView*> viewList;
+    QVector<double> headings;
+    std::vector<std::unique_ptr<ContextFrame>> frames;
+    std::unique_ptr<FrameLoop> loop;
+};
+
+#endif

@@ -1,0 +1,128 @@
+// StageHost in a cluster run: the link, each process's screens, the files compared, rank > 0's run.
+#include "app/stagehost.h"
+
+#include <QFileInfo>
+#include <cstdio>
+
+#include "cluster/clusterlink.h"
+#include "cluster/clustersync.h"
+#include "config/filehashes.h"
+#include "calls/recordingscene.h"
+#include "rendering/frameloop.h"
+#include "rendering/wallimages.h"
+#include "sceneinterface.h"
+
+bool StageHost::startCluster(QString* error) {
+    if (!options.cluster)
+        return true;
+    if (!ClusterLink::available() || !ClusterLink::start(nullptr, nullptr, error)) {
+        if (!ClusterLink::available())
+            ClusterLink::start(nullptr, nullptr, error);
+        return false;
+    }
+    // Processes start, load their plug-in and compare their files at their own pace.
+    link =
+        std::make_unique<ClusterLink>(qMax(options.clusterTimeout, ClusterSync::firstFrameTimeout));
+    if (!link->connect(error))
+        link->abortJob(1);
+    if (link->rank() == 0) {
+        QStringList ranks;
+        for (int rank = 0; rank < link->size(); ++rank)
+            ranks << QStringLiteral("%1 on %2").arg(rank).arg(link->hostName(rank));
+        std::printf("stagehost: cluster of %d processes (rank %s)\n", link->size(),
+                    qPrintable(ranks.join(", rank ")));
+        std::fflush(stdout);
+    }
+    return true;
+}
+
+bool StageHost::assignScreens(QString* error) {
+    screensHere.clear();
+    const int screens = layout.screens.size();
+    if (!link) {
+        for (int screen = 0; screen < screens; ++screen)
+            screensHere << screen;
+        return true;
+    }
+    // Walls without a layout go round the processes in turn.
+    if (options.screens.isEmpty())
+        for (int screen = 0; screen < screens; ++screen)
+            layout.screens[screen].rank = screen % link->size();
+    QVector<int> counts(link->size(), 0);
+    for (int screen = 0; screen < screens; ++screen) {
+        const LayoutScreen& given = layout.screens[screen];
+        if (given.rank >= link->size()) {
+            *error = QStringLiteral("screen %1 (\"%2\") is given to rank %3, but the job has "
+                                    "%4 processes")
+                         .arg(screen + 1)
+                         .arg(given.name)
+                         .arg(given.rank)
+                         .arg(link->size());
+            return false;
+        }
+        ++counts[given.rank];
+        if (given.rank == link->rank())
+            screensHere << screen;
+    }
+    for (int rank = 0; rank < link->size(); ++rank)
+        if (counts[rank] == 0) {
+            *error = QStringLiteral("rank %1 has no screen to draw: give every process at least "
+                                    "one screen (\"rank\" in the layout, or as many walls as "
+                                    "processes)")
+                         .arg(rank);
+            return false;
+        }
+    return true;
+}
+
+void StageHost::checkClusterFiles() {
+    QVector<QPair<QString, QString>> files{
+        {QStringLiteral("stage plug-in"), plugin.loader().fileName()},
+        {QStringLiteral("scene definition"), definitionPath(scene->getName())}};
+    if (!options.scenario.isEmpty()) {
+        files << qMakePair(QStringLiteral("scenario"), scenarioPath);
+        const ScenarioCheck scenario =
+            checkScenario(scenarioPath, options.scenario, definition, false, options.maxAttributes);
+        if (!scenario.terrain.isEmpty())
+            files << qMakePair(QStringLiteral("terrain"), scenario.terrain);
+    }
+    const QVector<FileHash> mine = hashFiles(files);
+    QVector<QByteArray> all;
+    QString error;
+    if (!link->gather(encodeHashes(mine), &all, QStringLiteral("the digests of its files"),
+                      &error)) {
+        std::fprintf(stderr, "stagehost: %s\n", qPrintable(error));
+        link->abortJob(1);
+    }
+    if (link->rank() != 0)
+        return;
+    for (int rank = 1; rank < all.size(); ++rank) {
+        QVector<FileHash> theirs;
+        QString difference =
+            decodeHashes(all[rank], &theirs)
+                ? firstDifference(mine, theirs, rank, link->hostName(rank))
+                : QStringLiteral("rank %1 sent digests that cannot be read").arg(rank);
+        if (!difference.isEmpty()) {
+            std::fprintf(stderr,
+                         "stagehost: %s; every process must use the same files: ending the "
+                         "job before the first frame\n",
+                         qPrintable(difference));
+            std::fflush(stderr);
+            link->abortJob(1);
+        }
+    }
+}
+
+int StageHost::runFollower() {
+    const bool wantOutput = !options.output.isEmpty();
+    const int status = sync->follow([this](const QString& path) {
+        return writeWallImages(loop->images(), path, WriteFailure::Stops, loop->screenNames())
+            .isEmpty();
+    });
+    // The last frame was kept when rank 0 writes the run's pictures.
+    if (status == 0 && wantOutput && !options.window &&
+        !writeWallImages(loop->images(), options.output, WriteFailure::Stops, loop->screenNames())
+             .isEmpty())
+        return 1;
+    return status;
+}

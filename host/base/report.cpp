@@ -1,0 +1,20 @@
+// Reports: the host's lines on standard output and its failures on standard error.
+#include "base/report.h"
+
+#include <QDebug>
+#include <cstdio>
+
+void reportLines(const QStringList& lines) {
+    for (const QString& line : lines)
+        std::printf("stagehost: %s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+void reportWarning(const QString& message) {
+    qWarning().noquote() << QStringLiteral("stagehost: warning: %1").arg(message);
+}
+
+int reportFailure(const QString& message) {
+    std::fprintf(stderr, "stagehost: %s\n", qPrintable(message));
+    return 1;
+}

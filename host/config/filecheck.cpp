@@ -1,0 +1,302 @@
+// FileCheck: opening the scene's files safely and reading them as far as the checks need.
+#include "config/filecheck.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+#include <initializer_list>
+
+#include "regularfile.h"
+
+namespace {
+
+// The scene keeps a type's name in 31 bytes of the local 8-bit encoding.
+const int typeNameBytes = 31;
+
+// The DEM header: its length and the profile count's field.
+const int demHeaderBytes = 1024;
+const int profileCountOffset = 858;
+const int profileCountLength = 6;
+
+FileProblem problemAt(const QString& file, const QXmlStreamReader& xml, const QString& message,
+                      FileProblem::Severity severity = FileProblem::Error) {
+    return {file, xml.lineNumber(), xml.columnNumber(), message, severity};
+}
+
+FileProblem wholeFile(const QString& file, const QString& message,
+                      FileProblem::Severity severity = FileProblem::Error) {
+    return {file, 0, 0, message, severity};
+}
+
+// Text to int the way the DEM reader takes it: leading blanks, a sign, digits; 0 for none.
+bool leadingInt(const QByteArray& field, long long* value) {
+    int at = 0;
+    while (at < field.size() && (field[at] == ' ' || field[at] == '\t'))
+        ++at;
+    bool negative = false;
+    if (at < field.size() && (field[at] == '-' || field[at] == '+'))
+        negative = field[at++] == '-';
+    const int digits = at;
+    long long number = 0;
+    while (at < field.size() && field[at] >= '0' && field[at] <= '9')
+        number = number * 10 + (field[at++] - '0');
+    *value = negative ? -number : number;
+    return at > digits;
+}
+
+// The scene reads these elements for their text only: a child element in one is its
+// reader's error ("Expected character data."), which the stream reader raises here too.
+void readTextChildren(QXmlStreamReader& xml, std::initializer_list<const char*> texts) {
+    while (xml.readNextStartElement()) {
+        bool text = false;
+        for (const char* name : texts)
+            text = text || xml.name() == QLatin1String(name);
+        if (text)
+            xml.readElementText();
+        else
+            xml.skipCurrentElement();
+    }
+}
+
+// Reads "scenario_object_type" as the scene does and returns the name it keys the type by.
+QString readType(QXmlStreamReader& xml) {
+    QString name = QStringLiteral("unnamed");
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("name"))
+            name = xml.readElementText();
+        else if (xml.name() == QLatin1String("property"))
+            readTextChildren(xml, {"name", "initial", "max", "min"});
+        else if (xml.name() == QLatin1String("command"))
+            readTextChildren(xml, {"name", "type"});
+        else
+            xml.skipCurrentElement();
+    }
+    return QString::fromLocal8Bit(name.toLocal8Bit().left(typeNameBytes));
+}
+
+// Reads on after the root element: a second root or other content there is the reader's
+// error ("Extra content at end of document."), which the scene, reading up to the root's
+// end, would not notice.
+void readToEnd(QXmlStreamReader& xml) {
+    while (!xml.atEnd() && !xml.hasError())
+        xml.readNext();
+}
+
+// Opens path as openRegularFile does and refuses a document with an element of more than
+// maxAttributes attributes, before an XML reader sees it.
+bool openDocument(QFile* file, const QString& path, const QString& shown, QIODevice::OpenMode mode,
+                  int maxAttributes, FileProblem* problem) {
+    if (!openRegularFile(file, path, shown, mode, problem))
+        return false;
+    AttributeScan scan(maxAttributes);
+    if (!scan.scan(file)) {
+        *problem = {shown, scan.line(), scan.column(), scan.message(), FileProblem::Error};
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString FileProblem::text() const {
+    return QStringLiteral("%1:%2:%3: %4").arg(file).arg(line).arg(column).arg(message);
+}
+
+bool openRegularFile(QFile* file, const QString& path, const QString& shown,
+                     QIODevice::OpenMode mode, FileProblem* problem) {
+    // A FIFO or a device would block or never end; only regular files are opened.
+    QString reason;
+    if (!regularfile::open(file, path, mode, &reason)) {
+        *problem = wholeFile(shown, reason);
+        return false;
+    }
+    if (file->size() > maxCheckedFileSize) {
+        file->close();
+        *problem = wholeFile(
+            shown, QStringLiteral("is larger than %1 bytes; not checked").arg(maxCheckedFileSize));
+        return false;
+    }
+    return true;
+}
+
+QString definitionPath(const QString& sceneName) {
+    return QStringLiteral("scene/") + sceneName + QStringLiteral(".scn");
+}
+
+bool DefinitionCheck::failed() const {
+    for (const FileProblem& problem : problems)
+        if (problem.severity == FileProblem::Error)
+            return true;
+    return false;
+}
+
+DefinitionCheck checkDefinition(const QString& path, const QString& shown, int maxAttributes) {
+    DefinitionCheck check;
+    QFile file;
+    FileProblem problem;
+    if (!openDocument(&file, path, shown, QIODevice::Text, maxAttributes, &problem)) {
+        check.problems << problem;
+        return check;
+    }
+    QXmlStreamReader xml(&file);
+    if (!xml.readNextStartElement()) {
+        check.problems << problemAt(shown, xml, xml.errorString());
+        return check;
+    }
+    const bool definition = xml.name() == QLatin1String("scene");
+    if (!definition && xml.name() != QLatin1String("scenario")) {
+        check.problems << problemAt(
+            shown, xml,
+            QStringLiteral("the root element is \"%1\", not \"scene\"").arg(xml.name().toString()));
+        return check;
+    }
+    // Only the root's own children declare types; named documents are not followed.
+    int types = 0;
+    while (xml.readNextStartElement()) {
+        if (!definition) {
+            if (xml.name() == QLatin1String("scene"))
+                xml.readElementText(); // a path, which the check does not follow
+            else
+                xml.skipCurrentElement();
+        } else if (xml.name() == QLatin1String("scenario_object_type")) {
+            check.typeNames.insert(readType(xml));
+            ++types;
+        } else if (xml.name() == QLatin1String("command")) {
+            readTextChildren(xml, {"name", "type"});
+        } else if (xml.name() == QLatin1String("env_factor")) {
+            readTextChildren(xml, {"name", "initial", "max", "min"});
+        } else {
+            xml.readElementText(); // scene information
+        }
+    }
+    const FileProblem noTypes = problemAt(
+        shown, xml, QStringLiteral("declares no scenario_object_type"), FileProblem::Warning);
+    readToEnd(xml);
+    if (xml.hasError()) {
+        check.problems << problemAt(shown, xml, xml.errorString());
+        return check;
+    }
+    if (definition && types == 0)
+        check.problems << noTypes;
+    check.typesKnown = definition;
+    return check;
+}
+
+ScenarioCheck checkScenario(const QString& path, const QString& shown,
+                            const DefinitionCheck& definition, bool wellFormedness,
+                            int maxAttributes) {
+    ScenarioCheck check;
+    QFile file;
+    FileProblem problem;
+    if (!openRegularFile(&file, path, shown, {}, &problem)) {
+        if (wellFormedness)
+            check.problems << problem;
+        return check;
+    }
+    AttributeScan scan(maxAttributes);
+    if (!scan.scan(&file)) {
+        check.problems << FileProblem{shown, scan.line(), scan.column(), scan.message(),
+                                      FileProblem::Error};
+        return check;
+    }
+    QXmlStreamReader xml(&file);
+    if (xml.readNextStartElement() && xml.name() != QLatin1String("scenario")) {
+        if (wellFormedness)
+            check.problems << problemAt(shown, xml,
+                                        QStringLiteral("the root element is \"%1\", not "
+                                                       "\"scenario\"")
+                                            .arg(xml.name().toString()));
+        return check;
+    }
+    while (!xml.hasError() && xml.readNextStartElement()) {
+        if (xml.name() != QLatin1String("object")) {
+            const QString name = xml.name().toString();
+            const qint64 line = xml.lineNumber(), column = xml.columnNumber();
+            const QString text = xml.readElementText();
+            if (name == QLatin1String("terrain") && !xml.hasError()) {
+                check.terrain = text;
+                check.terrainLine = line;
+                check.terrainColumn = column;
+            }
+            continue;
+        }
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const QString id = attributes.value(QLatin1String("object_id")).toString();
+        const QString type = attributes.value(QLatin1String("object_type")).toString();
+        if (definition.typesKnown) {
+            if (!attributes.hasAttribute(QLatin1String("object_type")))
+                check.problems << problemAt(
+                    shown, xml, QStringLiteral("object \"%1\" has no object_type").arg(id),
+                    FileProblem::Warning);
+            else if (!definition.typeNames.contains(type))
+                check.problems << problemAt(shown, xml,
+                                            QStringLiteral("object \"%1\" is of type \"%2\", "
+                                                           "which the definition does not "
+                                                           "declare")
+                                                .arg(id, type),
+                                            FileProblem::Warning);
+        }
+        // Every child of an object is a field text to the scene.
+        while (xml.readNextStartElement())
+            xml.readElementText();
+    }
+    if (xml.hasError()) {
+        if (wellFormedness)
+            check.problems << problemAt(shown, xml, xml.errorString());
+        return check;
+    }
+    readToEnd(xml);
+    if (xml.hasError())
+        check.problems << problemAt(shown, xml, xml.errorString());
+    return check;
+}
+
+FileProblems checkTerrain(const ScenarioCheck& scenario, const QString& scenarioShown) {
+    if (scenario.terrain.isEmpty())
+        return {};
+    // The scene opens the name in the local 8-bit encoding.
+    const QString path = QString::fromLocal8Bit(scenario.terrain.toLocal8Bit());
+    const QString shown = QFileInfo(path).absoluteFilePath();
+    QFile file;
+    FileProblem problem;
+    if (!openRegularFile(&file, path, shown, QIODevice::Text, &problem)) {
+        problem.file = scenarioShown;
+        problem.line = scenario.terrainLine;
+        problem.column = scenario.terrainColumn;
+        problem.message = QStringLiteral("terrain file %1: %2").arg(shown, problem.message);
+        return {problem};
+    }
+    const QByteArray header = file.read(demHeaderBytes);
+    if (header.size() < demHeaderBytes)
+        return {wholeFile(shown, QStringLiteral("file ends in its header (%1 of %2 bytes)")
+                                     .arg(header.size())
+                                     .arg(demHeaderBytes))};
+    long long profiles = 0;
+    const QByteArray field = header.mid(profileCountOffset, profileCountLength);
+    if (!leadingInt(field, &profiles) || profiles <= 0)
+        return {{shown, 1, profileCountOffset + 1,
+                 QStringLiteral("profile count \"%1\" is not a positive number")
+                     .arg(QString::fromLatin1(field).trimmed()),
+                 FileProblem::Error}};
+    return {};
+}
+
+FileProblems checkGlobeFiles() {
+    FileProblems problems;
+    const QStringList files{QStringLiteral("../../data/globe/elevation_map/g10g"),
+                            QStringLiteral("world_map_resized.png")};
+    for (const QString& name : files) {
+        const QFileInfo info(name);
+        QFile file;
+        QString reason;
+        if (!info.exists())
+            problems << wholeFile(QDir::cleanPath(info.absoluteFilePath()),
+                                  QStringLiteral("missing: earthstage draws without it"),
+                                  FileProblem::Warning);
+        else if (!regularfile::open(&file, name, {}, &reason))
+            problems << wholeFile(QDir::cleanPath(info.absoluteFilePath()),
+                                  QStringLiteral("%1: earthstage draws without it").arg(reason),
+                                  FileProblem::Warning);
+    }
+    return problems;
+}

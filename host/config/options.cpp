@@ -1,0 +1,563 @@
+// HostOptions: parsing and checking the host's command line.
+#include "config/options.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "config/pluginhost.h"
+#include "geometry/projection.h"
+
+#ifndef STAGEVIEW_VERSION
+#define STAGEVIEW_VERSION "unknown"
+#endif
+
+namespace {
+
+const int maxFrames = 10000000;
+const int maxPixels = 16384;
+
+// "--<option> needs <what>, not "<value>"": a value that is not written as the option wants.
+QString notWritten(const QString& option, const QString& what, const QString& value) {
+    return QStringLiteral("--%1 needs %2, not \"%3\"").arg(option, what, value);
+}
+
+// "--<option> <value> is out of range: it needs <range>".
+QString outOfRange(const QString& option, const QString& value, const QString& range) {
+    return QStringLiteral("--%1 %2 is out of range: it needs %3").arg(option, value, range);
+}
+
+bool parseNumber(const QString& text, double* out) {
+    bool ok = false;
+    *out = text.toDouble(&ok);
+    return ok;
+}
+
+// A whole number, written as one; its range is checked by the caller.
+bool parseWhole(const QString& text, double* out) {
+    return parseNumber(text, out) && std::isfinite(*out) && *out == std::floor(*out);
+}
+
+bool parseTriple(const QString& text, float* out, bool* finite) {
+    const QStringList parts = text.split(',');
+    if (parts.size() != 3)
+        return false;
+    *finite = true;
+    for (int i = 0; i < 3; ++i) {
+        double value = 0;
+        if (!parseNumber(parts[i], &value))
+            return false;
+        out[i] = float(value);
+        *finite = *finite && std::isfinite(out[i]);
+    }
+    return true;
+}
+
+QString absolute(const QString& path) {
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// earthstage's relief lies edge-on from the origin; its start view, unless --view or --turn
+// says otherwise, is above the relief, looking down on it.
+const float earthStartView[3] = {330, 120, -20};
+const float earthStartTurn[3] = {-35, 20, 0};
+
+bool isEarthStage(const QString& plugin) {
+    return plugin == QLatin1String("earthstage") ||
+           QFileInfo(plugin).completeBaseName() == QLatin1String("libearthstage");
+}
+
+// A [HOST:]PORT of --<option> value (HOST numeric, IPv6 in brackets; loopback when left out;
+// port 0 to 65535).
+bool parseAddress(const QString& option, const QString& value, const QString& address,
+                  const QString& form, QString* host, int* port, QString* error) {
+    const int colon = address.lastIndexOf(':');
+    QString name = colon < 0 ? QString() : address.left(colon);
+    if (name.startsWith('[') && name.endsWith(']')) // an IPv6 address, as in [::1]:5000
+        name = name.mid(1, name.size() - 2);
+    double number = 0;
+    if (!parseWhole(colon < 0 ? address : address.mid(colon + 1), &number)) {
+        *error = notWritten(option, form + " with a whole port number", value);
+        return false;
+    }
+    if (!(number >= 0 && number <= 65535)) {
+        *error = outOfRange(option, value, "a port from 0 to 65535");
+        return false;
+    }
+    *port = int(number);
+    *host = name.isEmpty() ? QStringLiteral("127.0.0.1") : name;
+    if (QHostAddress(*host).isNull()) {
+        *error = notWritten(option, "a numeric host address", value);
+        return false;
+    }
+    return true;
+}
+
+// The description followed by the option's default.
+QString described(const QString& description, const QString& byDefault) {
+    return QStringLiteral("%1 Default: %2.").arg(description, byDefault);
+}
+
+} // namespace
+
+QString hostVersion() {
+    return QStringLiteral("stagehost " STAGEVIEW_VERSION);
+}
+
+ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options, QString* error,
+                             QStringList* warnings) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Loads a stage plug-in and shows a scenario, in a window or headless to PNG.\n"
+        "In the window: arrow keys fly (Shift: rise and sink, Ctrl: turn), R resets the view,\n"
+        "Home returns to the start view, the wheel moves forward and back and a drag with the\n"
+        "middle button turns (Shift: moves), - and + halve and double their speed,\n"
+        "the mouse is the wand, left button = button3 (select, choose), right button =\n"
+        "button1 (menu), O switches the overlay, F1 or H its help, F12 or S saves a\n"
+        "screenshot, Esc closes.");
+    const QCommandLineOption helpOpt = parser.addHelpOption();
+    const QCommandLineOption versionOpt = parser.addVersionOption();
+    QCommandLineOption pluginOpt(
+        {"p", "stage"},
+        described("Stage plug-in: a name (basicstage, motionstage, earthstage) or a file path.",
+                  "basicstage"),
+        "plugin", "basicstage");
+    QCommandLineOption pluginDirOpt(
+        "plugin-dir",
+        described("Extra directory to search for plug-ins by name (repeatable).",
+                  "none; next to the program, its plugins folder and the installed one are "
+                  "searched in any case"),
+        "dir");
+    QCommandLineOption scenarioOpt(
+        {"s", "scenario"},
+        described("Scenario file to read; - reads it whole from standard input first.",
+                  "none, an empty scene"),
+        "file");
+    QCommandLineOption stageOpt({"d", "stage-dir"},
+                                described("Stage directory: where scene/<name>.scn and the "
+                                          "files that scenarios name are looked up.",
+                                          "the current directory"),
+                                "dir");
+    QCommandLineOption framesOpt(
+        {"n", "frames"}, described("Number of frames to run headless without a script.", "1"),
+        "count", "1");
+    QCommandLineOption sizeOpt("size", described("Image size WIDTHxHEIGHT.", "800x600"), "size",
+                               "800x600");
+    QCommandLineOption outputOpt(
+        {"o", "output"}, described("Headless: write the last frame to this PNG file.", "none"),
+        "file");
+    QCommandLineOption windowOpt(
+        {"w", "window"},
+        described("Show a window and run until it is closed.", "headless, a hidden window"));
+    QCommandLineOption viewOpt(
+        "view",
+        described("Start the viewer at X,Y,Z in scene coordinates.",
+                  "0,0,0; earthstage without --view and --turn: 330,120,-20, turned -35,20,0"),
+        "x,y,z");
+    QCommandLineOption turnOpt(
+        "turn", described("Turn the viewer by PITCH,HEADING,ROLL degrees at start.", "0,0,0"),
+        "p,h,r");
+    QCommandLineOption fovOpt("fov", described("Vertical field of view in degrees.", "45"),
+                              "degrees", "45");
+    QCommandLineOption nearOpt("near", described("Near clipping distance.", "0.1"), "distance",
+                               "0.1");
+    QCommandLineOption farOpt("far", described("Far clipping distance.", "20000"), "distance",
+                              "20000");
+    QCommandLineOption scriptOpt({"S", "script"},
+                                 described("Replay a script of timed input.", "none"), "file");
+    QCommandLineOption shotsOpt("shots-dir",
+                                described("Directory for the script's PNG files given by "
+                                          "relative names, and for screenshots.",
+                                          "the current directory"),
+                                "dir");
+    QCommandLineOption commandOpt({"c", "command"},
+                                  described("Send a command string to the scene before the "
+                                            "first frame (repeatable, in order).",
+                                            "none"),
+                                  "string");
+    QCommandLineOption deltaOpt(
+        "delta-time", described("Time step of a headless or scripted frame, in seconds.", "1/60"),
+        "seconds");
+    QCommandLineOption wandOpt("wand-distance",
+                               described("Distance in front of the eye at which the mouse or a "
+                                         "pixel position puts the wand.",
+                                         "4"),
+                               "distance", "4");
+    QCommandLineOption contextsOpt(
+        "contexts",
+        described(QStringLiteral("Number of walls, each an OpenGL context drawn by its own "
+                                 "rendering thread: windows side by side, or hidden surfaces "
+                                 "headless (1 to %1). PNG names get -1, -2, ... before the "
+                                 "extension.")
+                      .arg(maxContexts),
+                  "1"),
+        "count", "1");
+    QCommandLineOption shareOpt(
+        "share-lists",
+        described("Let the walls' contexts share display lists and textures.", "off"));
+    QCommandLineOption angleOpt("wall-angle",
+                                described("Angle between neighbouring walls in degrees: each "
+                                          "wall looks that much further right than the one on "
+                                          "its left, around the middle one.",
+                                          "0, every wall shows the same view"),
+                                "degrees", "0");
+    QCommandLineOption oneThreadOpt("one-thread",
+                                    described("Draw every wall in turn on the main thread "
+                                              "instead of one rendering thread per wall.",
+                                              "off"));
+    QCommandLineOption speedOpt(
+        "speed",
+        described("How far a step of the wheel moves the viewer, in scene units; a drag with "
+                  "the middle button and Shift moves as far every 20 pixels. - and + halve "
+                  "and double it in the window.",
+                  QString::number(defaultSpeed)),
+        "distance", QString::number(defaultSpeed));
+    QCommandLineOption verboseOpt("verbose",
+                                  described("Show the scene's debug output on standard error.",
+                                            "off, only warnings and errors are shown"));
+    QCommandLineOption logOpt("log",
+                              described("Write the scene's debug output, and the warnings, to "
+                                        "this file.",
+                                        "none"),
+                              "file");
+    QCommandLineOption overlayOpt("overlay",
+                                  described("Headless: paint the overlay (status and, when a "
+                                            "script asks, the help panel) into the pictures; the "
+                                            "window shows it anyway (O switches it).",
+                                            "off"));
+    QCommandLineOption checkOpt(
+        "check", described("Check the scene definition, the scenario and the height map it names "
+                           "without drawing (no display needed); print each problem as "
+                           "file:line:column: message and exit with 1 if there is any.",
+                           "off"));
+    QCommandLineOption keepGoingOpt(
+        "keep-going", described("Run on after a scene definition that is missing or not well "
+                                "formed, as far as the scene allows.",
+                                "off: such a definition ends the run"));
+    QCommandLineOption followOpt(
+        "follow", described("Read the scenario file again whenever it changes on disk.", "off"));
+    QCommandLineOption listenOpt(
+        "listen",
+        described("Take clients over TCP on HOST:PORT (PORT or :PORT alone: loopback; port 0: "
+                  "any free one, printed) that send scenario documents and command strings.",
+                  "none"),
+        "host:port");
+    QCommandLineOption listenLocalOpt(
+        "listen-local", described("Take such clients on the local socket NAME.", "none"), "name");
+    QCommandLineOption maxDocumentOpt(
+        "max-document",
+        described("Largest scenario document a client or the followed file may send, in bytes.",
+                  QString::number(defaultMaxDocument)),
+        "bytes");
+    QCommandLineOption maxAttributesOpt(
+        "max-attributes",
+        described("Most attributes one element may have in the definition, the scenario and "
+                  "the documents of the live feed; a document with more is refused before it "
+                  "is read.",
+                  QString::number(defaultMaxAttributes)),
+        "count");
+    QCommandLineOption deadlineOpt(
+        "message-deadline",
+        described("Seconds a client's message may stay half-sent before it is refused and the "
+                  "client closed.",
+                  QString::number(defaultMessageDeadline)),
+        "seconds");
+    QCommandLineOption clusterOpt(
+        "cluster", described("Run as one process of an MPI job (under mpirun): rank 0 takes "
+                             "the input and every rank draws the screens the layout gives it.",
+                             "off"));
+    QCommandLineOption clusterTimeoutOpt(
+        "cluster-timeout",
+        described("Seconds a cluster process waits for another, once the first frame is shown "
+                  "(before: at least 600), until it ends the whole job.",
+                  QString::number(defaultClusterTimeout)),
+        "seconds");
+    QCommandLineOption trackerOpt(
+        "tracker",
+        described("Take an optical tracker's datagrams on udp:PORT (loopback) or "
+                  "udp:HOST:PORT (for example udp:0.0.0.0:5000 for every interface; port 0: any "
+                  "free one, printed).",
+                  "none"),
+        "udp:host:port");
+    QCommandLineOption screensOpt(
+        "screens",
+        described("A screen layout (JSON): screens standing in tracker space, each a context "
+                  "on its own rendering thread, seen from the tracked head; see "
+                  "docs/screens.md.",
+                  "none: the walls of --contexts and --wall-angle"),
+        "file");
+    QCommandLineOption stereoOpt(
+        "stereo",
+        described("Stereo mode: none, quad, side-by-side, top-bottom or anaglyph.",
+                  "the layout's, or none"),
+        "mode");
+    QCommandLineOption headOpt("head",
+                               described("The head's position in tracker space, in metres.",
+                                         "the layout's, or "
+                                         "0,0,0"),
+                               "x,y,z");
+    parser.addOptions({screensOpt, stereoOpt, headOpt});
+    parser.addOptions({followOpt, listenOpt, listenLocalOpt, maxDocumentOpt, deadlineOpt,
+                       trackerOpt, maxAttributesOpt});
+    parser.addOptions({clusterOpt, clusterTimeoutOpt});
+    parser.addOptions({pluginOpt,   pluginDirOpt, scenarioOpt, stageOpt,     framesOpt, sizeOpt,
+                       outputOpt,   windowOpt,    viewOpt,     turnOpt,      fovOpt,    nearOpt,
+                       farOpt,      scriptOpt,    shotsOpt,    commandOpt,   deltaOpt,  wandOpt,
+                       contextsOpt, shareOpt,     angleOpt,    oneThreadOpt, speedOpt,  verboseOpt,
+                       logOpt,      overlayOpt,   checkOpt,    keepGoingOpt});
+
+    if (!parser.parse(arguments)) {
+        *error = parser.errorText();
+        return ParseResult::Error;
+    }
+    if (parser.isSet(helpOpt) || parser.isSet("help-all")) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return ParseResult::ExitOk;
+    }
+    if (parser.isSet(versionOpt)) {
+        std::printf("%s\n", qPrintable(hostVersion()));
+        return ParseResult::ExitOk;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        *error = QStringLiteral("unexpected argument %1").arg(parser.positionalArguments()[0]);
+        return ParseResult::Error;
+    }
+
+    options->plugin = parser.value(pluginOpt);
+    options->pluginDirs = parser.values(pluginDirOpt) + PluginHost::defaultPluginDirs();
+    if (parser.isSet(scenarioOpt))
+        options->scenario = parser.value(scenarioOpt) == QLatin1String("-")
+                                ? QStringLiteral("-")
+                                : absolute(parser.value(scenarioOpt));
+    if (parser.isSet(outputOpt))
+        options->output = absolute(parser.value(outputOpt));
+    if (parser.isSet(scriptOpt))
+        options->script = absolute(parser.value(scriptOpt));
+    options->shotsDir = absolute(parser.isSet(shotsOpt) ? parser.value(shotsOpt) : ".");
+    options->stageDir = parser.value(stageOpt);
+    options->window = parser.isSet(windowOpt);
+    options->commands = parser.values(commandOpt);
+    options->verbose = parser.isSet(verboseOpt);
+    if (parser.isSet(logOpt))
+        options->logFile = absolute(parser.value(logOpt));
+
+    auto fail = [error](const QString& message) {
+        *error = message;
+        return ParseResult::Error;
+    };
+    double number = 0;
+    QString text = parser.value(framesOpt);
+    if (!parseWhole(text, &number))
+        return fail(notWritten("frames", "a whole number", text));
+    if (!(number >= 1 && number <= maxFrames))
+        return fail(outOfRange("frames", text,
+                               QStringLiteral("a number of frames from 1 to %1").arg(maxFrames)));
+    options->frames = int(number);
+    options->framesGiven = parser.isSet(framesOpt);
+
+    text = parser.value(sizeOpt);
+    const QStringList sides = text.split('x');
+    double width = 0, height = 0;
+    if (sides.size() != 2 || !parseWhole(sides[0], &width) || !parseWhole(sides[1], &height))
+        return fail(notWritten("size", "WIDTHxHEIGHT in pixels", text));
+    if (!(width >= 1 && width <= maxPixels && height >= 1 && height <= maxPixels))
+        return fail(
+            outOfRange("size", text,
+                       QStringLiteral("a width and a height from 1 to %1 pixels").arg(maxPixels)));
+    options->size = QSize(int(width), int(height));
+
+    bool finite = true;
+    text = parser.value(viewOpt);
+    if (parser.isSet(viewOpt) && !parseTriple(text, options->view, &finite))
+        return fail(notWritten("view", "X,Y,Z", text));
+    if (!finite)
+        return fail(outOfRange("view", text, "finite numbers"));
+    text = parser.value(turnOpt);
+    if (parser.isSet(turnOpt) && !parseTriple(text, options->turn, &finite))
+        return fail(notWritten("turn", "PITCH,HEADING,ROLL", text));
+    if (!finite)
+        return fail(outOfRange("turn", text, "finite numbers"));
+    if (!parser.isSet(viewOpt) && !parser.isSet(turnOpt) && isEarthStage(options->plugin)) {
+        std::copy(earthStartView, earthStartView + 3, options->view);
+        std::copy(earthStartTurn, earthStartTurn + 3, options->turn);
+    }
+
+    text = parser.value(fovOpt);
+    if (!parseNumber(text, &options->fovy))
+        return fail(notWritten("fov", "a number of degrees", text));
+    if (!(options->fovy > 0 && options->fovy < 180))
+        return fail(outOfRange("fov", text, "more than 0 and less than 180 degrees"));
+    text = parser.value(nearOpt);
+    if (!parseNumber(text, &options->zNear))
+        return fail(notWritten("near", "a distance", text));
+    if (!(options->zNear > 0 && std::isfinite(options->zNear)))
+        return fail(outOfRange("near", text, "a distance more than 0"));
+    text = parser.value(farOpt);
+    if (!parseNumber(text, &options->zFar))
+        return fail(notWritten("far", "a distance", text));
+    if (!(options->zFar > options->zNear && std::isfinite(options->zFar)))
+        return fail(
+            outOfRange("far", text,
+                       QStringLiteral("a distance beyond --near (%1)").arg(parser.value(nearOpt))));
+
+    text = parser.value(deltaOpt);
+    if (parser.isSet(deltaOpt)) {
+        if (!parseNumber(text, &options->deltaTime))
+            return fail(notWritten("delta-time", "a number of seconds", text));
+        if (!(options->deltaTime >= 0 && std::isfinite(options->deltaTime)))
+            return fail(outOfRange("delta-time", text, "0 seconds or more"));
+    }
+    text = parser.value(wandOpt);
+    if (!parseNumber(text, &options->wandDistance))
+        return fail(notWritten("wand-distance", "a distance", text));
+    if (!(options->wandDistance > 0 && std::isfinite(options->wandDistance)))
+        return fail(outOfRange("wand-distance", text, "a distance more than 0"));
+
+    text = parser.value(contextsOpt);
+    if (!parseWhole(text, &number))
+        return fail(notWritten("contexts", "a whole number", text));
+    if (!(number >= 1 && number <= maxContexts))
+        return fail(outOfRange("contexts", text,
+                               QStringLiteral("a number of walls from 1 to %1").arg(maxContexts)));
+    options->contexts = int(number);
+    text = parser.value(angleOpt);
+    if (!parseNumber(text, &options->wallAngle))
+        return fail(notWritten("wall-angle", "a number of degrees", text));
+    if (!(options->wallAngle >= -180 && options->wallAngle <= 180))
+        return fail(outOfRange("wall-angle", text, "degrees from -180 to 180"));
+    text = parser.value(speedOpt);
+    if (!parseNumber(text, &options->speed))
+        return fail(notWritten("speed", "a distance", text));
+    if (!(options->speed > 0 && options->speed <= 1e9))
+        return fail(outOfRange("speed", text, "a distance more than 0, up to 1e9"));
+    options->shareLists = parser.isSet(shareOpt);
+    options->oneThread = parser.isSet(oneThreadOpt);
+    options->overlay = parser.isSet(overlayOpt);
+
+    // Options that the chosen mode never reads.
+    if (warnings) {
+        const bool script = !options->script.isEmpty();
+        auto unused = [warnings](const QString& option, const QString& why) {
+            *warnings << QStringLiteral("%1 does nothing %2").arg(option, why);
+        };
+        if (options->window && parser.isSet(framesOpt))
+            unused("--frames", "with --window: the window runs until it is closed");
+        else if (script && parser.isSet(framesOpt))
+            unused("--frames", "with --script: the script's lines draw the frames");
+        if (options->window && parser.isSet(outputOpt))
+            unused("--output", "with --window: F12 or S saves screenshots in --shots-dir");
+        if (options->window && !script && parser.isSet(deltaOpt))
+            unused("--delta-time",
+                   "with --window without --script: frames take the real time between them");
+        if (!options->window && !script && parser.isSet(speedOpt))
+            unused("--speed", "headless without --script: no wheel or drag moves the viewer");
+        if (options->contexts == 1 && parser.isSet(angleOpt))
+            unused("--wall-angle", "with one wall");
+        if (options->contexts == 1 && options->shareLists)
+            unused("--share-lists", "with one wall");
+    }
+    if (parser.isSet(screensOpt))
+        options->screens = absolute(parser.value(screensOpt));
+    if (parser.isSet(stereoOpt)) {
+        options->stereo = parser.value(stereoOpt);
+        StereoMode mode;
+        if (!parseStereoMode(options->stereo, &mode))
+            return fail(notWritten("stereo", stereoModeNames(), options->stereo));
+    }
+    if (parser.isSet(headOpt)) {
+        text = parser.value(headOpt);
+        const QStringList parts = text.split(',');
+        if (parts.size() != 3)
+            return fail(notWritten("head", "x,y,z in metres", text));
+        for (int i = 0; i < 3; ++i) {
+            if (!parseNumber(parts[i], &options->head[i]))
+                return fail(notWritten("head", "x,y,z in metres", text));
+            if (!std::isfinite(options->head[i]))
+                return fail(outOfRange("head", text, "finite numbers"));
+        }
+        options->headGiven = true;
+    }
+    if (warnings && !options->screens.isEmpty()) {
+        if (parser.isSet(contextsOpt))
+            *warnings << QStringLiteral("--contexts does nothing with --screens: the layout's "
+                                        "screens are the contexts");
+        if (parser.isSet(angleOpt))
+            *warnings << QStringLiteral("--wall-angle does nothing with --screens: the "
+                                        "layout places the screens");
+        if (parser.isSet(fovOpt))
+            *warnings << QStringLiteral("--fov does nothing with --screens: the screens and the "
+                                        "head make each view");
+    }
+    options->follow = parser.isSet(followOpt);
+    if (options->follow && (options->scenario.isEmpty() || options->scenario == "-"))
+        return fail(QStringLiteral("--follow needs a scenario file (--scenario)"));
+    if (parser.isSet(listenOpt)) {
+        text = parser.value(listenOpt);
+        if (!parseAddress("listen", text, text, "HOST:PORT", &options->listenHost,
+                          &options->listenPort, error))
+            return ParseResult::Error;
+    }
+    if (parser.isSet(trackerOpt)) {
+        text = parser.value(trackerOpt);
+        if (!text.startsWith(QLatin1String("udp:")))
+            return fail(notWritten("tracker", "udp:PORT or udp:HOST:PORT", text));
+        if (!parseAddress("tracker", text, text.mid(4), "udp:HOST:PORT", &options->trackerHost,
+                          &options->trackerPort, error))
+            return ParseResult::Error;
+    }
+    options->listenLocal = parser.value(listenLocalOpt);
+    if (parser.isSet(maxDocumentOpt)) {
+        text = parser.value(maxDocumentOpt);
+        if (!parseWhole(text, &number))
+            return fail(notWritten("max-document", "a whole number of bytes", text));
+        if (!(number >= 1 && number <= double(std::numeric_limits<int>::max())))
+            return fail(outOfRange(
+                "max-document", text,
+                QStringLiteral("bytes from 1 to %1").arg(std::numeric_limits<int>::max())));
+        options->maxDocument = qint64(number);
+    }
+    if (parser.isSet(maxAttributesOpt)) {
+        text = parser.value(maxAttributesOpt);
+        if (!parseWhole(text, &number))
+            return fail(notWritten("max-attributes", "a whole number of attributes", text));
+        if (!(number >= 0 && number <= double(std::numeric_limits<int>::max())))
+            return fail(outOfRange(
+                "max-attributes", text,
+                QStringLiteral("attributes from 0 to %1").arg(std::numeric_limits<int>::max())));
+        options->maxAttributes = int(number);
+    }
+    if (parser.isSet(deadlineOpt)) {
+        text = parser.value(deadlineOpt);
+        if (!parseNumber(text, &options->messageDeadline))
+            return fail(notWritten("message-deadline", "a number of seconds", text));
+        if (!(options->messageDeadline > 0 && options->messageDeadline <= 86400))
+            return fail(outOfRange("message-deadline", text, "seconds more than 0, up to 86400"));
+    }
+    options->cluster = parser.isSet(clusterOpt);
+    if (parser.isSet(clusterTimeoutOpt)) {
+        text = parser.value(clusterTimeoutOpt);
+        if (!parseNumber(text, &options->clusterTimeout))
+            return fail(notWritten("cluster-timeout", "a number of seconds", text));
+        if (!(options->clusterTimeout > 0 && options->clusterTimeout <= 3600))
+            return fail(outOfRange("cluster-timeout", text, "seconds more than 0, up to 3600"));
+        if (warnings && !options->cluster)
+            *warnings << QStringLiteral("--cluster-timeout does nothing without --cluster");
+    }
+    if (warnings) {
+        const bool clients = !options->listenHost.isEmpty() || !options->listenLocal.isEmpty();
+        if (!clients && !options->follow && parser.isSet(maxDocumentOpt))
+            *warnings << QStringLiteral(
+                "--max-document does nothing without --follow, --listen or --listen-local");
+        if (!clients && parser.isSet(deadlineOpt))
+            *warnings << QStringLiteral(
+                "--message-deadline does nothing without --listen or --listen-local");
+    }
+    options->check = parser.isSet(checkOpt);
+    options->keepGoing = parser.isSet(keepGoingOpt);
+    return ParseResult::Run;
+}

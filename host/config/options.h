@@ -1,0 +1,78 @@
+// HostOptions: the host's command line, parsed and checked.
+#ifndef OPTIONS_H
+#define OPTIONS_H
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include "base/attributescan.h"
+
+const int maxContexts = 16;
+const double defaultSpeed = 2.0;
+const qint64 defaultMaxDocument = 256LL * 1024 * 1024;
+const double defaultMessageDeadline = 10.0;
+// Seconds a cluster run waits for another process before it ends the job.
+const double defaultClusterTimeout = 10.0;
+
+struct HostOptions {
+    QString plugin = QStringLiteral("basicstage");
+    QStringList pluginDirs;
+    QString scenario; // absolute path, or empty
+    QString stageDir; // working directory of the scene, or empty for the current one
+    QString script;   // absolute path of a script of timed input, or empty
+    QString shotsDir; // where relative PNG names of a script go (absolute)
+    QString output;   // absolute path of the last frame's PNG, or empty
+    QStringList commands;
+    int frames = 1;
+    bool framesGiven = false; // --frames was given
+    QSize size{800, 600};
+    bool window = false;
+    double deltaTime = 1.0 / 60.0;
+    float view[3] = {0, 0, 0};
+    float turn[3] = {0, 0, 0};
+    double fovy = 45.0;
+    double zNear = 0.1;
+    double zFar = 20000.0;
+    double wandDistance = 4.0;
+    int contexts = 1; // walls: one OpenGL context and one rendering thread each
+    bool shareLists = false;
+    double wallAngle = 0;        // degrees between neighbouring walls
+    bool oneThread = false;      // draw every context in turn on the main thread
+    double speed = defaultSpeed; // how far a wheel step moves the viewer
+    bool verbose = false;        // the scene's debug output on standard error
+    QString logFile;             // absolute path of a file for the scene's debug output, or empty
+    bool overlay = false;        // headless: paint the overlay into the pictures too
+    bool check = false;          // check the definition, scenario and terrain files, then exit
+    bool keepGoing = false;      // run on after a definition that cannot be read
+    bool follow = false;         // re-read the scenario file when it changes
+    QString listenHost;          // TCP address to take clients on, or empty
+    int listenPort = 0;
+    QString listenLocal;         // local socket name to take clients on, or empty
+    qint64 maxDocument = defaultMaxDocument;         // bytes of a scenario document at most
+    double messageDeadline = defaultMessageDeadline; // seconds a message may stay half-sent
+    int maxAttributes = defaultMaxAttributes;        // attributes of one element at most
+    QString trackerHost; // UDP address to take tracker datagrams on, or empty
+    int trackerPort = 0;
+    bool cluster = false; // one of several processes under mpirun
+    double clusterTimeout = defaultClusterTimeout;
+
+    // Screens and the head.
+    QString screens;            // absolute path of a screen layout file, or empty: the walls
+    QString stereo;             // --stereo's mode by name, or empty: the layout's
+    bool headGiven = false;     // --head was given
+    double head[3] = {0, 0, 0}; // the head in tracker space
+};
+
+enum class ParseResult { Run, ExitOk, Error };
+
+// Parses the arguments (argv with the program name first). On Error, *error says why; on
+// ExitOk the help text or the version has been printed. Options that do nothing in the
+// chosen mode are named in *warnings, when given.
+ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options, QString* error,
+                             QStringList* warnings = nullptr);
+
+// "stagehost <version>".
+QString hostVersion();
+
+#endif

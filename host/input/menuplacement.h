@@ -1,0 +1,44 @@
+// MenuPlacement: where the scene's command menu lies in the picture, and where it fits.
+#ifndef MENUPLACEMENT_H
+#define MENUPLACEMENT_H
+
+#include <QRectF>
+#include <QStringList>
+
+#include "geometry/projection.h"
+
+// The scene opens its menu two units beyond the wand, in eye coordinates, so its size in the
+// picture goes with 1 / (wand distance + 2); the labels are bitmap text of a fixed size in
+// pixels. The geometry here is the scene's menu code's: entries 1.5 wide and 0.4 high, 0.7
+// apart from lower edge to lower edge, the first on top and the last with its lower edge at
+// the anchor's height, one unit beyond the anchor; the anchor one unit beyond the wand; each
+// label 0.1 right, up and nearer than its entry's lower left corner, in the 24-pixel Times
+// Roman bitmap font.
+class MenuPlacement {
+  public:
+    // The host's projection of the wall the menu is opened in (fovy and framebuffer size).
+    explicit MenuPlacement(const WandProjection& projection) : projection(projection) {}
+
+    // The pixels (from the top left) that a menu of those entries covers, opened with the
+    // wand at wand (eye coordinates); empty for no entries.
+    QRectF extent(const float wand[3], const QStringList& names) const;
+    // The wand, at the same depth, nearest to wand for which the whole menu lies inside the
+    // picture, at least margin pixels from its edges; wand itself when the menu fits there.
+    // A menu taller (wider) than the picture gets its top (left) edge at the margin, so that
+    // its first entries (the starts of its labels) show. Returns true when it moved.
+    bool fit(const float wand[3], const QStringList& names, float fitted[3]) const;
+
+    // How many pixels wide a label is in the scene's bitmap font.
+    static int labelWidth(const QString& name);
+
+    static constexpr int margin = 4;
+
+  private:
+    // Pixel of an eye point (depth = -z > 0).
+    QPointF pixelOf(double x, double y, double depth) const;
+    double focal() const;
+
+    WandProjection projection;
+};
+
+#endif

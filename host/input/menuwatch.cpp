@@ -1,0 +1,44 @@
+// MenuWatch: the menu's state as the updates consume the button releases, and its placement.
+#include "input/menuwatch.h"
+
+#include "input/input.h"
+#include "input/menucatalog.h"
+#include "input/menuplacement.h"
+#include "sceneinterface.h"
+#include "input/selectedobject.h"
+
+MenuWatch::MenuWatch(SceneInterface* scene, SceneInput* input, const MenuCatalog& catalog)
+    : scene(scene), input(input), catalog(catalog) {}
+
+void MenuWatch::beforeUpdate() {
+    const QSet<QString> released = input->takeReleases();
+    // The update handles "button3" first (it closes an open menu), then "button1".
+    bool next = open && !released.contains(QStringLiteral("button3"));
+    const bool opening = released.contains(QStringLiteral("button1")) && !next;
+    if (released.contains(QStringLiteral("button1")))
+        next = !next;
+    openAfterUpdate = next;
+    if (!opening)
+        return;
+    openEntries = SelectedObject::read(scene, catalog).menu(catalog);
+    // The menu lies in the viewer's eye coordinates: only a wall looking straight ahead shows
+    // it as the rectangle that the placement computes.
+    if (!input->wandFromPixel() || !input->wandOnPlainWall())
+        return;
+    float fitted[3];
+    if (MenuPlacement(input->wandProjection()).fit(input->wand(), openEntries, fitted)) {
+        scene->setWandPosition(fitted[0], fitted[1], fitted[2]);
+        wandMoved = true;
+    }
+}
+
+void MenuWatch::afterUpdate() {
+    open = openAfterUpdate;
+    if (!open)
+        openEntries.clear();
+    if (wandMoved) {
+        const float* wand = input->wand();
+        scene->setWandPosition(wand[0], wand[1], wand[2]);
+        wandMoved = false;
+    }
+}
