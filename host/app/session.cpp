@@ -43,7 +43,7 @@ int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
     if (script) {
         ScriptPlayer player(*script, input, options.shotsDir);
         player.setScreenNames(loop->screenNames());
-        player.setPictureHook(loop->pictureHook());
+        player.setPictureHook([loop](const QString& path) { loop->pictureWritten(path); });
         double deltaTime = 0;
         bool keepImage = false;
         ScriptPlayer::Result result;
@@ -113,7 +113,7 @@ WindowSession::WindowSession(const HostOptions& options, FrameLoop* loop,
     if (script) {
         player = std::make_unique<ScriptPlayer>(*script, input, options.shotsDir);
         player->setScreenNames(loop->screenNames());
-        player->setPictureHook(loop->pictureHook());
+        player->setPictureHook([loop](const QString& path) { loop->pictureWritten(path); });
         for (WindowInput* windowInput : qAsConst(windowInputs))
             windowInput->setEnabled(false);
     }

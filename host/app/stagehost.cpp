@@ -286,8 +286,8 @@ void StageHost::makeFrameLoop() {
         for (int wall = 0; wall < layout.screens.size(); ++wall)
             all << viewer.screenView(wall, options.zNear, options.zFar);
         loop->setLayoutScreens(screensHere, all);
-        sync = std::make_unique<ClusterSync>(link.get(), loop.get(), scene, options.clusterTimeout);
-        loop->setBeforeSwap([this] { sync->beforeSwap(); });
+        sync = std::make_unique<ClusterSync>(link.get(), loop.get(), scene, recording.get(),
+                                             options.clusterTimeout);
     }
 }
 
@@ -333,7 +333,6 @@ int StageHost::runSession() {
     SceneInput input(scene, wand, headings, options.speed);
     input.setViewer(Viewer(layout), !layout.namedFiles);
     input.setStartView(options.view, options.turn);
-    loop->setEyesSource([&input] { return input.viewer().eyes(); });
 
     // The host's overlay and its watch on the menu, updated around every scene update.
     MenuCatalog catalog;
@@ -351,7 +350,6 @@ int StageHost::runSession() {
         if (!feed->start(&error))
             return reportFailure(error);
     }
-    LiveFeed* live = feed.get();
     std::unique_ptr<TrackerFeed> tracker;
     if (!options.trackerHost.isEmpty()) {
         tracker = std::make_unique<TrackerFeed>(layout.tracker);
@@ -367,29 +365,17 @@ int StageHost::runSession() {
         input.setTracker([feed](TrackedInput* reading) { return feed->take(reading); },
                          layout.tracker);
     }
-    loop->setUpdateHooks(
-        [&menu, live] {
-            menu.beforeUpdate();
-            if (live)
-                live->beforeUpdate();
-        },
-        [this, &input, &menu, &status, live] {
-            input.afterUpdate();
-            menu.afterUpdate();
-            status.frameDone();
-            if (live)
-                status.setFeedLine(live->summary());
-            loop->setOverlay(status.text());
-            // The frame's calls, up to the end of its update, go to the other processes.
-            if (sync)
-                sync->sendFrame();
-        });
-    if (sync) {
-        sync->lead(recording.get(), [&input] { return input.wandWall(); });
-        loop->setPictureHook([this](const QString& path) { sync->recordPicture(path); });
-        loop->setBeforePick([this] { sync->sendInput(); });
-    }
-    loop->setOverlay(status.text());
+    // The frame's listeners, in the order they hear each hook: the input and the menu, the
+    // live feed, the overlay that shows them all, and last the cluster, which sends the
+    // frame's calls once the others have made theirs.
+    loop->addListener(&input);
+    loop->addListener(&menu);
+    if (feed)
+        loop->addListener(feed.get());
+    loop->addListener(&status);
+    if (sync)
+        loop->addListener(sync.get());
+    status.paintIn(loop.get());
 
     for (const QString& command : qAsConst(options.commands))
         input.command(command);
@@ -399,21 +385,11 @@ int StageHost::runSession() {
         WindowSession session(options, loop.get(), viewList, &input, script.get(), screensHere);
         result = session.run();
     } else {
-        result = runHeadless(options, loop.get(), &input, script.get(), live);
+        result = runHeadless(options, loop.get(), &input, script.get(), feed.get());
     }
-    loop->setBeforePick({});
-    if (sync) {
-        sync->sendEnd();
-        std::printf("stagehost: %s\n", qPrintable(sync->summary()));
-        std::fflush(stdout);
-    }
-    loop->setUpdateHooks({}, {});
-    loop->setEyesSource({});
+    // The cluster's end and the features' closing lines, while the listeners still exist.
+    loop->endSession();
     input.setTracker({}, layout.tracker);
-    if (live) {
-        std::printf("stagehost: %s\n", qPrintable(live->summary()));
-        std::fflush(stdout);
-    }
     if (tracker) {
         tracker->readPending();
         std::printf("stagehost: %s\n", qPrintable(tracker->summary()));

@@ -115,10 +115,12 @@ void StageHost::checkClusterFiles() {
 
 int StageHost::runFollower() {
     const bool wantOutput = !options.output.isEmpty();
+    loop->addListener(sync.get());
     const int status = sync->follow([this](const QString& path) {
         return writeWallImages(loop->images(), path, WriteFailure::Stops, loop->screenNames())
             .isEmpty();
     });
+    loop->removeListener(sync.get());
     // The last frame was kept when rank 0 writes the run's pictures.
     if (status == 0 && wantOutput && !options.window &&
         !writeWallImages(loop->images(), options.output, WriteFailure::Stops, loop->screenNames())

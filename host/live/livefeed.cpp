@@ -10,7 +10,9 @@
 #include <QTcpSocket>
 #include <cstdio>
 
+#include "base/report.h"
 #include "input/input.h"
+#include "input/overlaystatus.h"
 #include "input/selectedobject.h"
 #include "regularfile.h"
 #include "sceneinterface.h"
@@ -236,6 +238,15 @@ void LiveFeed::rereadFile() {
         return;
     lastFileContent = content;
     enqueueDocument(content, options.scenario);
+}
+
+void LiveFeed::afterUpdate() {
+    if (OverlayStatus* status = input->overlayStatus())
+        status->setFeedLine(summary());
+}
+
+void LiveFeed::sessionEnds() {
+    reportLines({summary()});
 }
 
 void LiveFeed::beforeUpdate() {
