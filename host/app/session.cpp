@@ -22,7 +22,7 @@ const int reportSeconds = 5;
 const int frameMilliseconds = 16;
 } // namespace
 
-int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
+int runHeadless(const RunOptions& options, FrameLoop* loop, SceneInput* input,
                 const Script* script, LiveFeed* feed) {
     const bool wantOutput = !options.output.isEmpty();
     QString error;
@@ -91,7 +91,7 @@ int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
     return 0;
 }
 
-WindowSession::WindowSession(const HostOptions& options, FrameLoop* loop,
+WindowSession::WindowSession(const RunOptions& options, FrameLoop* loop,
                              const QVector<RenderView*>& views, SceneInput* input,
                              const Script* script, const QVector<int>& screens)
     : options(options), loop(loop), views(views), screens(screens), input(input) {

@@ -345,7 +345,8 @@ int StageHost::runSession() {
     input.setOverlayStatus(&status);
     std::unique_ptr<LiveFeed> feed;
     if (options.follow || !options.listenHost.isEmpty() || !options.listenLocal.isEmpty()) {
-        feed = std::make_unique<LiveFeed>(options, scene, &input, catalog);
+        feed = std::make_unique<LiveFeed>(options, options.scenario, options.maxAttributes, scene,
+                                          &input, catalog);
         QString error;
         if (!feed->start(&error))
             return reportFailure(error);

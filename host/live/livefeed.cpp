@@ -32,9 +32,10 @@ struct LiveFeed::Client {
     QElapsedTimer since; // the unfinished message's first bytes
 };
 
-LiveFeed::LiveFeed(const HostOptions& options, SceneInterface* scene, SceneInput* input,
-                   const MenuCatalog& catalog)
-    : options(options), scene(scene), input(input), catalog(catalog) {
+LiveFeed::LiveFeed(const LiveOptions& options, const QString& scenario, int maxAttributes,
+                   SceneInterface* scene, SceneInput* input, const MenuCatalog& catalog)
+    : options(options), scenario(scenario), maxAttributes(maxAttributes), scene(scene),
+      input(input), catalog(catalog) {
     connect(scene->getQObject(), SIGNAL(sceneSelectionChanged()), this, SLOT(selectionChanged()));
     deadlineTimer.setInterval(qBound(10, int(options.messageDeadline * 250), 1000));
     connect(&deadlineTimer, &QTimer::timeout, this, &LiveFeed::checkDeadlines);
@@ -54,10 +55,10 @@ bool LiveFeed::start(QString* error) {
     if (options.follow) {
         QFile file;
         QString reason;
-        if (regularfile::open(&file, options.scenario, {}, &reason))
+        if (regularfile::open(&file, scenario, {}, &reason))
             lastFileContent = file.readAll();
-        watcher.addPath(options.scenario);
-        watcher.addPath(QFileInfo(options.scenario).absolutePath());
+        watcher.addPath(scenario);
+        watcher.addPath(QFileInfo(scenario).absolutePath());
     }
     if (!options.listenHost.isEmpty()) {
         tcp = std::make_unique<QTcpServer>();
@@ -198,7 +199,7 @@ void LiveFeed::refuse(const QString& source, const LiveProblem& problem) {
 
 void LiveFeed::enqueueDocument(const QByteArray& document, const QString& source) {
     LiveProblem problem;
-    if (!checkLiveDocument(document, &problem, options.maxAttributes)) {
+    if (!checkLiveDocument(document, &problem, maxAttributes)) {
         refuse(source, problem);
         return;
     }
@@ -214,19 +215,19 @@ void LiveFeed::fileChanged() {
 
 void LiveFeed::rereadFile() {
     // A file renamed over the watched one is a new file: watch it again.
-    if (!watcher.files().contains(options.scenario) && QFileInfo::exists(options.scenario))
-        watcher.addPath(options.scenario);
+    if (!watcher.files().contains(scenario) && QFileInfo::exists(scenario))
+        watcher.addPath(scenario);
     QFile file;
     QString reason;
-    if (!regularfile::open(&file, options.scenario, {}, &reason)) {
+    if (!regularfile::open(&file, scenario, {}, &reason)) {
         // Between the removal and the rename; the rename brings another change.
-        if (QFileInfo::exists(options.scenario))
-            refuse(options.scenario, {0, 0, reason});
+        if (QFileInfo::exists(scenario))
+            refuse(scenario, {0, 0, reason});
         return;
     }
     ++followedReads;
     if (file.size() > options.maxDocument) {
-        refuse(options.scenario, {1, 1,
+        refuse(scenario, {1, 1,
                                   QStringLiteral("document of %1 bytes is over the limit of %2 "
                                                  "bytes (--max-document)")
                                       .arg(file.size())
@@ -237,7 +238,7 @@ void LiveFeed::rereadFile() {
     if (content == lastFileContent)
         return;
     lastFileContent = content;
-    enqueueDocument(content, options.scenario);
+    enqueueDocument(content, scenario);
 }
 
 void LiveFeed::afterUpdate() {

@@ -31,8 +31,9 @@ class LiveFeed : public QObject, public FrameListener {
     Q_OBJECT
 
   public:
-    LiveFeed(const HostOptions& options, SceneInterface* scene, SceneInput* input,
-             const MenuCatalog& catalog);
+    // scenario: the file that --follow follows; maxAttributes: of one element of a document.
+    LiveFeed(const LiveOptions& options, const QString& scenario, int maxAttributes,
+             SceneInterface* scene, SceneInput* input, const MenuCatalog& catalog);
     ~LiveFeed() override;
 
     // Listens and watches as the options say. False with *error when it cannot.
@@ -78,7 +79,9 @@ class LiveFeed : public QObject, public FrameListener {
     void fileChanged();
     void rereadFile();
 
-    const HostOptions& options;
+    const LiveOptions& options;
+    QString scenario;
+    int maxAttributes;
     SceneInterface* scene;
     SceneInput* input;
     const MenuCatalog& catalog;
