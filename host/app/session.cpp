@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
-#include <cstdio>
 
 #include "input/input.h"
 #include "live/livefeed.h"
@@ -161,8 +160,7 @@ void WindowSession::frame() {
             return;
         }
         if (result == ScriptPlayer::End) {
-            std::printf("stagehost: script done; the window is yours\n");
-            std::fflush(stdout);
+            reportLines({QStringLiteral("script done; the window is yours")});
             player.reset();
             for (WindowInput* windowInput : qAsConst(windowInputs))
                 windowInput->setEnabled(true);

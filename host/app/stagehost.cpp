@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QOpenGLContext>
 #include <QTemporaryFile>
-#include <cstdio>
 
 #include "cluster/clusterlink.h"
 #include "cluster/clustersync.h"
@@ -32,10 +31,10 @@ namespace {
 // The host's own problems with the scene's files, on standard error; only errors or only
 // warnings.
 void reportProblems(const FileProblems& problems, FileProblem::Severity severity) {
-    const char* kind = severity == FileProblem::Warning ? "warning: " : "";
+    const QString kind = severity == FileProblem::Warning ? QStringLiteral("warning: ") : QString();
     for (const FileProblem& problem : problems)
         if (problem.severity == severity)
-            std::fprintf(stderr, "stagehost: %s%s\n", kind, qPrintable(problem.text()));
+            reportProblem(kind + problem.text());
 }
 } // namespace
 
@@ -141,11 +140,9 @@ bool StageHost::loadPlugin(QString* error) {
         *error = plugin.errorString();
         return false;
     }
-    if (!options.check) {
-        std::printf("stagehost: stage plug-in %s\n",
-                    qPrintable(QFileInfo(plugin.loader().fileName()).absoluteFilePath()));
-        std::fflush(stdout);
-    }
+    // Quiet in --check.
+    reportLines({QStringLiteral("stage plug-in %1")
+                     .arg(QFileInfo(plugin.loader().fileName()).absoluteFilePath())});
     return true;
 }
 
@@ -168,10 +165,8 @@ bool StageHost::checkDefinitionFile(QString* error) {
                                          "directory")
                               .arg(scene->getName(), path);
     if (options.keepGoing) {
-        std::fprintf(stderr,
-                     "stagehost: %s; going on with what the scene can read of it "
-                     "(--keep-going)\n",
-                     qPrintable(where));
+        reportProblem(where + QStringLiteral("; going on with what the scene can read of it "
+                                             "(--keep-going)"));
         return true;
     }
     *error = QStringLiteral("cannot use the scene definition: %1 (--keep-going runs on as "
@@ -196,8 +191,7 @@ int StageHost::runCheck() {
     if (scene->getName() == QLatin1String("earthstage"))
         problems << checkGlobeFiles();
     for (const FileProblem& problem : qAsConst(problems))
-        std::printf("%s\n", qPrintable(problem.text()));
-    std::fflush(stdout);
+        reportOutput(problem.text() + '\n');
     return problems.isEmpty() ? 0 : 1;
 }
 
@@ -236,13 +230,13 @@ bool StageHost::makeWalls(QString* error) {
         viewList << view;
         if (layout.namedFiles)
             view->setTitle(
-                QStringLiteral("stagehost: %1, screen %2").arg(scene->getName(), screen.name));
+                prefixed(QStringLiteral("%1, screen %2").arg(scene->getName(), screen.name)));
         else
-            view->setTitle(walls == 1 ? QStringLiteral("stagehost: %1").arg(scene->getName())
-                                      : QStringLiteral("stagehost: %1, wall %2 of %3")
-                                            .arg(scene->getName())
-                                            .arg(wall + 1)
-                                            .arg(walls));
+            view->setTitle(prefixed(walls == 1 ? scene->getName()
+                                               : QStringLiteral("%1, wall %2 of %3")
+                                                     .arg(scene->getName())
+                                                     .arg(wall + 1)
+                                                     .arg(walls)));
         if (options.window) {
             view->setPosition(screen.position);
             view->show();
@@ -254,8 +248,8 @@ bool StageHost::makeWalls(QString* error) {
 void StageHost::makeFrameLoop() {
     bool threads = !options.oneThread;
     if (threads && !QOpenGLContext::supportsThreadedOpenGL()) {
-        std::printf("stagehost: this OpenGL driver cannot draw from several threads; every "
-                    "context is drawn in turn on the main thread\n");
+        reportLines({QStringLiteral("this OpenGL driver cannot draw from several threads; every "
+                                    "context is drawn in turn on the main thread")});
         threads = false;
     }
     QVector<ContextFrame*> frameList;
@@ -357,9 +351,9 @@ int StageHost::runSession() {
         QString error;
         if (!tracker->start(options.trackerHost, options.trackerPort, &error))
             return reportFailure(error);
-        std::printf("stagehost: tracker datagrams on udp %s:%d\n", qPrintable(options.trackerHost),
-                    tracker->port());
-        std::fflush(stdout);
+        reportLines({QStringLiteral("tracker datagrams on udp %1:%2")
+                         .arg(options.trackerHost)
+                         .arg(tracker->port())});
     }
     if (tracker) {
         TrackerFeed* feed = tracker.get();
@@ -393,8 +387,7 @@ int StageHost::runSession() {
     input.setTracker({}, layout.tracker);
     if (tracker) {
         tracker->readPending();
-        std::printf("stagehost: %s\n", qPrintable(tracker->summary()));
-        std::fflush(stdout);
+        reportLines({tracker->summary()});
     }
     return result;
 }

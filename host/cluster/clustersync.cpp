@@ -5,7 +5,6 @@
 #include <QDataStream>
 #include <QElapsedTimer>
 #include <QIODevice>
-#include <cstdio>
 #include <memory>
 
 #include "base/report.h"
@@ -59,9 +58,7 @@ ClusterSync::ClusterSync(ClusterLink* link, FrameLoop* loop, SceneInterface* sce
 }
 
 void ClusterSync::fail(const QString& error) {
-    std::fprintf(stderr, "stagehost: %s\n", qPrintable(error));
-    std::fflush(stderr);
-    std::fflush(stdout);
+    reportProblem(error);
     link->abortJob(1);
 }
 

@@ -8,7 +8,6 @@
 #include <QLocalSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <cstdio>
 
 #include "base/report.h"
 #include "input/input.h"
@@ -70,8 +69,9 @@ bool LiveFeed::start(QString* error) {
                          .arg(tcp->errorString());
             return false;
         }
-        std::printf("stagehost: listening on %s:%d\n", qPrintable(tcp->serverAddress().toString()),
-                    int(tcp->serverPort()));
+        reportLines({QStringLiteral("listening on %1:%2")
+                         .arg(tcp->serverAddress().toString())
+                         .arg(tcp->serverPort())});
         connect(tcp.get(), &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = tcp->nextPendingConnection())
                 accepted(socket, QStringLiteral("%1:%2")
@@ -87,14 +87,12 @@ bool LiveFeed::start(QString* error) {
                          .arg(options.listenLocal, local->errorString());
             return false;
         }
-        std::printf("stagehost: listening on local socket %s\n",
-                    qPrintable(local->fullServerName()));
+        reportLines({QStringLiteral("listening on local socket %1").arg(local->fullServerName())});
         connect(local.get(), &QLocalServer::newConnection, this, [this] {
             while (QLocalSocket* socket = local->nextPendingConnection())
                 accepted(socket, QStringLiteral("local %1").arg(options.listenLocal));
         });
     }
-    std::fflush(stdout);
     if (listening())
         deadlineTimer.start();
     return true;
@@ -192,9 +190,9 @@ void LiveFeed::checkDeadlines() {
 
 void LiveFeed::refuse(const QString& source, const LiveProblem& problem) {
     ++documentsRefused;
-    std::fprintf(stderr, "stagehost: refused from %s:%d:%d: %s\n", qPrintable(source), problem.line,
-                 problem.column, qPrintable(problem.reason));
-    std::fflush(stderr);
+    reportProblem(QStringLiteral("refused from %1:%2:%3: %4")
+                      .arg(source, QString::number(problem.line), QString::number(problem.column),
+                           problem.reason));
 }
 
 void LiveFeed::enqueueDocument(const QByteArray& document, const QString& source) {

@@ -3,8 +3,8 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
-#include <cstdio>
 
+#include "base/report.h"
 #include "rendering/contextframe.h"
 #include "rendering/renderthread.h"
 #include "sceneinterface.h"
@@ -64,14 +64,15 @@ bool FrameLoop::await(const QVector<RenderThread*>& waitFor, Phase phase, QStrin
             if (thread->wait(0) != RenderThread::State::Busy)
                 continue;
             if (phase == Phase::SetUp)
-                std::printf("stagehost: still setting up context %d (%d s so far)\n",
-                            thread->frame()->number(), seconds);
+                reportLines({QStringLiteral("still setting up context %1 (%2 s so far)")
+                                 .arg(thread->frame()->number())
+                                 .arg(seconds)});
             else if (phase == Phase::FirstFrame)
-                std::printf("stagehost: still drawing the first frame in context %d (%d s so "
-                            "far; display lists are being compiled)\n",
-                            thread->frame()->number(), seconds);
+                reportLines({QStringLiteral("still drawing the first frame in context %1 (%2 s so "
+                                            "far; display lists are being compiled)")
+                                 .arg(thread->frame()->number())
+                                 .arg(seconds)});
         }
-        std::fflush(stdout);
     }
     return true;
 }
