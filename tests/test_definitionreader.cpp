@@ -431,6 +431,49 @@ TEST(DefinitionReaderNesting, AFailingNamedDocumentGivesAParseErrorAndKeepsItsAd
     EXPECT_EQ(describe(definition), "info[] types[half:half{||}] cmds[c=0] factors[]");
 }
 
+struct OrderCase {
+    const char* name;
+    const char* document;
+    const char* message; // first line of the error string
+    const char* picture; // what the definition holds afterwards
+};
+
+class DefinitionReadingOrder : public ::testing::TestWithParam<OrderCase> {};
+
+// Each named document is read as its "scene" element is met: an XML error after it keeps it,
+// and a failing one ends the reading with its own message before the XML error is reached.
+TEST_P(DefinitionReadingOrder, NamedDocumentsAreReadAsTheyAreMet) {
+    const OrderCase& c = GetParam();
+    StageDir stage;
+    stage.write("scene/a.scn", "<scene><scenario_object_type><name>a</name>"
+                               "</scenario_object_type></scene>");
+    stage.write("scene/b.scn", "<scene><scenario_object_type><name>b</name>"
+                               "</scenario_object_type></scene>");
+    stage.write("scene/half.scn", "<scene><scenario_object_type><name>half</name>"
+                                  "</scenario_object_type><broken></scene>");
+    stage.write("inner.xml", "<scenario><scene>scene/b.scn</scene><broken></scenario>");
+    SceneDefinition definition;
+    const DefinitionRead result = readDefinition(definition, c.document);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(firstLine(result.error).toStdString(), c.message);
+    EXPECT_EQ(describe(definition), c.picture);
+}
+
+// clang-format off
+const OrderCase orderCases[] = {
+    {"GoodDocumentBeforeAnXmlError",       "<scenario><scene>scene/a.scn</scene><x></y></scenario>", "Opening and ending tag mismatch.", "info[] types[a:a{||}] cmds[] factors[]"},
+    {"GoodDocumentBeforeAPrematureEnd",    "<scenario><scene>scene/a.scn</scene><scene>scene/b", "Premature end of document.", "info[] types[a:a{||}] cmds[] factors[]"},
+    {"MissingFileBeforeAnXmlError",        "<scenario><scene>scene/none.scn</scene><x></y></scenario>", "Cannot read Scene file.", "info[] types[] cmds[] factors[]"},
+    {"FailingDocumentBeforeAnXmlError",    "<scenario><scene>scene/half.scn</scene><x></y></scenario>", "Parse error in Scene file.", "info[] types[half:half{||}] cmds[] factors[]"},
+    {"MissingFileEndsTheLaterChildren",    "<scenario><scene>scene/a.scn</scene><scene>scene/none.scn</scene><scene>scene/b.scn</scene></scenario>", "Cannot read Scene file.", "info[] types[a:a{||}] cmds[] factors[]"},
+    {"XmlErrorBeforeTheSceneChild",        "<scenario><x></y><scene>scene/a.scn</scene></scenario>", "Opening and ending tag mismatch.", "info[] types[] cmds[] factors[]"},
+    {"NestedDocumentKeepsWhatItReadFirst", "<scenario><scene>inner.xml</scene><scene>scene/a.scn</scene></scenario>", "Parse error in Scene file.", "info[] types[b:b{||}] cmds[] factors[]"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, DefinitionReadingOrder, ::testing::ValuesIn(orderCases),
+                         CaseName());
+
 TEST(DefinitionReaderNesting, AMissingFileStopsTheLaterChildren) {
     StageDir stage;
     stage.write("scene/after.scn", "<scene><scenario_object_type><name>after</name>"

@@ -36,8 +36,7 @@ bool SceneDefinitionReader::read(QIODevice* device, const QString& path) {
         chain->append(canonical);
         pushed = true;
     }
-    if (readDocument(device))
-        followScenes(namedScenes);
+    readDocument(device);
     if (pushed)
         chain->removeLast();
     return !xml_reader.hasError();
@@ -142,50 +141,50 @@ void SceneDefinitionReader::readScenario() {
         }
         bool ok = false;
         const QString path = readText(&ok);
+        // A path cut short by a child element is not followed: the reader's error ends here.
         if (!ok)
             return;
-        namedScenes << path;
+        // Each document is read as its element is met; the first that fails ends the reading,
+        // so that what came before stays and what comes after is not looked at.
+        if (!followScene(path))
+            return;
     }
 }
 
-void SceneDefinitionReader::followScenes(const QStringList& paths) {
-    for (const QString& path : paths) {
-        if (depth >= maxNestingDepth) {
-            std::fprintf(stderr, "ERROR: %s: scene definition documents nested deeper than %d\n",
-                         qPrintable(path), maxNestingDepth);
-            xml_reader.raiseError(QObject::tr("Parse error in Scene file."));
-            return;
-        }
-        QFile file;
-        QString reason;
-        if (!regularfile::open(&file, path, QIODevice::Text, &reason)) {
-            std::fprintf(stderr, "ERROR: %s: %s\n", qPrintable(path), qPrintable(reason));
-            xml_reader.raiseError(QObject::tr("Cannot read Scene file."));
-            return;
-        }
-        // A document already read along this chain would be read without end.
-        const QString canonical = QFileInfo(path).canonicalFilePath();
-        if (chain->contains(canonical)) {
-            xml_reader.raiseError(QObject::tr("Parse error in Scene file."));
-            return;
-        }
-        // The document is read whole and closed; only then are the documents it names read.
-        SceneDefinitionReader reader(sceneDefinition);
-        reader.chain = chain;
-        reader.depth = depth + 1;
-        chain->append(canonical);
-        bool read = reader.readDocument(&file);
-        file.close();
-        if (read) {
-            reader.followScenes(reader.namedScenes);
-            read = !reader.xml_reader.hasError();
-        }
-        chain->removeLast();
-        if (!read) {
-            xml_reader.raiseError(QObject::tr("Parse error in Scene file."));
-            return;
-        }
+bool SceneDefinitionReader::followScene(const QString& path) {
+    if (depth >= maxNestingDepth) {
+        std::fprintf(stderr, "ERROR: %s: scene definition documents nested deeper than %d\n",
+                     qPrintable(path), maxNestingDepth);
+        xml_reader.raiseError(QObject::tr("Parse error in Scene file."));
+        return false;
     }
+    QFile file;
+    QString reason;
+    if (!regularfile::open(&file, path, QIODevice::Text, &reason)) {
+        std::fprintf(stderr, "ERROR: %s: %s\n", qPrintable(path), qPrintable(reason));
+        xml_reader.raiseError(QObject::tr("Cannot read Scene file."));
+        return false;
+    }
+    // A document already read along this chain would be read without end.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (chain->contains(canonical)) {
+        xml_reader.raiseError(QObject::tr("Parse error in Scene file."));
+        return false;
+    }
+    // The named document, and the documents that it names in turn, are read with it open;
+    // the depth limit bounds how many are open at once.
+    SceneDefinitionReader reader(sceneDefinition);
+    reader.chain = chain;
+    reader.depth = depth + 1;
+    chain->append(canonical);
+    const bool read = reader.readDocument(&file);
+    file.close();
+    chain->removeLast();
+    if (!read) {
+        xml_reader.raiseError(QObject::tr("Parse error in Scene file."));
+        return false;
+    }
+    return true;
 }
 
 void SceneDefinitionReader::readScenarioObjectType() {

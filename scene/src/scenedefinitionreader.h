@@ -34,13 +34,13 @@ class SceneDefinitionReader {
     static QString readScenarioSceneName(QIODevice* device);
 
   private:
-    // Reads one document: a definition, or the names that a scenario document lists.
+    // Reads one document: a definition, or the documents that a scenario document names.
     bool readDocument(QIODevice* device);
     void readSceneDefinition();
     void readScenario();
-    // Reads the documents that a scenario document named, each closed before the documents
-    // it names in turn are read.
-    void followScenes(const QStringList& paths);
+    // Reads the document that a scenario document names, as its element is met; false, with
+    // the error raised, when it cannot be read.
+    bool followScene(const QString& path);
     void readScenarioObjectType();
     void readProperty();
     void readCommand();
@@ -69,8 +69,6 @@ class SceneDefinitionReader {
     QStringList ownChain;
     QStringList* chain = &ownChain;
     int depth = 0;
-    // The documents that the scenario document read names, in order.
-    QStringList namedScenes;
 };
 
 #endif
