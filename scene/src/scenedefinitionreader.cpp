@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "command.h"
+#include "elementtext.h"
 #include "environmentfactor.h"
 #include "logging.h"
 #include "numberform.h"
@@ -82,8 +83,8 @@ QString SceneDefinitionReader::readScenarioSceneName(QIODevice* device) {
     return QString();
 }
 
-QString SceneDefinitionReader::readText(bool* ok) {
-    const QString text = xml_reader.readElementText();
+QString SceneDefinitionReader::readText(bool* ok, bool* kept) {
+    const QString text = elementtext::read(xml_reader, kept);
     *ok = !xml_reader.hasError();
     return text;
 }
@@ -102,11 +103,13 @@ bool SceneDefinitionReader::readChildTexts(std::initializer_list<const char*> na
             xml_reader.skipCurrentElement();
             continue;
         }
-        bool ok = false;
-        const QString text = readText(&ok);
+        // A text broken off by a child element is stored as far as it was read.
+        bool ok = false, kept = false;
+        const QString text = readText(&ok, &kept);
+        if (kept)
+            store(which, text);
         if (!ok)
             return false;
-        store(which, text);
     }
     return true;
 }
@@ -122,10 +125,11 @@ void SceneDefinitionReader::readSceneDefinition() {
         } else if (xml_reader.name() == QLatin1String("env_factor")) {
             readEnvironmentFactor();
         } else {
+            // Stored even when a child element breaks it off; the error then ends the loop.
             const QString key = xml_reader.name().toString();
-            bool ok = false;
-            const QString text = readText(&ok);
-            if (ok)
+            bool ok = false, kept = false;
+            const QString text = readText(&ok, &kept);
+            if (kept)
                 sceneDefinition->getSceneInfoList()->insert(key, text);
         }
     }
@@ -139,8 +143,8 @@ void SceneDefinitionReader::readScenario() {
             xml_reader.skipCurrentElement();
             continue;
         }
-        bool ok = false;
-        const QString path = readText(&ok);
+        bool ok = false, kept = false;
+        const QString path = readText(&ok, &kept);
         // A path cut short by a child element is not followed: the reader's error ends here.
         if (!ok)
             return;
@@ -195,9 +199,10 @@ void SceneDefinitionReader::readScenarioObjectType() {
     scenarioObjectTypeVector.append(type);
     while (xml_reader.readNextStartElement()) {
         if (xml_reader.name() == QLatin1String("name")) {
-            bool ok = false;
-            const QString text = readText(&ok);
-            if (ok)
+            // Set even when a child element breaks the name off.
+            bool ok = false, kept = false;
+            const QString text = readText(&ok, &kept);
+            if (kept)
                 type->setName(text.toLocal8Bit().constData());
         } else if (xml_reader.name() == QLatin1String("property")) {
             readProperty();

@@ -47,12 +47,12 @@ class SceneDefinitionReader {
     void readSceneCommand();
     void readEnvironmentFactor();
 
-    // The text of the element the reader stands on; a child element raises the stream
-    // reader's own error, and ok is then false.
-    QString readText(bool* ok);
+    // The text of the element the reader stands on; ok is false on any error of the stream
+    // reader, kept is true when the text counts all the same (elementtext).
+    QString readText(bool* ok, bool* kept);
     // Reads the children of the current element: the text of each one named in names goes to
-    // store, with the name's index in names; other children are skipped. False when a text
-    // breaks off with an error.
+    // store, with the name's index in names, even when it breaks off; other children are
+    // skipped. False when a text breaks off with an error.
     bool readChildTexts(std::initializer_list<const char*> names,
                         const std::function<void(int, const QString&)>& store);
     void handOver();
