@@ -4,10 +4,10 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "calls/recordingscene.h"
 #include "cluster/clusterlink.h"
 #include "cluster/clustersync.h"
 #include "config/filehashes.h"
-#include "calls/recordingscene.h"
 #include "rendering/frameloop.h"
 #include "rendering/wallimages.h"
 #include "sceneinterface.h"
@@ -96,20 +96,25 @@ void StageHost::checkClusterFiles() {
     }
     if (link->rank() != 0)
         return;
-    for (int rank = 1; rank < all.size(); ++rank) {
+    QVector<QVector<FileHash>> lists{mine};
+    QStringList hosts{link->hostName(0)};
+    ClusterDifference difference;
+    for (int rank = 1; rank < all.size() && difference.text.isEmpty(); ++rank) {
         QVector<FileHash> theirs;
-        QString difference =
-            decodeHashes(all[rank], &theirs)
-                ? firstDifference(mine, theirs, rank, link->hostName(rank))
-                : QStringLiteral("rank %1 sent digests that cannot be read").arg(rank);
-        if (!difference.isEmpty()) {
-            std::fprintf(stderr,
-                         "stagehost: %s; every process must use the same files: ending the "
-                         "job before the first frame\n",
-                         qPrintable(difference));
-            std::fflush(stderr);
-            link->abortJob(1);
-        }
+        if (!decodeHashes(all[rank], &theirs))
+            difference.text = QStringLiteral("rank %1 sent digests that cannot be read").arg(rank);
+        lists << theirs;
+        hosts << link->hostName(rank);
+    }
+    if (difference.text.isEmpty())
+        difference = clusterDifference(lists, hosts);
+    if (!difference.text.isEmpty()) {
+        std::fprintf(stderr,
+                     "stagehost: %s; every process must use the same files: ending the job "
+                     "before the first frame\n",
+                     qPrintable(difference.text));
+        std::fflush(stderr);
+        link->abortJob(1);
     }
 }
 
