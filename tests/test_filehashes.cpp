@@ -67,13 +67,15 @@ struct DifferenceCase {
     const char* name;
     // Per rank, what its terrain is: "a" or "b" (files of other contents), "missing", "dir".
     QStringList terrains;
-    const char* text; // the difference, empty when none
+    QStringList deltaTimes; // per rank, its --delta-time
+    const char* text;       // the difference, empty when none
+    bool option;
 };
 
 class ClusterDifferences : public ::testing::TestWithParam<DifferenceCase> {};
 
 // A file missing on every node is no difference; one missing on some names them all; a
-// directory is not a regular file.
+// directory is not a regular file; an option that differs is named.
 TEST_P(ClusterDifferences, NameTheRanksAndWhatDiffers) {
     const DifferenceCase& c = GetParam();
     QTemporaryDir dir;
@@ -83,7 +85,8 @@ TEST_P(ClusterDifferences, NameTheRanksAndWhatDiffers) {
     QVector<QVector<FileHash>> lists;
     QStringList hosts;
     for (int rank = 0; rank < c.terrains.size(); ++rank) {
-        lists << hashFiles({{"terrain", dir.filePath(c.terrains[rank] + ".dem")}});
+        lists << hashOptions({{"--contexts", "2"}, {"--delta-time", c.deltaTimes[rank]}}) +
+                     hashFiles({{"terrain", dir.filePath(c.terrains[rank] + ".dem")}});
         hosts << QStringLiteral("n%1").arg(rank);
     }
     QVector<QVector<FileHash>> decoded;
@@ -94,19 +97,22 @@ TEST_P(ClusterDifferences, NameTheRanksAndWhatDiffers) {
     }
     const ClusterDifference difference = clusterDifference(decoded, hosts);
     EXPECT_EQ(difference.text.toStdString(), QString(c.text).arg(dir.path()).toStdString());
+    EXPECT_EQ(difference.option, c.option);
 }
 
 // clang-format off
 const DifferenceCase differenceCases[] = {
-    {"AllAlike",              {"a", "a", "a"},             ""},
-    {"MissingEverywhere",     {"missing", "missing"},      ""},
-    {"DirectoryEverywhere",   {"dir", "dir"},              ""},
-    {"MissingOnOneRank",      {"a", "missing", "a"},       "rank 1 on host n1 lacks the terrain %1/missing.dem, which rank 0 has"},
-    {"MissingOnTwoRanks",     {"a", "missing", "missing"}, "rank 1 on host n1 and rank 2 on host n2 lack the terrain %1/missing.dem, which rank 0 has"},
-    {"MissingOnRankZeroOnly", {"missing", "a"},            "rank 0 on host n0 lacks the terrain %1/missing.dem, which rank 1 has"},
-    {"DirectoryOnOneRank",    {"a", "dir"},                "rank 1 on host n1 cannot read its terrain %1/dir.dem: not a regular file"},
-    {"DirectoryOnRankZero",   {"dir", "a"},                "rank 0 on host n0 cannot read its terrain %1/dir.dem: not a regular file"},
-    {"OtherContents",         {"a", "b"},                  "rank 1 on host n1 has a different terrain: %1/b.dem (SHA-256 3e23e8160039…) against rank 0's %1/a.dem (ca978112ca1b…)"},
+    {"AllAlike",              {"a", "a", "a"},             {"0.1", "0.1", "0.1"}, "", false},
+    {"MissingEverywhere",     {"missing", "missing"},      {"0.1", "0.1"},        "", false},
+    {"DirectoryEverywhere",   {"dir", "dir"},              {"0.1", "0.1"},        "", false},
+    {"MissingOnOneRank",      {"a", "missing", "a"},       {"0.1", "0.1", "0.1"}, "rank 1 on host n1 lacks the terrain %1/missing.dem, which rank 0 has", false},
+    {"MissingOnTwoRanks",     {"a", "missing", "missing"}, {"0.1", "0.1", "0.1"}, "rank 1 on host n1 and rank 2 on host n2 lack the terrain %1/missing.dem, which rank 0 has", false},
+    {"MissingOnRankZeroOnly", {"missing", "a"},            {"0.1", "0.1"},        "rank 0 on host n0 lacks the terrain %1/missing.dem, which rank 1 has", false},
+    {"DirectoryOnOneRank",    {"a", "dir"},                {"0.1", "0.1"},        "rank 1 on host n1 cannot read its terrain %1/dir.dem: not a regular file", false},
+    {"DirectoryOnRankZero",   {"dir", "a"},                {"0.1", "0.1"},        "rank 0 on host n0 cannot read its terrain %1/dir.dem: not a regular file", false},
+    {"OtherContents",         {"a", "b"},                  {"0.1", "0.1"},        "rank 1 on host n1 has a different terrain: %1/b.dem (SHA-256 3e23e8160039…) against rank 0's %1/a.dem (ca978112ca1b…)", false},
+    {"OtherOption",           {"a", "a", "a"},             {"0.1", "0.1", "0.2"}, "rank 2 on host n2 was started with another --delta-time than rank 0", true},
+    {"OptionBeforeFile",      {"a", "missing"},            {"0.1", "0.2"},        "rank 1 on host n1 was started with another --delta-time than rank 0", true},
 };
 // clang-format on
 

@@ -306,6 +306,67 @@ TEST(HostCluster, ATerrainThatSomeProcessesLackEndsTheJobNamingThem) {
     EXPECT_TRUE(pictures(lacking.path("")).isEmpty());
 }
 
+struct OptionCase {
+    const char* name;
+    QStringList other; // rank 1's options in place of rank 0's
+    const char* option;
+};
+
+class ClusterOptions : public ::testing::TestWithParam<OptionCase> {};
+
+// A process started with another option that shapes the picture or the run ends the job
+// before the first frame, naming the option.
+TEST_P(ClusterOptions, AProcessStartedOtherwiseEndsTheJobNamingTheOption) {
+    const OptionCase& c = GetParam();
+    HostStage stage(interaction::definition());
+    const QString scenario =
+        stage.write("s.xml", interaction::scenario({{"a", "vehicle", 0, 0, -10, 1}}));
+    QFile layout(stage.path("layout.json"));
+    ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+    layout.write(R"({ "screens": [
+  { "name": "left", "lower_left": [-2, -0.75, 0], "lower_right": [0, -0.75, -2],
+    "upper_left": [-2, 0.75, 0], "size": [160, 120], "rank": 0 },
+  { "name": "right", "lower_left": [0, -0.75, -2], "lower_right": [2, -0.75, 0],
+    "upper_left": [0, 0.75, -2], "size": [160, 120], "rank": 1 } ] })");
+    layout.close();
+    const QStringList common{"--contexts", "2",        "--frames",         "3",
+                             "--cluster",  "--output", stage.path("x.png")};
+    QStringList theirs = common;
+    for (int k = 0; k + 1 < c.other.size(); k += 2) {
+        const int at = theirs.indexOf(c.other[k]);
+        if (at >= 0)
+            theirs[at + 1] = c.other[k + 1];
+        else
+            theirs << c.other[k] << c.other[k + 1];
+    }
+    theirs.replaceInStrings("LAYOUT", layout.fileName());
+    const HostRun run = mpirunHost(
+        {{1, stage.arguments(scenario, common)}, {1, stage.arguments(scenario, theirs)}}, 120000);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains(QRegularExpression(
+        "stagehost: rank 1 on host \\S+ was started with another " +
+        QRegularExpression::escape(c.option) +
+        " than rank 0; every process must be started with the same options that shape the "
+        "picture or the run: ending the job before the first frame\n")))
+        << qPrintable(run.err);
+    EXPECT_FALSE(run.out.contains("drawing the first frame")) << qPrintable(run.out);
+    EXPECT_TRUE(pictures(stage.path("")).isEmpty());
+}
+
+// clang-format off
+const OptionCase optionCases[] = {
+    {"DeltaTime", {"--delta-time", "0.02"},                    "--delta-time"},
+    {"Contexts",  {"--contexts", "3"},                         "--contexts"},
+    {"Frames",    {"--frames", "4"},                           "--frames"},
+    {"Command",   {"--command", "scenario_object:forward:a:0"}, "--command"},
+    {"Size",      {"--size", "200x150"},                       "--size"},
+    {"Fov",       {"--fov", "60"},                             "--fov"},
+    {"View",      {"--view", "0,1,0"},                         "--view"},
+    {"Layout",    {"--screens", "LAYOUT"},                     "--screens"},
+};
+// clang-format on
+INSTANTIATE_TEST_SUITE_P(Table, ClusterOptions, ::testing::ValuesIn(optionCases), CaseName());
+
 // The pid of the process of the given rank in the run marked mark.
 qint64 processOf(const QString& mark, int rank) {
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {

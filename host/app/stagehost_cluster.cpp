@@ -6,6 +6,7 @@
 
 #include "calls/recordingscene.h"
 #include "cluster/clusterlink.h"
+#include "cluster/clusteroptions.h"
 #include "cluster/clustersync.h"
 #include "config/filehashes.h"
 #include "rendering/frameloop.h"
@@ -79,6 +80,8 @@ void StageHost::checkClusterFiles() {
     QVector<QPair<QString, QString>> files{
         {QStringLiteral("stage plug-in"), plugin.loader().fileName()},
         {QStringLiteral("scene definition"), definitionPath(scene->getName())}};
+    if (!options.screens.isEmpty())
+        files << qMakePair(QStringLiteral("screen layout"), options.screens);
     if (!options.scenario.isEmpty()) {
         files << qMakePair(QStringLiteral("scenario"), scenarioPath);
         const ScenarioCheck scenario =
@@ -86,7 +89,8 @@ void StageHost::checkClusterFiles() {
         if (!scenario.terrain.isEmpty())
             files << qMakePair(QStringLiteral("terrain"), scenario.terrain);
     }
-    const QVector<FileHash> mine = hashFiles(files);
+    // The options first: a rank started otherwise is named for its option, not its files.
+    const QVector<FileHash> mine = hashOptions(clusterOptions(options)) + hashFiles(files);
     QVector<QByteArray> all;
     QString error;
     if (!link->gather(encodeHashes(mine), &all, QStringLiteral("the digests of its files"),
@@ -109,10 +113,11 @@ void StageHost::checkClusterFiles() {
     if (difference.text.isEmpty())
         difference = clusterDifference(lists, hosts);
     if (!difference.text.isEmpty()) {
-        std::fprintf(stderr,
-                     "stagehost: %s; every process must use the same files: ending the job "
-                     "before the first frame\n",
-                     qPrintable(difference.text));
+        std::fprintf(stderr, "stagehost: %s; %s: ending the job before the first frame\n",
+                     qPrintable(difference.text),
+                     difference.option ? "every process must be started with the same options "
+                                         "that shape the picture or the run"
+                                       : "every process must use the same files");
         std::fflush(stderr);
         link->abortJob(1);
     }

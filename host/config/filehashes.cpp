@@ -1,4 +1,4 @@
-// FileHashes: hashing the files a cluster run uses, and comparing the nodes' lists.
+// FileHashes: hashing the files and options a cluster run uses, and comparing the nodes' lists.
 #include "config/filehashes.h"
 
 #include <QCryptographicHash>
@@ -33,13 +33,25 @@ QVector<FileHash> hashFiles(const QVector<QPair<QString, QString>>& files) {
     return hashes;
 }
 
+QVector<FileHash> hashOptions(const QVector<QPair<QString, QString>>& options) {
+    QVector<FileHash> hashes;
+    for (const auto& option : options) {
+        FileHash hash;
+        hash.role = option.first;
+        hash.option = true;
+        hash.digest = QCryptographicHash::hash(option.second.toUtf8(), QCryptographicHash::Sha256);
+        hashes << hash;
+    }
+    return hashes;
+}
+
 QByteArray encodeHashes(const QVector<FileHash>& hashes) {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_5_15);
     out << quint32(hashes.size());
     for (const FileHash& hash : hashes)
-        out << hash.role << hash.path << hash.digest << hash.problem << hash.missing;
+        out << hash.role << hash.path << hash.digest << hash.problem << hash.missing << hash.option;
     return bytes;
 }
 
@@ -53,7 +65,7 @@ bool decodeHashes(const QByteArray& bytes, QVector<FileHash>* hashes) {
     QVector<FileHash> read;
     read.resize(int(count));
     for (FileHash& hash : read)
-        in >> hash.role >> hash.path >> hash.digest >> hash.problem >> hash.missing;
+        in >> hash.role >> hash.path >> hash.digest >> hash.problem >> hash.missing >> hash.option;
     if (in.status() != QDataStream::Ok || !in.atEnd())
         return false;
     *hashes = read;
@@ -81,13 +93,21 @@ ClusterDifference clusterDifference(const QVector<QVector<FileHash>>& lists,
         bool alike = true;
         for (int rank = 1; rank < lists.size(); ++rank) {
             const QVector<FileHash>& node = lists[rank];
-            if (i >= node.size() || node[i].role != ours.role)
+            if (i >= node.size() || node[i].role != ours.role || node[i].option != ours.option)
                 return {QStringLiteral("%1 was not given the %2 (%3)")
-                            .arg(where(rank), ours.role, ours.path)};
+                            .arg(where(rank), ours.role, ours.path),
+                        ours.option};
             alike = alike && sameState(node[i], ours);
         }
         if (alike)
             continue;
+        if (ours.option) {
+            for (int rank = 1; rank < lists.size(); ++rank)
+                if (lists[rank][i].digest != ours.digest)
+                    return {QStringLiteral("%1 was started with another %2 than rank 0")
+                                .arg(where(rank), ours.role),
+                            true};
+        }
         // A file that some nodes lack: name them all, and one node that has it.
         QStringList lacking;
         int holder = -1;
@@ -105,13 +125,15 @@ ClusterDifference clusterDifference(const QVector<QVector<FileHash>>& lists,
                         .arg(lacking.join(QStringLiteral(" and ")),
                              lacking.size() == 1 ? QStringLiteral("lacks") : QStringLiteral("lack"),
                              ours.role, lists[first][i].path)
-                        .arg(holder)};
+                        .arg(holder),
+                    false};
         }
         for (int rank = 0; rank < lists.size(); ++rank) {
             const FileHash& theirs = lists[rank][i];
             if (!theirs.problem.isEmpty())
                 return {QStringLiteral("%1 cannot read its %2 %3: %4")
-                            .arg(where(rank), theirs.role, theirs.path, theirs.problem)};
+                            .arg(where(rank), theirs.role, theirs.path, theirs.problem),
+                        false};
         }
         for (int rank = 1; rank < lists.size(); ++rank) {
             const FileHash& theirs = lists[rank][i];
@@ -120,12 +142,14 @@ ClusterDifference clusterDifference(const QVector<QVector<FileHash>>& lists,
                                        "0's %5 (%6…)")
                             .arg(where(rank), theirs.role, theirs.path,
                                  QString::fromLatin1(theirs.digest.toHex().left(12)), ours.path,
-                                 QString::fromLatin1(ours.digest.toHex().left(12)))};
+                                 QString::fromLatin1(ours.digest.toHex().left(12))),
+                        false};
         }
     }
     for (int rank = 1; rank < lists.size(); ++rank)
         if (lists[rank].size() > head.size())
             return {QStringLiteral("%1 uses a %2 that rank 0 does not")
-                        .arg(where(rank), lists[rank][head.size()].role)};
+                        .arg(where(rank), lists[rank][head.size()].role),
+                    lists[rank][head.size()].option};
     return {};
 }
