@@ -446,7 +446,9 @@ int Terrain::load(const char* fname) {
     long pos = headerEnd;
     for (int i = 0; i < rows; ++i) {
         long start = dem.recordStart(pos);
-        int length = dem.recordLength(start);
+        // What is left of the file, not of the record: numbers written one to a line are read
+        // in order over line ends.
+        const long length = dem.length() - start;
         if (i >= capacity || length < demlayout::PROFILE_HEADER) {
             endsEarly = true;
             break;
