@@ -204,20 +204,50 @@ class ChunkWalk {
         }
     }
 
+    // A mesh as lib3ds holds it once read: each array of points, point flags, texture
+    // coordinates or faces replaces the one before, and at the mesh's end lib3ds computes
+    // every face's normal from the last points. So each array must hold the entries its count
+    // announces, each face array name only points read before it and the last face array
+    // only the last array's points.
     bool meshValid(const Chunk& mesh) {
+        const qint64 body = mesh.start + CHUNK_HEADER;
+        if (!childrenValid(mesh, body))
+            return false;
         quint16 points = 0;
-        return childrenValid(mesh, mesh.start + CHUNK_HEADER) &&
-               eachChild(mesh, mesh.start + CHUNK_HEADER, [this, &points](const Chunk& part) {
-                   if (part.id == LIB3DS_POINT_ARRAY)
-                       return part.start + CHUNK_HEADER + WORD <= part.end &&
-                              word(part.start + CHUNK_HEADER, points);
-                   if (part.id == LIB3DS_FACE_ARRAY)
-                       return facesValid(part, points);
-                   return true;
-               });
+        Chunk lastFaces;
+        bool faces = false;
+        const bool parts = eachChild(mesh, body, [&](const Chunk& part) {
+            switch (part.id) {
+            case LIB3DS_POINT_ARRAY:
+                return arrayFits(part, 3 * 4, &points);
+            case LIB3DS_POINT_FLAG_ARRAY:
+                return arrayFits(part, WORD, nullptr);
+            case LIB3DS_TEX_VERTS:
+                return arrayFits(part, 2 * 4, nullptr);
+            case LIB3DS_FACE_ARRAY:
+                lastFaces = part;
+                faces = true;
+                return facesValid(part, points);
+            default:
+                return true;
+            }
+        });
+        return parts && (!faces || faceIndicesBelow(lastFaces, points));
     }
 
-    bool facesValid(const Chunk& faceArray, quint16 points) {
+    // An array of a count and that many entries of entrySize bytes, all inside its chunk.
+    bool arrayFits(const Chunk& array, int entrySize, quint16* count) const {
+        quint16 entries = 0;
+        const qint64 first = array.start + CHUNK_HEADER + WORD;
+        if (first > array.end || !word(array.start + CHUNK_HEADER, entries))
+            return false;
+        if (count)
+            *count = entries;
+        return first + qint64(entries) * entrySize <= array.end;
+    }
+
+    // Every corner of every face of the array names one of points.
+    bool faceIndicesBelow(const Chunk& faceArray, quint16 points) const {
         quint16 faces = 0;
         if (!word(faceArray.start + CHUNK_HEADER, faces))
             return false;
@@ -228,11 +258,21 @@ class ChunkWalk {
                 if (!word(first + face * FACE_SIZE + corner * WORD, index) || index >= points)
                     return false;
             }
-        // The material groups follow the faces.
+        return true;
+    }
+
+    bool facesValid(const Chunk& faceArray, quint16 points) {
+        quint16 faces = 0;
+        if (!word(faceArray.start + CHUNK_HEADER, faces) || !faceIndicesBelow(faceArray, points))
+            return false;
+        // The material groups and the smoothing groups follow the faces.
+        const qint64 first = faceArray.start + CHUNK_HEADER + WORD;
         const qint64 groups = first + qint64(faces) * FACE_SIZE;
         if (groups > faceArray.end)
             return false;
         return eachChild(faceArray, groups, [this, faces](const Chunk& group) {
+            if (group.id == LIB3DS_SMOOTH_GROUP)
+                return group.start + CHUNK_HEADER + qint64(faces) * 4 <= group.end;
             if (group.id != LIB3DS_MSH_MAT_GROUP)
                 return true;
             const qint64 count_at = afterName(group.start + CHUNK_HEADER);
