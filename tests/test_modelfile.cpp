@@ -97,6 +97,25 @@ QByteArray materialFile(const QByteArray& colour) {
                      meshObject(trianglePoints() + faceArray({{0, 1, 2}})));
 }
 
+// A spotlight object whose projector chunk holds the given bytes.
+QByteArray spotlight(const QByteArray& projector) {
+    return chunk(LIB3DS_NAMED_OBJECT,
+                 name("lamp") +
+                     chunk(LIB3DS_N_DIRECT_LIGHT,
+                           xyz(0, 0, 0) + chunk(LIB3DS_DL_SPOTLIGHT,
+                                                xyz(0, 0, -1) + real(30) + real(40) +
+                                                    chunk(LIB3DS_DL_SPOT_PROJECTOR, projector)))) +
+           meshObject(trianglePoints());
+}
+
+// The names of a box map's materials.
+QByteArray boxMapNames(int count) {
+    QByteArray out;
+    for (int k = 0; k < count; ++k)
+        out += name(("side" + std::to_string(k)).c_str());
+    return out;
+}
+
 QByteArray colour24() {
     return chunk(LIB3DS_COLOR_24, QByteArray("\x10\x20\x30", 3));
 }
@@ -188,6 +207,18 @@ const CheckCase checkCases[] = {
     {"HideKeys",                   [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_HIDE_TRACK_TAG, trackHeader(2) + key(0, {}) + key(1, {})))); }, true},
     {"MorphKeyNames",              [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_MORPH_TRACK_TAG, trackHeader(1) + key(0, name("tri"))))); }, true},
     {"MorphKeyNameWithoutItsEnd",  [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_MORPH_TRACK_TAG, trackHeader(1) + key(0, "tri")))); }, false},
+    {"KeyframerNameOf12",          [] { return animatedFile(chunk(LIB3DS_KFHDR, word(5) + name("twelve_chars") + dword(100)) + objectNode("tri", 0, 0xffff)); }, true},
+    {"KeyframerNameOf13",          [] { return animatedFile(chunk(LIB3DS_KFHDR, word(5) + name("thirteen_char") + dword(100)) + objectNode("tri", 0, 0xffff)); }, false},
+    {"MorphKeyNameOf10",           [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_MORPH_TRACK_TAG, trackHeader(1) + key(0, name("ten_chars_"))))); }, true},
+    {"MorphKeyNameOf11",           [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_MORPH_TRACK_TAG, trackHeader(1) + key(0, name("eleven_char"))))); }, false},
+    {"BackgroundBitmap",           [] { return modelFile(chunk(LIB3DS_BIT_MAP, name(std::string(63, 'b').c_str())) + meshObject(trianglePoints())); }, true},
+    {"BackgroundBitmapNameTooLong", [] { return modelFile(chunk(LIB3DS_BIT_MAP, name(std::string(64, 'b').c_str())) + meshObject(trianglePoints())); }, false},
+    {"ViewCamera",                 [] { return modelFile(chunk(LIB3DS_DEFAULT_VIEW, chunk(LIB3DS_VIEW_CAMERA, name("cam"))) + meshObject(trianglePoints())); }, true},
+    {"ViewCameraNameWithoutItsEnd", [] { return modelFile(chunk(LIB3DS_DEFAULT_VIEW, chunk(LIB3DS_VIEW_CAMERA, QByteArray(70, 'c'))) + meshObject(trianglePoints())); }, false},
+    {"SpotlightProjector",         [] { return modelFile(spotlight(name("slide"))); }, true},
+    {"SpotlightProjectorTooLong",  [] { return modelFile(spotlight(QByteArray(80, 's'))); }, false},
+    {"BoxMap",                     [] { return modelFile(meshObject(trianglePoints() + faceArray({{0, 1, 2}}, chunk(LIB3DS_MSH_BOXMAP, boxMapNames(6))))); }, true},
+    {"BoxMapOfFiveNames",          [] { return modelFile(meshObject(trianglePoints() + faceArray({{0, 1, 2}}, chunk(LIB3DS_MSH_BOXMAP, boxMapNames(5) + QByteArray(64, 'm'))))); }, false},
     {"ConvertedModel",             [] { return fixture("shape.3ds"); }, true},
     {"ConvertedMeshOnlyModel",     [] { return fixture("shape-meshonly.3ds"); }, true},
 };
@@ -217,6 +248,16 @@ struct FileDeleter {
     void operator()(Lib3dsFile* file) const { lib3ds_file_free(file); }
 };
 using File = std::unique_ptr<Lib3dsFile, FileDeleter>;
+
+// What the check passes, lib3ds reads whole: a read that failed half-way would leave
+// lib3ds's chunk nesting deeper, and a few of them overflow it.
+TEST(ModelFileCheck, Lib3dsReadsWholeWhatThePassedFilesHold) {
+    for (const CheckCase& c : checkCases) {
+        bool lib3dsFailed = true;
+        const File file(modelfile::read(c.bytes(), &lib3dsFailed));
+        EXPECT_FALSE(lib3dsFailed) << c.name;
+    }
+}
 
 // lib3ds reads the bytes themselves: the mesh, its points and its faces as written.
 TEST(ModelFileRead, Lib3dsReadsTheBytesGiven) {
@@ -394,6 +435,14 @@ TEST(ModelFileRead, AnyNumberOfRefusalsInOneProcess) {
         ASSERT_EQ(modelfile::read(QByteArray("just some text, no model at all")), nullptr) << i;
         ASSERT_EQ(modelfile::read(QByteArray(1, 'x')), nullptr) << i;
     }
+    // Names longer than lib3ds's buffers, refused by the check; each read lib3ds failed would
+    // leave its nesting deeper.
+    const QByteArray longNames = animatedFile(
+        chunk(LIB3DS_KFHDR, word(5) + name("thirteen_char") + dword(100)) +
+        objectNode("tri", 0, 0xffff,
+                   chunk(LIB3DS_MORPH_TRACK_TAG, trackHeader(1) + key(0, name("eleven_char")))));
+    for (int i = 0; i < 500; ++i)
+        ASSERT_EQ(modelfile::read(longNames), nullptr) << i;
     const File file(modelfile::read(triangleFile()));
     EXPECT_NE(file, nullptr);
 }

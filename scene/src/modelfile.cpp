@@ -27,8 +27,13 @@ const int CHUNK_HEADER = 6;
 // A face: three point indices and a flags word.
 const int FACE_CORNERS = 3;
 const int FACE_SIZE = 8;
-// Names end with a NUL within this many bytes.
+// Names end with a NUL within this many bytes: lib3ds's buffers, and the shorter ones it
+// reads a keyframer's own name and a morph key's name into.
 const int NAME_CAPACITY = 64;
+const int KEYFRAMER_NAME_CAPACITY = 13;
+const int MORPH_NAME_CAPACITY = 11;
+// A box map names six materials.
+const int BOX_MAP_NAMES = 6;
 
 // The chunk walk of chunksValid over one file's bytes.
 class ChunkWalk {
@@ -106,9 +111,9 @@ class ChunkWalk {
             return false; // the fixed fields before the children do not fit
         return eachChild(parent, at, [this](const Chunk& child) { return chunkValid(child); });
     }
-    // The end of a NUL-terminated name of at most 63 characters, or -1.
-    qint64 afterName(qint64 at) const {
-        for (qint64 i = at; i < at + NAME_CAPACITY && i < data.size(); ++i)
+    // The end of a NUL-terminated name that fits capacity bytes, or -1.
+    qint64 afterName(qint64 at, int capacity = NAME_CAPACITY) const {
+        for (qint64 i = at; i < at + capacity && i < data.size(); ++i)
             if (data[int(i)] == '\0')
                 return i + 1;
         return -1;
@@ -193,12 +198,18 @@ class ChunkWalk {
             return trackValid(chunk, 0);
         case LIB3DS_MORPH_TRACK_TAG:
             return trackValid(chunk, -1);
-        // Names that lib3ds reads into a node or a material before linking it into the file:
-        // one without its end within 64 bytes fails the reading and leaves it unlinked.
+        // Names that lib3ds reads into a fixed buffer: one without its end inside fails the
+        // reading half-way. What lib3ds was reading is then left unlinked, and lib3ds keeps
+        // the nesting of the chunks it had entered, which overflows after a few such reads.
         case LIB3DS_INSTANCE_NAME:
         case LIB3DS_MAT_NAME:
         case LIB3DS_MAT_MAPNAME:
+        case LIB3DS_BIT_MAP:
+        case LIB3DS_VIEW_CAMERA:
+        case LIB3DS_DL_SPOT_PROJECTOR:
             return afterName(body) >= 0;
+        case LIB3DS_KFHDR: // a revision word first
+            return afterName(body + WORD, KEYFRAMER_NAME_CAPACITY) >= 0;
         default:
             return true;
         }
@@ -273,6 +284,12 @@ class ChunkWalk {
         return eachChild(faceArray, groups, [this, faces](const Chunk& group) {
             if (group.id == LIB3DS_SMOOTH_GROUP)
                 return group.start + CHUNK_HEADER + qint64(faces) * 4 <= group.end;
+            if (group.id == LIB3DS_MSH_BOXMAP) {
+                qint64 at = group.start + CHUNK_HEADER;
+                for (int name = 0; name < BOX_MAP_NAMES && at >= 0; ++name)
+                    at = afterName(at);
+                return at >= 0;
+            }
             if (group.id != LIB3DS_MSH_MAT_GROUP)
                 return true;
             const qint64 count_at = afterName(group.start + CHUNK_HEADER);
@@ -314,7 +331,7 @@ class ChunkWalk {
             if (valueSize >= 0) {
                 at += valueSize;
             } else {
-                at = at < track.end ? afterName(at) : -1;
+                at = at < track.end ? afterName(at, MORPH_NAME_CAPACITY) : -1;
                 if (at < 0)
                     return false;
             }
@@ -552,7 +569,9 @@ size_t MemoryIo::write(void*, const void*, size_t) {
     return 0;
 }
 
-Lib3dsFile* read(const QByteArray& data) {
+Lib3dsFile* read(const QByteArray& data, bool* lib3dsFailed) {
+    if (lib3dsFailed)
+        *lib3dsFailed = false;
     // lib3ds keeps its chunk nesting across reads, and a read that fails leaves it deeper:
     // enough failures in one process overflow it. Data that lib3ds would refuse at its first
     // chunk is refused here instead.
@@ -570,6 +589,8 @@ Lib3dsFile* read(const QByteArray& data) {
     if (file && !lib3ds_file_read(file, io)) {
         lib3ds_file_free(file);
         file = nullptr;
+        if (lib3dsFailed)
+            *lib3dsFailed = true;
     }
     lib3ds_io_free(io);
     if (file && !faceIndicesValid(file)) {

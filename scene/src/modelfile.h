@@ -44,10 +44,10 @@ struct MemoryIo {
 };
 
 // Checks the bytes and has lib3ds read them; null when they do not start like a 3DS file, the
-// check refuses them, lib3ds fails, or a face of the model read names a point its mesh does
-// not have. A model without keyframer
-// nodes gets one node per mesh. The caller owns the file.
-Lib3dsFile* read(const QByteArray& data);
+// check refuses them, lib3ds fails (then *lib3dsFailed is set: the check let through what
+// lib3ds could not read whole), or a face of the model read names a point its mesh does not
+// have. A model without keyframer nodes gets one node per mesh. The caller owns the file.
+Lib3dsFile* read(const QByteArray& data, bool* lib3dsFailed = nullptr);
 
 // Gives every mesh an object node of its name, placed by its tracks where the mesh's own
 // matrix puts it, as exporters that write meshes only leave the model without nodes.
