@@ -168,6 +168,8 @@ struct BadLayout {
 // clang-format off
 const BadLayout badLayouts[] = {
     {"NotJson", "{\"screens\": [", "layout.json: not a JSON document"},
+    {"NestedTooDeep", "{\"screens\": [" SCREEN_AT("") "], \"origin\": [[[[[[[[1]]]]]]]]}", "layout.json: not a layout: arrays and objects nested deeper than 8 levels at byte 133"},
+    {"NestedToTheLimit", "{\"screens\": [" SCREEN_AT("") "], \"origin\": [[[[[[[1]]]]]]]}", "layout.json: origin: needs an array of 3 numbers"},
     {"NotAnObject", "[1, 2]", "layout.json: the layout needs to be a JSON object"},
     {"NoScreens", "{\"stereo\": \"none\"}", "layout.json: screens: missing: a layout needs at least one screen"},
     {"EmptyScreens", "{\"screens\": []}", "layout.json: screens: needs an array of 1 to 16 screens"},

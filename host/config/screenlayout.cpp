@@ -329,8 +329,43 @@ ScreenCorners ScreenLayout::eyeCorners(int screen) const {
     return eye;
 }
 
+// The byte at which the document first nests arrays and objects deeper than
+// maxLayoutNesting, or -1.
+int tooDeepAt(const QByteArray& text) {
+    int depth = 0;
+    bool inString = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxLayoutNesting)
+                return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return -1;
+}
+
 bool parseScreenLayout(const QString& name, const QByteArray& text, const QSize& defaultSize,
                        ScreenLayout* layout, QString* error) {
+    // Qt's parser recurses once per level: a layout needs four, and deeper documents are
+    // refused before it.
+    const int deep = tooDeepAt(text);
+    if (deep >= 0) {
+        *error = QStringLiteral("%1: not a layout: arrays and objects nested deeper than %2 "
+                                "levels at byte %3")
+                     .arg(name)
+                     .arg(maxLayoutNesting)
+                     .arg(deep);
+        return false;
+    }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     if (document.isNull()) {

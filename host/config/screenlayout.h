@@ -55,6 +55,8 @@ const double rightAngleTolerance = 0.1;
 const int maxScreenPixels = 16384;
 // Screens in one layout: 1 to this, as many as walls may be.
 const int maxLayoutScreens = 16;
+// How deep a layout document may nest arrays and objects.
+const int maxLayoutNesting = 8;
 // The characters of a screen's name: 1 to this, none of them "/" or a control character, and
 // no "..".
 const int maxScreenNameLength = 64;
