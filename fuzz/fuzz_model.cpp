@@ -7,14 +7,8 @@
 #include "fuzzsupport.h"
 #include "modelfile.h"
 
-// When a read fails half-way, lib3ds drops the mesh, material or node it was reading without
-// freeing it; the file itself is freed.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:lib3ds_file_read\n";
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzsupport::setUp();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzsupport::setUp(argc, argv);
     return 0;
 }
 
