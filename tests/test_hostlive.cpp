@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "casename.h"
+#include "hostiledocuments.h"
 #include "hostrun.h"
 #include "interaction_stage.h"
 
@@ -136,6 +137,12 @@ void pause(int milliseconds) {
 // A local socket name no other test run uses.
 QString localName(const char* what) {
     return QStringLiteral("stagehost-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(what);
+}
+
+void writeInPlace(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
 }
 
 struct LiveStage : HostStage {
@@ -287,6 +294,87 @@ TEST_P(HostLiveRefuses, TheMessageWithWhereAndWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Bad, HostLiveRefuses, ::testing::ValuesIn(badMessages), CaseName());
 
+class HostLiveHostile : public ::testing::TestWithParam<HostileDocument> {};
+
+// Each way round the attribute count, and the entity that expands a thousandfold, is refused
+// by the pre-check with its place in the document; the host goes on and reads the next one.
+TEST_P(HostLiveHostile, IsRefusedAndTheHostGoesOn) {
+    const HostileDocument& hostile = GetParam();
+    LiveStage stage;
+    LiveHost host(stage, stage.empty, {"--output", stage.path("live.png")});
+    ASSERT_TRUE(host.ready);
+    Client client(host);
+    ASSERT_TRUE(client.connected);
+    client.send(message(hostile.document));
+    pause(200);
+    client.send(message(states[1]));
+    pause(200);
+    client.leave();
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err.left(2000));
+    const QRegularExpression refusal(
+        QStringLiteral("stagehost: refused from client 1 \\(127\\.0\\.0\\.1:\\d+\\):%1:%2: ")
+            .arg(hostile.line)
+            .arg(hostile.column) +
+        QRegularExpression::escape(hostile.reason));
+    EXPECT_TRUE(refusal.match(run.err).hasMatch()) << qPrintable(run.err.left(2000));
+    EXPECT_TRUE(run.out.contains("documents read 1, refused 1, skipped 0")) << qPrintable(run.out);
+    EXPECT_EQ(stage.image("live.png"), stage.reference(states[1], "after"));
+}
+
+std::vector<HostileDocument> hostileDocuments() {
+    std::vector<HostileDocument> documents = attributeTricks();
+    documents.push_back(entityExpansion());
+    return documents;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostLiveHostile, ::testing::ValuesIn(hostileDocuments()),
+                         CaseName());
+
+// A valid UTF-16 document with CJK text holding the bytes of "<" and "=" is read.
+TEST(HostLive, ReadsAUtf16DocumentWithCjkText) {
+    LiveStage stage;
+    LiveHost host(stage, stage.empty, {});
+    ASSERT_TRUE(host.ready);
+    Client client(host);
+    ASSERT_TRUE(client.connected);
+    client.send(message(utf16CjkScenario()));
+    pause(200);
+    client.leave();
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("documents read 1, refused 0, skipped 0"))
+        << qPrintable(run.out + run.err);
+}
+
+// The entity document written over the followed file is refused with its line; the host
+// reads the file's next content.
+TEST(HostLive, FollowRefusesTheEntityDocumentAndGoesOn) {
+    LiveStage stage;
+    const QString scenario = stage.write("followed.xml", scenarioOf({}));
+    LiveHost host(stage, scenario, {"--follow", "--output", stage.path("live.png")});
+    ASSERT_TRUE(host.ready);
+    Client client(host); // keeps the headless host running
+    ASSERT_TRUE(client.connected);
+    pause(1000);
+    const HostileDocument entity = entityExpansion();
+    writeInPlace(scenario, entity.document);
+    pause(2000);
+    writeInPlace(scenario, states[1]);
+    pause(2000);
+    client.leave();
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("stagehost: refused from %1:%2:%3: %4")
+                                     .arg(scenario)
+                                     .arg(entity.line)
+                                     .arg(entity.column)
+                                     .arg(entity.reason)))
+        << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("documents read 1, refused 1, skipped 0")) << qPrintable(run.out);
+    EXPECT_EQ(stage.image("live.png"), stage.reference(states[1], "followed"));
+}
+
 struct LeavingClient {
     const char* name;
     QByteArray bytes; // what the first client sends before it leaves
@@ -356,12 +444,6 @@ TEST(HostLive, AFloodOfDocumentsReadsTheNewest) {
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_TRUE(run.out.contains("documents read 1, refused 0, skipped 49")) << qPrintable(run.out);
     EXPECT_EQ(stage.image("live.png"), stage.reference(last, "newest"));
-}
-
-void writeInPlace(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
 }
 
 // The followed file written in place, replaced by a rename, then written in place again; each

@@ -188,7 +188,8 @@ ScenarioCheck checkScenario(const QString& path, const QString& shown,
     ScenarioCheck check;
     QFile file;
     FileProblem problem;
-    if (!openRegularFile(&file, path, shown, {}, &problem)) {
+    // In text mode, as the scene reads it, so that the scan sees the bytes the scene sees.
+    if (!openRegularFile(&file, path, shown, QIODevice::Text, &problem)) {
         if (wellFormedness)
             check.problems << problem;
         return check;
