@@ -4,8 +4,8 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
-#include "casename.h"
 #include "base/attributescan.h"
+#include "casename.h"
 
 namespace {
 
@@ -135,10 +135,11 @@ TEST_P(AttributeScans, FindTheFirstElementWithTooManyAttributes) {
     // attributes holds one (small documents only: the reader is quadratic in them).
     if (c.document.size() < 20000 && (!c.reason || c.reason == crowded)) {
         const int most = readersMost(c.document);
-        if (c.reason)
+        if (c.reason) {
             EXPECT_GT(most, c.most);
-        else if (most >= 0)
+        } else if (most >= 0) {
             EXPECT_LE(most, c.most);
+        }
     }
 }
 
@@ -147,8 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AttributeScans, ::testing::ValuesIn(scanCases), 
 // A valid UTF-16 document with CJK text, of either byte order, passes the scan and the reader.
 TEST(AttributeScan, PassesUtf16WithCjkText) {
     const QString text = QString::fromUtf8("<scenario><title>\u4e3c\u4e3d\u2200\u2222\u3c3d "
-                                           "\u6f22\u5b57</title></scenario>")
-;
+                                           "\u6f22\u5b57</title></scenario>");
     for (const bool little : {true, false}) {
         for (const bool mark : {true, false}) {
             const QByteArray document = utf16(text, little, mark);

@@ -67,10 +67,12 @@ TEST_P(HostCheckHostile, IsRefusedWithItsPlace) {
         << qPrintable(run.out.left(2000));
 
     HostStage definition(QByteArray(hostile.document).replace("scenario", "scene"));
-    const HostRun check = runHost({"--check", "--stage-dir", definition.path("")}, withoutDisplay());
+    const HostRun check =
+        runHost({"--check", "--stage-dir", definition.path("")}, withoutDisplay());
     EXPECT_EQ(check.exitCode, 1) << qPrintable(check.err);
     const QString dir = QFileInfo(definition.path("")).canonicalFilePath();
-    EXPECT_TRUE(check.out.startsWith(QStringLiteral("%1/scene/basicstage.scn:%2:").arg(dir).arg(hostile.line)))
+    EXPECT_TRUE(check.out.startsWith(
+        QStringLiteral("%1/scene/basicstage.scn:%2:").arg(dir).arg(hostile.line)))
         << qPrintable(check.out.left(2000));
     EXPECT_TRUE(check.out.contains(hostile.reason)) << qPrintable(check.out.left(2000));
 }

@@ -377,7 +377,7 @@ TEST(HostLive, FollowRefusesTheEntityDocumentAndGoesOn) {
 
 struct LeavingClient {
     const char* name;
-    QByteArray bytes; // what the first client sends before it leaves
+    QByteArray bytes;    // what the first client sends before it leaves
     const char* refusal; // the refusal of client 1, after its address
     int goodState;       // the document the second client sends
     bool waits;          // the first client waits before it leaves

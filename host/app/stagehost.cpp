@@ -122,7 +122,9 @@ bool StageHost::loadScript(QString* error) {
 bool StageHost::loadStage(QString* error) {
     if (!loadPlugin(error) || !enterStageDirectory(error) || !checkDefinitionFile(error))
         return false;
-    scene->readSceneDefinition();
+    // A definition the pre-scan refused could take the scene's reader without bound.
+    if (!definition.unsafe)
+        scene->readSceneDefinition();
     return true;
 }
 
@@ -168,10 +170,8 @@ bool StageHost::checkDefinitionFile(QString* error) {
                                          "directory")
                               .arg(scene->getName(), path);
     if (options.keepGoing) {
-        std::fprintf(stderr,
-                     "stagehost: %s; going on with what the scene can read of it "
-                     "(--keep-going)\n",
-                     qPrintable(where));
+        std::fprintf(stderr, "stagehost: %s; going on %s (--keep-going)\n", qPrintable(where),
+                     definition.unsafe ? "without it" : "with what the scene can read of it");
         return true;
     }
     *error = QStringLiteral("cannot use the scene definition: %1 (--keep-going runs on as "
@@ -337,7 +337,8 @@ int StageHost::runSession() {
 
     // The host's overlay and its watch on the menu, updated around every scene update.
     MenuCatalog catalog;
-    catalog.readDefinition(QStringLiteral("scene/%1.scn").arg(scene->getName()));
+    if (!definition.unsafe)
+        catalog.readDefinition(QStringLiteral("scene/%1.scn").arg(scene->getName()));
     if (!options.scenario.isEmpty())
         catalog.readScenario(scenarioPath);
     MenuWatch menu(scene, &input, catalog);

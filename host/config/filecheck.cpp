@@ -96,6 +96,44 @@ bool openDocument(QFile* file, const QString& path, const QString& shown, QIODev
     return true;
 }
 
+// How deep the scene follows definition documents that name others.
+const int maxNamedDepth = 64;
+
+// The documents that a definition of the root "scenario" names (paths relative to the working
+// directory, as the scene opens them), scanned as the top one is before the scene reads them:
+// each file once, to the depth the scene follows. A file that does not open is the scene's to
+// report.
+void scanNamedDocuments(const QStringList& named, int depth, int maxAttributes, QSet<QString>* seen,
+                        FileProblems* problems) {
+    if (depth >= maxNamedDepth)
+        return;
+    for (const QString& path : named) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (canonical.isEmpty() || seen->contains(canonical))
+            continue;
+        seen->insert(canonical);
+        QFile file;
+        FileProblem problem;
+        if (!openDocument(&file, path, QFileInfo(path).absoluteFilePath(), QIODevice::Text,
+                          maxAttributes, &problem)) {
+            if (problem.line > 0)
+                *problems << problem;
+            continue;
+        }
+        QStringList next;
+        QXmlStreamReader xml(&file);
+        if (xml.readNextStartElement() && xml.name() == QLatin1String("scenario")) {
+            while (xml.readNextStartElement()) {
+                if (xml.name() == QLatin1String("scene"))
+                    next << xml.readElementText();
+                else
+                    xml.skipCurrentElement();
+            }
+        }
+        scanNamedDocuments(next, depth + 1, maxAttributes, seen, problems);
+    }
+}
+
 } // namespace
 
 QString FileProblem::text() const {
@@ -136,6 +174,7 @@ DefinitionCheck checkDefinition(const QString& path, const QString& shown, int m
     FileProblem problem;
     if (!openDocument(&file, path, shown, QIODevice::Text, maxAttributes, &problem)) {
         check.problems << problem;
+        check.unsafe = problem.line > 0;
         return check;
     }
     QXmlStreamReader xml(&file);
@@ -150,12 +189,13 @@ DefinitionCheck checkDefinition(const QString& path, const QString& shown, int m
             QStringLiteral("the root element is \"%1\", not \"scene\"").arg(xml.name().toString()));
         return check;
     }
-    // Only the root's own children declare types; named documents are not followed.
+    // Only the root's own children declare types; named documents are only scanned.
     int types = 0;
+    QStringList named;
     while (xml.readNextStartElement()) {
         if (!definition) {
             if (xml.name() == QLatin1String("scene"))
-                xml.readElementText(); // a path, which the check does not follow
+                named << xml.readElementText();
             else
                 xml.skipCurrentElement();
         } else if (xml.name() == QLatin1String("scenario_object_type")) {
@@ -178,6 +218,10 @@ DefinitionCheck checkDefinition(const QString& path, const QString& shown, int m
     }
     if (definition && types == 0)
         check.problems << noTypes;
+    QSet<QString> seen{QFileInfo(path).canonicalFilePath()};
+    const int before = check.problems.size();
+    scanNamedDocuments(named, 1, maxAttributes, &seen, &check.problems);
+    check.unsafe = check.problems.size() > before;
     check.typesKnown = definition;
     return check;
 }

@@ -45,6 +45,10 @@ struct DefinitionCheck {
     // which the check does not follow).
     QSet<QString> typeNames;
     bool typesKnown = false;
+    // The pre-scan refused the definition or a document it names (too many attributes, an
+    // internal subset, an encoding at odds): the scene must not read it, even with
+    // --keep-going.
+    bool unsafe = false;
 
     // True when a problem stops the run: the file is missing, unreadable, not well formed,
     // of a root that the scene does not read, or holds elements where the scene reads text.
