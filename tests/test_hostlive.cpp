@@ -256,6 +256,8 @@ const BadMessage badMessages[] = {
     {"not_well_formed",   message("<scenario>\n<object>\n</scenario>\n"),":3:11:", "not well formed: Opening and ending tag mismatch", false},
     {"wrong_root",        message("<?xml version=\"1.0\"?>\n<scene/>\n"),":2:8:",  "the root element is \"scene\", not \"scenario\"", false},
     {"half_sent",         "scenario 50\n<scen",                         ":2:1:",  "a message left half-sent for more than 0.5 s", true},
+    {"control_header",    "\x1b[2J\rstagehost: forged\n",              ":1:1:",  "unknown header \"\\x1b[2J\\rstagehost: forged\"", true},
+    {"control_command",   "command a:\x1b]0;x\x07\r\n",                 ":1:9:",  "command string \"a:\\x1b]0;x\\x07\\r\" is not UTF-8 text without control characters", false},
 };
 // clang-format on
 
@@ -287,6 +289,8 @@ TEST_P(HostLiveRefuses, TheMessageWithWhereAndWhy) {
     ASSERT_GE(line, 0) << qPrintable(run.err);
     const QString said = run.err.mid(line, run.err.indexOf('\n', line) - line);
     EXPECT_TRUE(said.contains(QString(")") + bad.where + " " + bad.reason)) << qPrintable(said);
+    // What the client sent reaches the terminal escaped.
+    EXPECT_FALSE(run.err.contains(QChar(0x1b)) || run.err.contains('\r') || run.err.contains('\a'));
     EXPECT_TRUE(run.out.contains("documents read 0, refused 1, skipped 0")) << qPrintable(run.out);
     EXPECT_EQ(run.err.contains("too few fields: still here"), !bad.closes) << qPrintable(run.err);
     EXPECT_EQ(stage.image("live.png"), stage.reference(states[0], "before"));

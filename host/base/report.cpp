@@ -4,6 +4,8 @@
 #include <QDebug>
 #include <cstdio>
 
+#include "base/escape.h"
+
 void reportLines(const QStringList& lines) {
     for (const QString& line : lines)
         std::printf("stagehost: %s\n", qPrintable(line));
@@ -12,6 +14,11 @@ void reportLines(const QStringList& lines) {
 
 void reportWarning(const QString& message) {
     qWarning().noquote() << QStringLiteral("stagehost: warning: %1").arg(message);
+}
+
+void reportOutside(const QString& message) {
+    std::fprintf(stderr, "stagehost: %s\n", qPrintable(escapedText(message)));
+    std::fflush(stderr);
 }
 
 int reportFailure(const QString& message) {

@@ -6,6 +6,7 @@
 #include <QXmlStreamReader>
 #include <initializer_list>
 
+#include "base/escape.h"
 #include "regularfile.h"
 
 namespace {
@@ -137,7 +138,9 @@ void scanNamedDocuments(const QStringList& named, int depth, int maxAttributes, 
 } // namespace
 
 QString FileProblem::text() const {
-    return QStringLiteral("%1:%2:%3: %4").arg(file).arg(line).arg(column).arg(message);
+    // The message may quote the file's content: its control bytes must not reach a terminal.
+    return QStringLiteral("%1:%2:%3: %4")
+        .arg(file, QString::number(line), QString::number(column), escapedText(message));
 }
 
 bool openRegularFile(QFile* file, const QString& path, const QString& shown,

@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <cstdio>
 
+#include "base/report.h"
 #include "input/input.h"
 #include "input/selectedobject.h"
 #include "regularfile.h"
@@ -140,7 +141,9 @@ bool LiveFeed::readClient(Client* client) {
     LiveProblem problem;
     const bool fine = client->parser.feed(bytes, &messages, &problem);
     for (const LiveMessage& message : qAsConst(messages)) {
-        if (message.kind == LiveMessage::Command)
+        if (!message.refusal.isEmpty())
+            refuse(client->name, {message.line, message.column, message.refusal});
+        else if (message.kind == LiveMessage::Command)
             queue.append({message, client->name});
         else
             enqueueDocument(message.document, client->name);
@@ -189,9 +192,9 @@ void LiveFeed::checkDeadlines() {
 
 void LiveFeed::refuse(const QString& source, const LiveProblem& problem) {
     ++documentsRefused;
-    std::fprintf(stderr, "stagehost: refused from %s:%d:%d: %s\n", qPrintable(source), problem.line,
-                 problem.column, qPrintable(problem.reason));
-    std::fflush(stderr);
+    reportOutside(QStringLiteral("refused from %1:%2:%3: %4")
+                      .arg(source, QString::number(problem.line), QString::number(problem.column),
+                           problem.reason));
 }
 
 void LiveFeed::enqueueDocument(const QByteArray& document, const QString& source) {

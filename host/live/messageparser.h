@@ -20,6 +20,10 @@ struct LiveMessage {
     Kind kind = Command;
     QByteArray document; // Scenario: the document's bytes
     QString command;     // Command: the command string
+    // A command string that is not passed on, why, and where its text starts in the stream.
+    QString refusal;
+    int line = 0;
+    int column = 0;
 };
 
 // Messages are a header line, "scenario <byte count>" followed by exactly that many bytes, or

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/escape.h"
 #include "tracking/trackerparser.h"
 
 namespace {
@@ -103,16 +104,15 @@ void TrackerFeed::refuse(const QString& sender, const TrackerProblem& problem) {
     int held = 0;
     if (!limit.allow(clock.elapsed(), &held))
         return;
-    QString quoted = QString::fromLatin1(problem.text.left(quotedLength));
+    QString quoted = escapedBytes(problem.text.left(quotedLength));
     if (problem.text.size() > quotedLength)
         quoted += QStringLiteral("...");
     QString line = QStringLiteral("stagehost: refused tracker datagram from %1: line %2 \"%3\": %4")
-                       .arg(sender)
-                       .arg(problem.line)
-                       .arg(quoted, problem.reason);
+                       .arg(sender, QString::number(problem.line), quoted, problem.reason);
     if (held > 0)
         line += QStringLiteral(" (and %1 more malformed since the last such line)").arg(held);
-    warn(line);
+    // The datagram's bytes, and the parser's quotes of them, escaped again in case.
+    warn(escapedText(line));
 }
 
 bool TrackerFeed::take(TrackedInput* out) {
