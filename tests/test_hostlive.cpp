@@ -6,10 +6,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "casename.h"
 #include "hostiledocuments.h"
@@ -377,6 +381,149 @@ TEST(HostLive, FollowRefusesTheEntityDocumentAndGoesOn) {
         << qPrintable(run.err);
     EXPECT_TRUE(run.out.contains("documents read 1, refused 1, skipped 0")) << qPrintable(run.out);
     EXPECT_EQ(stage.image("live.png"), stage.reference(states[1], "followed"));
+}
+
+// A socket file at path that nobody listens on, as a host that was killed leaves it.
+bool makeStaleSocket(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd < 0 || name.size() >= int(sizeof address.sun_path))
+        return false;
+    std::copy(name.begin(), name.end(), address.sun_path);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound && QFileInfo::exists(path);
+}
+
+// A regular file at the local socket's path is refused and left as it was.
+TEST(HostLiveLocal, ARegularFileAtTheNameIsRefusedAndKept) {
+    LiveStage stage;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("taken");
+    writeInPlace(path, "a user's file\n");
+    const HostRun run = runHost(stage.arguments(stage.empty, {"--listen-local", path}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("cannot listen on local socket %1: %1 exists and "
+                                                "is not a socket; it is left as it is")
+                                     .arg(path)))
+        << qPrintable(run.err);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "a user's file\n");
+}
+
+// A second host on a name in use ends with status 1; the first one goes on, reachable, and is
+// not disturbed by the second's look (a client of its own would end a headless host).
+TEST(HostLiveLocal, ANameInUseIsRefusedTheFirstHostGoesOn) {
+    LiveStage stage;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("live");
+    LiveHost first(stage, stage.empty, {"--output", stage.path("live.png")}, path);
+    ASSERT_TRUE(first.ready);
+    const HostRun second = runHost(stage.arguments(stage.empty, {"--listen-local", path}));
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_TRUE(second.err.contains(
+        QStringLiteral("cannot listen on local socket %1: %1 is already in use").arg(path)))
+        << qPrintable(second.err);
+    Client client(path);
+    ASSERT_TRUE(client.connected);
+    client.send(message(states[0]));
+    pause(200);
+    client.leave();
+    const HostRun run = first.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("documents read 1, refused 0, skipped 0")) << qPrintable(run.out);
+}
+
+// A socket that nobody answers on, left by a host that was killed, is taken over.
+TEST(HostLiveLocal, AStaleSocketIsRemovedAndTheNameTaken) {
+    LiveStage stage;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("stale");
+    ASSERT_TRUE(makeStaleSocket(path));
+    LiveHost host(stage, stage.empty, {}, path);
+    ASSERT_TRUE(host.ready);
+    Client client(path);
+    ASSERT_TRUE(client.connected);
+    client.send("command over the old name\n");
+    pause(200);
+    client.leave();
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains("too few fields: over the old name")) << qPrintable(run.err);
+}
+
+// A document of exactly size bytes: states[1], padded with blanks.
+QByteArray documentOfSize(int size) {
+    return states[1] + QByteArray(size - states[1].size(), ' ');
+}
+
+// Two clients each in the middle of a document within --max-document, together over
+// --max-pending: the second one is refused and closed, the first one's document is read.
+TEST(HostLiveBudget, UnfinishedDocumentsOfAllClientsHaveOneBudget) {
+    LiveStage stage;
+    LiveHost host(stage, stage.empty,
+                  {"--max-document", "1000000", "--max-pending", "1500000", "--output",
+                   stage.path("live.png")});
+    ASSERT_TRUE(host.ready);
+    Client first(host);
+    Client second(host);
+    ASSERT_TRUE(first.connected && second.connected);
+    const QByteArray document = message(documentOfSize(900000));
+    first.send(document.left(800000));
+    pause(300);
+    second.send(document.left(800000));
+    EXPECT_TRUE(second.closedByHost());
+    first.send(document.mid(800000));
+    pause(300);
+    first.leave();
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QRegularExpression refusal(
+        "stagehost: refused from client 2 \\(127\\.0\\.0\\.1:\\d+\\):2:1: the unfinished "
+        "documents of all clients would hold more than 1500000 bytes \\(--max-pending\\)\n");
+    EXPECT_TRUE(refusal.match(run.err).hasMatch()) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("documents read 1, refused 1, skipped 0")) << qPrintable(run.out);
+    EXPECT_EQ(stage.image("live.png"), stage.reference(states[1], "read"));
+}
+
+// A client that never reads is closed once its unread "selected" lines pass
+// --max-client-output; a client that reads hears them all.
+TEST(HostLiveBudget, AClientThatNeverReadsIsClosed) {
+    LiveStage stage;
+    const QByteArray id(100000, 'v');
+    const QString scenario =
+        stage.write("long.xml", scenarioOf({{id.constData(), "vehicle", 0, 0, -10, 1}}));
+    const int rounds = 60;
+    const QString script =
+        stage.write("select.script",
+                    QByteArray("frame\n") +
+                        QByteArray("wand-pixel 80 60\nclick button3\nframe\nwand-pixel 3 3\nclick "
+                                   "button3\nframe\n")
+                            .repeated(rounds));
+    const QString name = QTemporaryDir().path() + "-budget";
+    LiveHost host(stage, scenario, {"--script", script, "--max-client-output", "1000000"}, name);
+    ASSERT_TRUE(host.ready);
+    Client silent(name);
+    Client reader(name);
+    ASSERT_TRUE(silent.connected && reader.connected);
+    const QStringList lines = reader.lines(2 * rounds);
+    ASSERT_EQ(lines.size(), 2 * rounds);
+    EXPECT_EQ(lines.first(), "selected " + QString(id));
+    EXPECT_EQ(lines.last(), "selected ");
+    reader.leave();
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(
+        run.err.contains(QStringLiteral("stagehost: closed client 1 (local %1): it left more "
+                                        "than 1000000 bytes of \"selected\" lines unread "
+                                        "(--max-client-output)")
+                             .arg(name)))
+        << qPrintable(run.err.left(2000));
+    EXPECT_FALSE(run.err.contains("closed client 2")) << qPrintable(run.err.left(2000));
+    EXPECT_TRUE(silent.closedByHost());
 }
 
 struct LeavingClient {

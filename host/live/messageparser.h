@@ -38,6 +38,8 @@ class MessageParser {
     bool feed(const QByteArray& bytes, QVector<LiveMessage>* messages, LiveProblem* problem);
     // Bytes of an unfinished message are held.
     bool midMessage() const { return !buffer.isEmpty() || bodyLeft >= 0; }
+    // Bytes held for the unfinished message.
+    qint64 held() const { return buffer.size(); }
     // The line of the stream that the next header would be on.
     int line() const { return streamLine; }
 
