@@ -2,6 +2,7 @@
 // local socket, and following a scenario file, running the host.
 #include <QCoreApplication>
 #include <QFile>
+#include <QHostAddress>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
@@ -395,6 +396,35 @@ bool makeStaleSocket(const QString& path) {
     const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return bound && QFileInfo::exists(path);
+}
+
+// An IPv6 address is printed in brackets, as the options take it: where the host listens and
+// which client it refuses.
+TEST(HostLive, IPv6AddressesArePrintedInBrackets) {
+    LiveStage stage;
+    QProcess process;
+    process.start(STAGEVIEW_HOST, stage.arguments(stage.empty, {"--listen", "[::1]:0"}));
+    const QRegularExpression said("listening on \\[::1\\]:(\\d+)\n");
+    QString out;
+    QRegularExpressionMatch match;
+    while (!match.hasMatch() && process.waitForReadyRead(30000)) {
+        out += QString::fromLocal8Bit(process.readAllStandardOutput());
+        match = said.match(out);
+    }
+    ASSERT_TRUE(match.hasMatch()) << qPrintable(out);
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHostIPv6, quint16(match.captured(1).toUInt()));
+    ASSERT_TRUE(client.waitForConnected(10000));
+    client.write("junk\n");
+    client.waitForBytesWritten(10000);
+    EXPECT_TRUE(client.state() == QAbstractSocket::UnconnectedState ||
+                client.waitForDisconnected(10000));
+    const HostRun run = finishProcess(process, 60000);
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(QRegularExpression("refused from client 1 \\(\\[::1\\]:\\d+\\):1:1: unknown header")
+                    .match(run.err)
+                    .hasMatch())
+        << qPrintable(run.err);
 }
 
 // A regular file at the local socket's path is refused and left as it was.

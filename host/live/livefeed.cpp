@@ -13,6 +13,7 @@
 #include <qplatformdefs.h>
 #include <sys/stat.h>
 
+#include "base/hostport.h"
 #include "base/report.h"
 #include "input/input.h"
 #include "input/selectedobject.h"
@@ -102,19 +103,15 @@ bool LiveFeed::start(QString* error) {
         tcp = std::make_unique<QTcpServer>();
         const QHostAddress address(options.listenHost);
         if (!tcp->listen(address, quint16(options.listenPort))) {
-            *error = QStringLiteral("cannot listen on %1:%2: %3")
-                         .arg(options.listenHost)
-                         .arg(options.listenPort)
-                         .arg(tcp->errorString());
+            *error = QStringLiteral("cannot listen on %1: %2")
+                         .arg(hostPort(options.listenHost, options.listenPort), tcp->errorString());
             return false;
         }
-        std::printf("stagehost: listening on %s:%d\n", qPrintable(tcp->serverAddress().toString()),
-                    int(tcp->serverPort()));
+        std::printf("stagehost: listening on %s\n",
+                    qPrintable(hostPort(tcp->serverAddress().toString(), tcp->serverPort())));
         connect(tcp.get(), &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = tcp->nextPendingConnection())
-                accepted(socket, QStringLiteral("%1:%2")
-                                     .arg(socket->peerAddress().toString())
-                                     .arg(socket->peerPort()));
+                accepted(socket, hostPort(socket->peerAddress().toString(), socket->peerPort()));
         });
     }
     if (!options.listenLocal.isEmpty()) {

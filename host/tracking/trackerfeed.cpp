@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/escape.h"
+#include "base/hostport.h"
 #include "tracking/trackerparser.h"
 
 namespace {
@@ -34,10 +35,8 @@ bool TrackerFeed::start(const QString& host, int port, QString* error) {
     socket = std::make_unique<QUdpSocket>();
     // Not shared: a second host on the same port would take some of the datagrams.
     if (!socket->bind(QHostAddress(host), quint16(port), QAbstractSocket::DontShareAddress)) {
-        *error = QStringLiteral("cannot take tracker datagrams on %1:%2: %3")
-                     .arg(host)
-                     .arg(port)
-                     .arg(socket->errorString());
+        *error = QStringLiteral("cannot take tracker datagrams on %1: %2")
+                     .arg(hostPort(host, port), socket->errorString());
         socket.reset();
         return false;
     }
@@ -66,10 +65,7 @@ void TrackerFeed::readPending() {
         if (parseTrackerDatagram(datagram.data(), &parsed, &problem))
             apply(parsed);
         else
-            refuse(QStringLiteral("%1:%2")
-                       .arg(datagram.senderAddress().toString())
-                       .arg(datagram.senderPort()),
-                   problem);
+            refuse(hostPort(datagram.senderAddress().toString(), datagram.senderPort()), problem);
     }
 }
 
