@@ -129,6 +129,36 @@ bool AttributeScan::feed(const char* bytes, qint64 size) {
     return feedUnits(first.constData(), first.size()) && feedUnits(bytes + take, size - take);
 }
 
+inline bool AttributeScan::passOver(char16_t c) {
+    if (inDeclaration || c == '\n')
+        return false;
+    bool plain = false;
+    switch (state) {
+    case Text:
+        plain = c != '<';
+        break;
+    case StartTag:
+        plain = c != '"' && c != '\'' && c != '>' && c != '=';
+        break;
+    case DoubleQuoted:
+        plain = c != '"';
+        break;
+    case SingleQuoted:
+        plain = c != '\'';
+        break;
+    case EndTag:
+        plain = c != '>';
+        break;
+    default:
+        break;
+    }
+    if (plain) {
+        ++atColumn;
+        ++units;
+    }
+    return plain;
+}
+
 bool AttributeScan::feedUnits(const char* bytes, qint64 size) {
     qint64 k = 0;
     while (k < size && !stopped) {
@@ -139,22 +169,30 @@ bool AttributeScan::feedUnits(const char* bytes, qint64 size) {
             for (const QChar c : text)
                 if (!step(c.unicode(), &switched))
                     return false;
-            continue;
-        }
-        char16_t unit;
-        if (form == Bytes) {
-            unit = uchar(bytes[k++]);
-        } else if (!odd) {
-            held = bytes[k++];
-            odd = true;
-            continue;
+        } else if (form == Bytes) {
+            // The common case in one tight loop; a declaration may switch to decoding, or stop
+            // the scan at an encoding the reader does not know.
+            while (k < size && !stopped) {
+                const char16_t c = uchar(bytes[k++]);
+                if (passOver(c) || step(c, &switched))
+                    continue;
+                if (!switched)
+                    return false;
+                break;
+            }
         } else {
+            if (!odd) {
+                held = bytes[k++];
+                odd = true;
+                continue;
+            }
             const uchar first = uchar(held), second = uchar(bytes[k++]);
             odd = false;
-            unit = form == Utf16Le ? char16_t(first | second << 8) : char16_t(first << 8 | second);
+            const char16_t unit =
+                form == Utf16Le ? char16_t(first | second << 8) : char16_t(first << 8 | second);
+            if (!passOver(unit) && !step(unit, &switched))
+                return false;
         }
-        if (!step(unit, &switched) && !switched)
-            return false;
     }
     return true;
 }

@@ -65,6 +65,9 @@ class AttributeScan {
     struct Decoder;
 
     bool feedUnits(const char* bytes, qint64 size);
+    // Passes over a unit that changes nothing but the place, as most units do; false when
+    // step() has to look at it.
+    bool passOver(char16_t c);
     // One code unit; false when the document is refused, or when the XML declaration has
     // changed how the bytes after it read (then *switched is set).
     bool step(char16_t c, bool* switched);
