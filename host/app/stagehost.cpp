@@ -8,25 +8,26 @@
 #include <QOpenGLContext>
 #include <QTemporaryFile>
 
+#include "app/session.h"
+#include "base/hostport.h"
+#include "base/report.h"
+#include "calls/recordingscene.h"
 #include "cluster/clusterlink.h"
 #include "cluster/clustersync.h"
-#include "calls/recordingscene.h"
+#include "geometry/projection.h"
 #include "input/input.h"
-#include "live/livefeed.h"
 #include "input/menucatalog.h"
 #include "input/menuwatch.h"
 #include "input/overlaystatus.h"
+#include "input/script.h"
+#include "input/viewer.h"
+#include "live/livefeed.h"
 #include "regularfile.h"
 #include "rendering/contextframe.h"
 #include "rendering/frameloop.h"
-#include "geometry/projection.h"
 #include "rendering/renderview.h"
-#include "base/report.h"
 #include "sceneinterface.h"
-#include "input/script.h"
-#include "app/session.h"
 #include "tracking/trackerfeed.h"
-#include "input/viewer.h"
 
 namespace {
 // The host's own problems with the scene's files, on standard error; only errors or only
@@ -122,7 +123,9 @@ bool StageHost::loadScript(QString* error) {
 bool StageHost::loadStage(QString* error) {
     if (!loadPlugin(error) || !enterStageDirectory(error) || !checkDefinitionFile(error))
         return false;
-    scene->readSceneDefinition();
+    // A definition the pre-scan refused could take the scene's reader without bound.
+    if (!definition.unsafe)
+        scene->readSceneDefinition();
     return true;
 }
 
@@ -166,8 +169,10 @@ bool StageHost::checkDefinitionFile(QString* error) {
                                          "directory")
                               .arg(scene->getName(), path);
     if (options.keepGoing) {
-        reportProblem(where + QStringLiteral("; going on with what the scene can read of it "
-                                             "(--keep-going)"));
+        reportProblem(where + QStringLiteral("; going on %1 (--keep-going)")
+                                  .arg(definition.unsafe
+                                           ? QStringLiteral("without it")
+                                           : QStringLiteral("with what the scene can read of it")));
         return true;
     }
     *error = QStringLiteral("cannot use the scene definition: %1 (--keep-going runs on as "
@@ -340,7 +345,8 @@ int StageHost::runSession() {
 
     // The host's overlay and its watch on the menu, updated around every scene update.
     MenuCatalog catalog;
-    catalog.readDefinition(definition.document);
+    if (!definition.unsafe)
+        catalog.readDefinition(definition.document);
     catalog.readScenario(scenario.document);
     scenario.document.clear();
     MenuWatch menu(scene, &input, catalog);
@@ -361,9 +367,8 @@ int StageHost::runSession() {
         QString error;
         if (!tracker->start(options.trackerHost, options.trackerPort, &error))
             return reportFailure(error);
-        reportLines({QStringLiteral("tracker datagrams on udp %1:%2")
-                         .arg(options.trackerHost)
-                         .arg(tracker->port())});
+        reportLines({QStringLiteral("tracker datagrams on udp %1")
+                         .arg(hostPort(options.trackerHost, tracker->port()))});
     }
     if (tracker) {
         TrackerFeed* feed = tracker.get();
