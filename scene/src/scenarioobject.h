@@ -26,6 +26,11 @@ class ScenarioObject : public QObject {
     explicit ScenarioObject(Scene* scene);
     ~ScenarioObject() override;
 
+    // The box, in scene coordinates (centre and half extents), that draw(true) draws within,
+    // so that the pick pass can pass over an object that cannot cover its pixel; false when
+    // the shape's extent is not known, and the pass then always draws the object.
+    bool getPickBox(double centre[3], double half[3]);
+
   public slots:
     void setScenarioObjectID(QString scenario_object_id);
     QString getScenarioObjectID();
@@ -47,6 +52,13 @@ class ScenarioObject : public QObject {
 
   protected:
     virtual void drawSceneObject();
+    // The box, in the object's own coordinates, within which drawSceneObject draws; false when
+    // not known. The unit cube for ScenarioObject itself; a derived class that draws its own
+    // shape says nothing unless it overrides this (with get3dsModelBounds for a model).
+    virtual bool getShapeBounds(float bounds[3][2]);
+    // The box around the points that render3dsModel draws of the model last loaded, as drawn;
+    // false when no model is loaded or it draws no face.
+    bool get3dsModelBounds(float bounds[3][2]);
     static void drawSolidCube();
     void initialize3dsModel(char* model_filename);
     void render3dsModel(char* model_filename);
@@ -68,6 +80,9 @@ class ScenarioObject : public QObject {
     qint64 modelFileSize = -1;
     qint64 modelFileTime = -1;
     QHash<const Lib3dsMesh*, QVector<float>> modelNormals;
+    // The box of the points the loaded model draws, in scene axes; valid when modelDrawsFaces.
+    float modelPointBox[3][2] = {{0, 0}, {0, 0}, {0, 0}};
+    bool modelDrawsFaces = false;
 
     static QMap<void*, int> glListNumMap;
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +83,43 @@ QVector<float> vertexNormals(Lib3dsMesh* mesh) {
     return normals;
 }
 
+// The mesh that renderNode draws for a node, or null.
+Lib3dsMesh* drawnMesh(Lib3dsFile* file, Lib3dsNode* node) {
+    if (node->type != LIB3DS_OBJECT_NODE || std::strcmp(node->name, "$$$DUMMY") == 0)
+        return nullptr;
+    Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(file, node->data.object.morph);
+    if (!mesh)
+        mesh = lib3ds_file_mesh_by_name(file, node->name);
+    return mesh && mesh->faces > 0 ? mesh : nullptr;
+}
+
+// Widens box (scene axes) by the points of the faces that the node and its children draw;
+// false when a point is not finite, so that no box can be trusted.
+bool widenByNode(Lib3dsFile* file, Lib3dsNode* node, float box[3][2], bool* any) {
+    for (Lib3dsNode* child = node->childs; child; child = child->next)
+        if (!widenByNode(file, child, box, any))
+            return false;
+    const Lib3dsMesh* mesh = drawnMesh(file, node);
+    if (!mesh)
+        return true;
+    for (Lib3dsDword face = 0; face < mesh->faces; ++face)
+        for (int corner = 0; corner < 3; ++corner) {
+            const float* p = mesh->pointL[mesh->faceL[face].points[corner]].pos;
+            // As render3dsModel turns the model: (x, y, z) -> (-x, z, y).
+            const float turned[3] = {-p[0], p[2], p[1]};
+            for (int i = 0; i < 3; ++i) {
+                if (!std::isfinite(turned[i]))
+                    return false;
+                if (!*any || turned[i] < box[i][0])
+                    box[i][0] = turned[i];
+                if (!*any || turned[i] > box[i][1])
+                    box[i][1] = turned[i];
+            }
+            *any = true;
+        }
+    return true;
+}
+
 } // namespace
 
 // With modelMutex held: the model is the named file as it stands now. The file is read again
@@ -98,6 +136,22 @@ void ScenarioObject::use3dsModel(const char* model_filename) {
     modelNormals.clear();
     for (Lib3dsMesh* mesh = lib3dsFile->meshes; mesh; mesh = mesh->next)
         modelNormals.insert(mesh, vertexNormals(mesh));
+    bool any = false, finite = true;
+    for (Lib3dsNode* node = lib3dsFile->nodes; node && finite; node = node->next)
+        finite = widenByNode(lib3dsFile, node, modelPointBox, &any);
+    modelDrawsFaces = any && finite;
+}
+
+bool ScenarioObject::get3dsModelBounds(float bounds[3][2]) {
+    std::lock_guard<std::mutex> locker(modelMutex);
+    if (!lib3dsFile)
+        return false;
+    // The model as the next drawing would load it.
+    use3dsModel(modelFileName.constData());
+    if (!modelDrawsFaces)
+        return false;
+    std::memcpy(bounds, modelPointBox, sizeof modelPointBox);
+    return true;
 }
 
 void ScenarioObject::initialize3dsModel(char* model_filename) {
@@ -135,13 +189,8 @@ void ScenarioObject::renderNode(Lib3dsNode* node) {
         return;
     for (Lib3dsNode* child = node->childs; child; child = child->next)
         renderNode(child);
-    if (node->type != LIB3DS_OBJECT_NODE || std::strcmp(node->name, "$$$DUMMY") == 0)
-        return;
-
-    Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(lib3dsFile, node->data.object.morph);
+    Lib3dsMesh* mesh = drawnMesh(lib3dsFile, node);
     if (!mesh)
-        mesh = lib3ds_file_mesh_by_name(lib3dsFile, node->name);
-    if (!mesh || mesh->faces == 0)
         return;
 
     auto found = modelNormals.constFind(mesh);
