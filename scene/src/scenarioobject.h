@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVector>
 #include <lib3ds/types.h>
+#include <mutex>
 
 class Scene;
 class ScenarioObjectType;
@@ -83,6 +84,12 @@ class ScenarioObject : public QObject {
     // The box of the points the loaded model draws, in scene axes; valid when modelDrawsFaces.
     float modelPointBox[3][2] = {{0, 0}, {0, 0}, {0, 0}};
     bool modelDrawsFaces = false;
+    // The loaded model's triangles compiled per context: the list under each context's key,
+    // and the model load it holds (modelLoads counts the loads); guarded by modelListMutex.
+    int modelLoads = 0;
+    QMap<void*, int> modelListMap;
+    QMap<void*, int> modelListLoads;
+    std::mutex modelListMutex;
 
     static QMap<void*, int> glListNumMap;
 

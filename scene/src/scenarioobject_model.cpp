@@ -15,6 +15,8 @@
 #include <mutex>
 #include <sys/stat.h>
 
+#include "contextcache.h"
+#include "glsupport.h"
 #include "modelfile.h"
 #include "regularfile.h"
 
@@ -130,6 +132,7 @@ void ScenarioObject::use3dsModel(const char* model_filename) {
         stamp.size == modelFileSize && stamp.time == modelFileTime)
         return;
     replaceModel(lib3dsFile, loadModel(model_filename));
+    ++modelLoads;
     modelFileName = model_filename;
     modelFileSize = stamp.size;
     modelFileTime = stamp.time;
@@ -175,12 +178,38 @@ void ScenarioObject::render3dsModel(char* model_filename) {
     std::lock_guard<std::mutex> locker(modelMutex);
     use3dsModel(model_filename);
 
+    // The model's triangles go into a list once per context and load, and are replayed from
+    // it; a list of an earlier load is compiled again under its own number.
+    void* const key = glsupport::currentContextKey();
+    const int load = modelLoads;
+    auto compile = [&](int stale) {
+        const int list = stale > 0 ? stale : int(glGenLists(1));
+        if (list > 0) {
+            glNewList(GLuint(list), GL_COMPILE);
+            for (Lib3dsNode* node = lib3dsFile->nodes; node; node = node->next)
+                renderNode(node);
+            glEndList();
+            modelListLoads.insert(key, load);
+        }
+        return list;
+    };
+    auto forget = [this](void* const& context) { modelListLoads.remove(context); };
+    const int list = ContextCache(modelListMap, modelListMutex, this, forget)
+                         .findOrBuildLocked(key, compile, [&](int) {
+                             return modelListLoads.value(key, -1) != load;
+                         });
+
     // The model's z axis becomes the scene's vertical.
     glPushMatrix();
     glRotatef(-90, 1, 0, 0);
     glRotatef(180, 0, 0, 1);
-    for (Lib3dsNode* node = lib3dsFile->nodes; node; node = node->next)
-        renderNode(node);
+    if (list > 0) {
+        glCallList(GLuint(list));
+    } else {
+        // Without a list number the model is drawn as it stands.
+        for (Lib3dsNode* node = lib3dsFile->nodes; node; node = node->next)
+            renderNode(node);
+    }
     glPopMatrix();
 }
 
