@@ -13,7 +13,6 @@
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
 #include <mutex>
-#include <sys/stat.h>
 
 #include "contextcache.h"
 #include "glsupport.h"
@@ -26,21 +25,6 @@ namespace {
 // the same object at once: loading, replacing and drawing a model are serialised. A standard
 // mutex, so that ThreadSanitizer follows it.
 std::mutex modelMutex;
-
-// A file's size and modification time in nanoseconds; -1 for both when it cannot be found.
-struct FileStamp {
-    qint64 size = -1, time = -1;
-};
-
-FileStamp stampOf(const char* filename) {
-    struct stat status;
-    FileStamp stamp;
-    if (::stat(filename, &status) == 0) {
-        stamp.size = qint64(status.st_size);
-        stamp.time = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-    }
-    return stamp;
-}
 
 // Reads the file once and has lib3ds read those same bytes once they pass the check; null
 // when the file cannot be read, lib3ds fails, or the check refuses the model.
@@ -127,7 +111,7 @@ bool widenByNode(Lib3dsFile* file, Lib3dsNode* node, float box[3][2], bool* any)
 // With modelMutex held: the model is the named file as it stands now. The file is read again
 // only when it is another file, or its size or modification time changed.
 void ScenarioObject::use3dsModel(const char* model_filename) {
-    const FileStamp stamp = model_filename ? stampOf(model_filename) : FileStamp();
+    const regularfile::Stamp stamp = regularfile::stampOf(model_filename);
     if (lib3dsFile && model_filename && stamp.size >= 0 && modelFileName == model_filename &&
         stamp.size == modelFileSize && stamp.time == modelFileTime)
         return;

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "regularfile.h"
 #include "scenedefinition.h"
 #include "sceneinterface.h"
 #include "terrain.h"
@@ -133,6 +134,10 @@ class Scene : public QObject, public SceneInterface {
                               const float wand_position[3]);
     unsigned int pixelPickPass(const float view_position[3], const float view_direction[3],
                                const float wand_position[3]);
+    // The height map loaded last, whole, and its stamp then: a reading that names it unchanged
+    // keeps the mesh instead of loading it again.
+    QByteArray loadedTerrainName;
+    regularfile::Stamp loadedTerrainStamp;
     // The pixel pass's objects with their numbers, kept to spare an allocation per pass.
     std::vector<std::pair<ScenarioObject*, unsigned int>> pickCandidates;
 };

@@ -45,8 +45,16 @@ bool Scene::readScene(QIODevice* device) {
 
             const QString terrainName = scenarioInfoList.value(QStringLiteral("terrain"));
             if (!terrainName.isEmpty()) {
-                SCENE_DEBUG() << "load terrain: " << terrainName;
-                terrain.load(terrainName.toLocal8Bit().constData());
+                // A live feed names the same height map in every document: unchanged, it is
+                // neither loaded nor reported again.
+                const QByteArray fname = terrainName.toLocal8Bit();
+                const regularfile::Stamp stamp = regularfile::stampOf(fname.constData());
+                if (!(stamp.found() && fname == loadedTerrainName && stamp == loadedTerrainStamp)) {
+                    SCENE_DEBUG() << "load terrain: " << terrainName;
+                    const bool whole = terrain.load(fname.constData()) == 0;
+                    loadedTerrainName = whole ? fname : QByteArray();
+                    loadedTerrainStamp = stamp;
+                }
             }
 
             // The dump walks every object; with the debug output off it is skipped whole.
