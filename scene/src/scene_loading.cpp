@@ -157,8 +157,8 @@ void Scene::readScenario() {
                 listed = scenarioObjectList.size();
             }
             previous = position;
-            scenarioObject->getFieldValueList()->insert(scenariotext::objectIdKey(),
-                                                        scenario_object_id);
+            scenariotext::setField(scenarioObject->getFieldValueList(), scenariotext::objectIdKey(),
+                                   scenario_object_id);
             readScenarioObject();
         } else {
             const QString name = xml_reader.name().toString();
@@ -233,7 +233,7 @@ void Scene::readScenarioObject() {
                     scenarioObject->setVelocity(x, y, z);
             }
         }
-        fields->insert(name, value_string);
+        scenariotext::setField(fields, name, value_string);
     }
 }
 
