@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <lib3ds/file.h>
 #include <lib3ds/mesh.h>
@@ -24,6 +25,7 @@
 #include <osgUtil/IntersectionVisitor>
 #include <osgUtil/LineSegmentIntersector>
 #include <osgViewer/Viewer>
+#include <vector>
 
 #include "figures.h"
 #include "geometry/projection.h"
@@ -89,6 +91,20 @@ QByteArray writeGridModel(const QString& path, int side) {
     return name;
 }
 
+// The pixels of the current read buffer that are not the clear colour.
+int drawnPixels() {
+    std::vector<unsigned char> rgba(size_t(WIDTH) * HEIGHT * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    int drawn = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        drawn +=
+            std::abs(rgba[i] - 179) + std::abs(rgba[i + 1] - 179) + std::abs(rgba[i + 2] - 230) > 6
+                ? 1
+                : 0;
+    return drawn;
+}
+
 // An object whose shape is the model in its file, with the model's extent for the pick pass.
 class ModelObject : public ScenarioObject {
   public:
@@ -132,14 +148,31 @@ class StageSide {
         scene.drawScene();
         glFinish();
     }
+    // The pixels that a frame without a pick pass draws: before the first pass nothing is
+    // pointed, so that no display-state box adds to the cubes.
+    int drawnInFrame() {
+        window.makeCurrent();
+        scene.drawScene();
+        glFinish();
+        glReadBuffer(GL_BACK);
+        return drawnPixels();
+    }
 
     GLWindow window;
     Stage scene;
 };
 
-// Waits for the drawing at the end of every OpenSceneGraph frame, as the scene's side does.
+// Waits for the drawing at the end of every OpenSceneGraph frame, as the scene's side does;
+// counts the drawn pixels when asked to.
 struct FinishDrawing : osg::Camera::DrawCallback {
-    void operator()(osg::RenderInfo&) const override { glFinish(); }
+    void operator()(osg::RenderInfo&) const override {
+        glFinish();
+        if (count) {
+            *count = drawnPixels();
+            count = nullptr;
+        }
+    }
+    mutable int* count = nullptr;
 };
 
 // Every drawable compiled into a display list, as the scene's objects are.
@@ -173,7 +206,8 @@ class OsgSide {
         camera->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
         camera->setViewMatrix(osg::Matrix::identity());
         camera->setClearColor(osg::Vec4(0.7f, 0.7f, 0.9f, 0.0f));
-        camera->setFinalDrawCallback(new FinishDrawing);
+        finish = new FinishDrawing;
+        camera->setFinalDrawCallback(finish.get());
         viewer.setThreadingModel(osgViewer::Viewer::SingleThreaded);
         viewer.setLightingMode(osg::View::NO_LIGHT);
 
@@ -189,6 +223,10 @@ class OsgSide {
         root->addChild(source.get());
         osg::StateSet* state = root->getOrCreateStateSet();
         source->setStateSetModes(*state, osg::StateAttribute::ON);
+        // OpenGL's own global ambient light, which the scene leaves as it is.
+        osg::ref_ptr<osg::LightModel> model = new osg::LightModel;
+        model->setAmbientIntensity(osg::Vec4(0.2f, 0.2f, 0.2f, 1));
+        state->setAttributeAndModes(model.get());
         osg::ref_ptr<osg::Material> material = new osg::Material;
         material->setColorMode(osg::Material::DIFFUSE);
         state->setAttributeAndModes(material.get());
@@ -234,6 +272,13 @@ class OsgSide {
         return true;
     }
     void frame() { viewer.frame(); }
+    // The pixels that a frame draws.
+    int drawnInFrame() {
+        int count = -1;
+        finish->count = &count;
+        viewer.frame();
+        return count;
+    }
     // The object under the wand, found with the line from the eye through it.
     bool intersect(const float wand[3]) {
         osg::Vec3d far(wand[0], wand[1], wand[2]);
@@ -272,9 +317,21 @@ class OsgSide {
     }
 
     osgViewer::Viewer viewer;
+    osg::ref_ptr<FinishDrawing> finish;
     osg::ref_ptr<osg::GraphicsContext> context;
     osg::ref_ptr<osg::Group> root;
 };
+
+// Both sides cover the same pixels (within 2 %, and the wand's ray): else the figures would
+// compare different pictures.
+bool samePicture(int stage, int osg, benchmark::State& state) {
+    state.counters["pixels_stage"] = stage;
+    state.counters["pixels_osg"] = osg;
+    if (stage > 0 && std::abs(stage - osg) <= stage / 50 + 200)
+        return true;
+    state.SkipWithError("the two sides draw different pictures");
+    return false;
+}
 
 // The host's frame of range(0) cubes with the wand in view, against OpenSceneGraph's frame of
 // the same cubes.
@@ -293,9 +350,10 @@ void BM_FrameAgainstOsg(benchmark::State& state) {
         stage.add(new ScenarioObject(&stage.scene),
                   QStringLiteral("o%1").arg(i, 6, 10, QLatin1Char('0')), at, 0.6f);
     }
-    // The first frames compile the display lists on both sides.
+    // The first frames compile the display lists on both sides, which draw the same cubes.
+    if (!samePicture(stage.drawnInFrame(), osg.drawnInFrame(), state))
+        return;
     stage.frame();
-    osg.frame();
     osg.frame();
     paired::run(
         state, [&] { return paired::seconds([&] { stage.frame(); }); },
@@ -347,8 +405,9 @@ void BM_ModelAgainstOsg(benchmark::State& state) {
     }
     StageSide stage;
     stage.add(new ModelObject(&stage.scene, file), QStringLiteral("model"), at, 2);
+    if (!samePicture(stage.drawnInFrame(), osg.drawnInFrame(), state))
+        return;
     stage.frame();
-    osg.frame();
     osg.frame();
     paired::run(
         state, [&] { return paired::seconds([&] { stage.frame(); }); },
