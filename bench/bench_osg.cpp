@@ -204,6 +204,10 @@ class OsgSide {
         camera->setViewport(0, 0, WIDTH, HEIGHT);
         camera->setProjectionMatrixAsPerspective(45, double(WIDTH) / HEIGHT, 0.1, 10000);
         camera->setComputeNearFarMode(osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR);
+        // Cubes smaller than a few pixels would not be drawn at all: the same picture needs
+        // them all, as the scene draws them.
+        camera->setCullingMode(camera->getCullingMode() &
+                               ~osg::CullSettings::SMALL_FEATURE_CULLING);
         camera->setViewMatrix(osg::Matrix::identity());
         camera->setClearColor(osg::Vec4(0.7f, 0.7f, 0.9f, 0.0f));
         finish = new FinishDrawing;
@@ -422,10 +426,15 @@ void enoughPairs(benchmark::internal::Benchmark* b) {
 
 } // namespace
 
+// The figures' cube counts, and for the chart the counts between them.
+void cubeCounts(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(10000)->Arg(100000);
+    if (figures::chartMode())
+        b->Arg(2000)->Arg(5000)->Arg(20000)->Arg(50000);
+}
+
 BENCHMARK(BM_FrameAgainstOsg)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Apply(cubeCounts)
     ->Apply(enoughPairs)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -68,6 +68,13 @@ def main():
           [("frame", [n for n, _ in pick], [r["baseline_ms"] for _, r in pick]),
            ("pick pass", [n for n, _ in pick], [r["measured_ms"] for _, r in pick])])
 
+    peer = series(runs, r"BM_FrameAgainstOsg/(\d+)/manual_time")
+    if peer:
+        chart(f"{out}/chart-osg.png", "Frame of lit cubes: stagehost (wand in view) and OpenSceneGraph",
+              "cubes", "ms",
+              [("stagehost frame", [n for n, _ in peer], [r["measured_ms"] for _, r in peer]),
+               ("OpenSceneGraph frame", [n for n, _ in peer], [r["baseline_ms"] for _, r in peer])])
+
     read = series(runs, r"BM_ScenarioSize/(\d+)")
     chart(f"{out}/chart-reading.png", "Reading a scenario (first read)", "objects", "ms",
           [("read", [n for n, _ in read], [r["ms"] for _, r in read])])

@@ -4,7 +4,8 @@
 # highest run; for a single run of a paired figure the quartiles of its pairs) and target. STAGEVIEW_BENCH_SHORT=1 runs tiny inputs only;
 # STAGEVIEW_QT_MAJOR=6 (with its own BENCH_BUILD_DIR) builds them with Qt 6.
 # With --charts DIR it runs the series of sizes instead and writes PNG charts of them into DIR
-# (chart-frame.png, chart-reading.png, chart-threads.png, chart-dem.png).
+# (chart-frame.png, chart-reading.png, chart-threads.png, chart-dem.png, and chart-osg.png when
+# the OpenSceneGraph peer is built).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 charts=""
@@ -29,7 +30,7 @@ if [ -n "$charts" ]; then
   trap 'rm -f "$results"' EXIT
   STAGEVIEW_BENCH_CHARTS=1 "$root/tools/with-display.sh" "$build/bench/stageview_bench" \
     --benchmark_color=false --benchmark_repetitions=3 \
-    --benchmark_filter='^BM_(PickPass|ScenarioSize|RenderThreads|DemSize)/' \
+    --benchmark_filter='^BM_(PickPass|ScenarioSize|RenderThreads|DemSize|FrameAgainstOsg)/' \
     --benchmark_out="$results" --benchmark_out_format=json "$@" >/dev/null
   /usr/bin/python3 "$root/tools/bench-charts.py" "$results" "$charts"
   echo "charts written to $charts"
