@@ -4,9 +4,14 @@
 #include <QByteArray>
 #include <QPluginLoader>
 #include <QString>
+#include <QTemporaryDir>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <lib3ds/file.h>
+#include <lib3ds/mesh.h>
+#include <lib3ds/node.h>
 #include <random>
 #include <vector>
 
@@ -75,6 +80,44 @@ QByteArray modelFile() {
     return QByteArray(STAGEVIEW_SOURCE_DIR "/tests/models/shape.3ds");
 }
 
+// A wavy grid of side x side quads, two triangles each, in one mesh with its node, written
+// once per process: a model of many faces, which a pick pass draws in part.
+QByteArray gridModelFile() {
+    static QTemporaryDir dir;
+    static const QByteArray path = [] {
+        const int side = 60, points = side + 1;
+        Lib3dsFile* file = lib3ds_file_new();
+        Lib3dsMesh* mesh = lib3ds_mesh_new("grid");
+        lib3ds_mesh_new_point_list(mesh, Lib3dsDword(points * points));
+        for (int y = 0; y < points; ++y)
+            for (int x = 0; x < points; ++x) {
+                float* p = mesh->pointL[y * points + x].pos;
+                p[0] = 2 * float(x) / side - 1;
+                p[1] = 2 * float(y) / side - 1;
+                p[2] = 0.3f * std::sin(0.4f * x) * std::cos(0.3f * y);
+            }
+        lib3ds_mesh_new_face_list(mesh, Lib3dsDword(2 * side * side));
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const Lib3dsWord a = Lib3dsWord(y * points + x), b = Lib3dsWord(a + 1),
+                                 c = Lib3dsWord(a + points), d = Lib3dsWord(c + 1);
+                Lib3dsFace* face = &mesh->faceL[2 * (y * side + x)];
+                face[0].points[0] = a, face[0].points[1] = b, face[0].points[2] = d;
+                face[1].points[0] = a, face[1].points[1] = d, face[1].points[2] = c;
+            }
+        lib3ds_file_insert_mesh(file, mesh);
+        Lib3dsNode* node = lib3ds_node_new_object();
+        std::strcpy(node->name, "grid");
+        node->parent_id = LIB3DS_NO_PARENT;
+        lib3ds_file_insert_node(file, node);
+        const QByteArray name = dir.filePath("grid.3ds").toLocal8Bit();
+        lib3ds_file_save(file, name.constData());
+        lib3ds_file_free(file);
+        return name;
+    }();
+    return path;
+}
+
 void add(TestScene& scene, const QString& key, ScenarioObject* object, std::array<float, 3> at,
          std::array<float, 3> scale) {
     object->setScenarioObjectID(key);
@@ -121,6 +164,12 @@ const SceneCase sceneCases[] = {
         shrunk->shrinkBoundingBox();
         add(s, "m2", shrunk, {1.5f, 0.5f, -7}, {1.5f, -1, 1});
         s.addPlain("cube", {0, 0, -12}, 3); }},
+    // A model of 7,200 faces, tilted and crossing a cube: a pass draws the parts of it that
+    // can cover its pixel.
+    {"LargeModel", [](TestScene& s) {
+        add(s, "grid", new ModelShape(&s, gridModelFile()), {0, 0, -5}, {2.5f, 2.5f, 2.5f});
+        add(s, "tilted", new ModelShape(&s, gridModelFile()), {1, -0.5f, -6}, {1, 3, -1});
+        s.addPlain("cube", {-0.5f, 0.3f, -5}, 1.2f); }},
     {"UnknownExtent", [](TestScene& s) {
         add(s, "offset", new OffsetShape(&s), {-2, 0, -8}, {1, 1, 1});
         s.addPlain("cube", {0, 0, -8}, 1);

@@ -14,6 +14,7 @@
 #include <QVector>
 #include <lib3ds/types.h>
 #include <mutex>
+#include <vector>
 
 class Scene;
 class ScenarioObjectType;
@@ -89,7 +90,23 @@ class ScenarioObject : public QObject {
     int modelLoads = 0;
     QMap<void*, int> modelListMap;
     QMap<void*, int> modelListLoads;
+    // Each context's list is the first of a range: it calls the lists of the runs after it.
+    QMap<void*, int> modelListSizes;
     std::mutex modelListMutex;
+    // The faces the model draws, in drawing order, and the runs they are cut into, each with
+    // the box of its points in model coordinates (not bounded: a point is not finite). A pick
+    // pass calls only the runs that can cover its pixel.
+    struct ModelFace {
+        const Lib3dsMesh* mesh;
+        Lib3dsDword face;
+    };
+    struct ModelRun {
+        int first, end;
+        float box[3][2];
+        bool bounded;
+    };
+    std::vector<ModelFace> modelFaces;
+    std::vector<ModelRun> modelRuns;
 
     static QMap<void*, int> glListNumMap;
 
@@ -97,6 +114,8 @@ class ScenarioObject : public QObject {
     // Loads the named model unless the object holds that file as it stands; called with the
     // model lock held.
     void use3dsModel(const char* model_filename);
+    // Draws one face of a mesh of the loaded model as renderNode draws it.
+    void drawFace(const Lib3dsMesh* mesh, Lib3dsDword face);
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "contextcache.h"
 #include "glsupport.h"
 #include "modelfile.h"
+#include "pickpixel.h"
 #include "regularfile.h"
 
 namespace {
@@ -106,6 +108,21 @@ bool widenByNode(Lib3dsFile* file, Lib3dsNode* node, float box[3][2], bool* any)
     return true;
 }
 
+// Appends the faces that renderNode draws for the node and its children, in its order.
+template <class Face>
+void collectFaces(Lib3dsFile* file, Lib3dsNode* node, std::vector<Face>& out) {
+    for (Lib3dsNode* child = node->childs; child; child = child->next)
+        collectFaces(file, child, out);
+    const Lib3dsMesh* mesh = drawnMesh(file, node);
+    if (!mesh)
+        return;
+    for (Lib3dsDword face = 0; face < mesh->faces; ++face)
+        out.push_back({mesh, face});
+}
+
+// Faces per run: a pick pass draws a run or leaves it out.
+const int facesPerRun = 256;
+
 } // namespace
 
 // With modelMutex held: the model is the named file as it stands now. The file is read again
@@ -127,6 +144,28 @@ void ScenarioObject::use3dsModel(const char* model_filename) {
     for (Lib3dsNode* node = lib3dsFile->nodes; node && finite; node = node->next)
         finite = widenByNode(lib3dsFile, node, modelPointBox, &any);
     modelDrawsFaces = any && finite;
+
+    modelFaces.clear();
+    for (Lib3dsNode* node = lib3dsFile->nodes; node; node = node->next)
+        collectFaces(lib3dsFile, node, modelFaces);
+    modelRuns.clear();
+    for (int first = 0; first < int(modelFaces.size()); first += facesPerRun) {
+        ModelRun run{first, std::min(first + facesPerRun, int(modelFaces.size())), {}, true};
+        for (int f = run.first; f < run.end; ++f)
+            for (int corner = 0; corner < 3; ++corner) {
+                const ModelFace& face = modelFaces[size_t(f)];
+                const float* p = face.mesh->pointL[face.mesh->faceL[face.face].points[corner]].pos;
+                for (int i = 0; i < 3; ++i) {
+                    run.bounded = run.bounded && std::isfinite(p[i]);
+                    const bool firstPoint = f == run.first && corner == 0;
+                    if (firstPoint || p[i] < run.box[i][0])
+                        run.box[i][0] = p[i];
+                    if (firstPoint || p[i] > run.box[i][1])
+                        run.box[i][1] = p[i];
+                }
+            }
+        modelRuns.push_back(run);
+    }
 }
 
 bool ScenarioObject::get3dsModelBounds(float bounds[3][2]) {
@@ -162,22 +201,40 @@ void ScenarioObject::render3dsModel(char* model_filename) {
     std::lock_guard<std::mutex> locker(modelMutex);
     use3dsModel(model_filename);
 
-    // The model's triangles go into a list once per context and load, and are replayed from
-    // it; a list of an earlier load is compiled again under its own number.
+    // The model's triangles go into lists once per context and load, and are replayed from
+    // them: one list per run of faces, and a first list that calls them all. Lists of an
+    // earlier load are compiled again under their own numbers.
     void* const key = glsupport::currentContextKey();
     const int load = modelLoads;
+    const int size = int(modelRuns.size()) + 1;
     auto compile = [&](int stale) {
-        const int list = stale > 0 ? stale : int(glGenLists(1));
+        int list = stale;
+        if (stale > 0 && modelListSizes.value(key) != size) {
+            glDeleteLists(GLuint(stale), GLsizei(modelListSizes.value(key)));
+            list = 0;
+        }
+        if (list <= 0)
+            list = int(glGenLists(GLsizei(size)));
         if (list > 0) {
+            for (int r = 0; r < int(modelRuns.size()); ++r) {
+                glNewList(GLuint(list + 1 + r), GL_COMPILE);
+                for (int f = modelRuns[size_t(r)].first; f < modelRuns[size_t(r)].end; ++f)
+                    drawFace(modelFaces[size_t(f)].mesh, modelFaces[size_t(f)].face);
+                glEndList();
+            }
             glNewList(GLuint(list), GL_COMPILE);
-            for (Lib3dsNode* node = lib3dsFile->nodes; node; node = node->next)
-                renderNode(node);
+            for (int r = 0; r < int(modelRuns.size()); ++r)
+                glCallList(GLuint(list + 1 + r));
             glEndList();
             modelListLoads.insert(key, load);
+            modelListSizes.insert(key, size);
         }
         return list;
     };
-    auto forget = [this](void* const& context) { modelListLoads.remove(context); };
+    auto forget = [this](void* const& context) {
+        modelListLoads.remove(context);
+        modelListSizes.remove(context);
+    };
     const int list = ContextCache(modelListMap, modelListMutex, this, forget)
                          .findOrBuildLocked(key, compile, [&](int) {
                              return modelListLoads.value(key, -1) != load;
@@ -187,14 +244,32 @@ void ScenarioObject::render3dsModel(char* model_filename) {
     glPushMatrix();
     glRotatef(-90, 1, 0, 0);
     glRotatef(180, 0, 0, 1);
-    if (list > 0) {
+    if (list > 0 && pickpixel::active()) {
+        // Into the pick pass's one pixel only the runs that can cover it.
+        for (int r = 0; r < int(modelRuns.size()); ++r)
+            if (!modelRuns[size_t(r)].bounded || pickpixel::mayCover(modelRuns[size_t(r)].box))
+                glCallList(GLuint(list + 1 + r));
+    } else if (list > 0) {
         glCallList(GLuint(list));
     } else {
-        // Without a list number the model is drawn as it stands.
+        // Without list numbers the model is drawn as it stands.
         for (Lib3dsNode* node = lib3dsFile->nodes; node; node = node->next)
             renderNode(node);
     }
     glPopMatrix();
+}
+
+void ScenarioObject::drawFace(const Lib3dsMesh* mesh, Lib3dsDword face) {
+    auto found = modelNormals.constFind(mesh);
+    if (found == modelNormals.constEnd())
+        found = modelNormals.insert(mesh, vertexNormals(const_cast<Lib3dsMesh*>(mesh)));
+    const Lib3dsVector* normals = reinterpret_cast<const Lib3dsVector*>(found->constData());
+    glBegin(GL_TRIANGLES);
+    for (int corner = 0; corner < 3; ++corner) {
+        glNormal3fv(normals[face * 3 + corner]);
+        glVertex3fv(mesh->pointL[mesh->faceL[face].points[corner]].pos);
+    }
+    glEnd();
 }
 
 void ScenarioObject::renderNode(Lib3dsNode* node) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "pickpixel.h"
 #include "scenarioobject.h"
 #include "scenelock.h"
 
@@ -67,16 +68,24 @@ class PixelFrustum {
         const double bottom = 2.0 * (y - 1 - viewport[1]) / viewport[3] - 1;
         const double top = 2.0 * (y + 2 - viewport[1]) / viewport[3] - 1;
         // Each plane p keeps the clip points c with p . c >= 0.
-        const double inClip[6][4] = {{1, 0, 0, -left}, {-1, 0, 0, right}, {0, 1, 0, -bottom},
-                                     {0, -1, 0, top},  {0, 0, 1, 1},      {0, 0, -1, 1}};
+        const pickpixel::Planes inClip = {{{1, 0, 0, -left},
+                                           {-1, 0, 0, right},
+                                           {0, 1, 0, -bottom},
+                                           {0, -1, 0, top},
+                                           {0, 0, 1, 1},
+                                           {0, 0, -1, 1}}};
+        clipPlanes = inClip;
         for (int plane = 0; plane < 6; ++plane)
             for (int column = 0; column < 4; ++column) {
                 double sum = 0;
                 for (int row = 0; row < 4; ++row)
-                    sum += inClip[plane][row] * clip[column * 4 + row];
+                    sum += inClip.clip[plane][row] * clip[column * 4 + row];
                 planes[plane][column] = sum;
             }
     }
+
+    // The same planes in clip coordinates, for shapes that look at the pixel themselves.
+    const pickpixel::Planes& inClipCoordinates() const { return clipPlanes; }
 
     // False when the box (centre and half extents, scene coordinates) lies wholly outside
     // one plane; true otherwise, and for a box that is not finite.
@@ -95,6 +104,7 @@ class PixelFrustum {
 
   private:
     double planes[6][4];
+    pickpixel::Planes clipPlanes;
 };
 
 // Sets the identifying colour of item number color_id.
@@ -214,13 +224,13 @@ unsigned int Scene::pixelPickPass(const float view_position[3], const float view
     drawn.clear();
     glPushMatrix();
     applyViewTransform(view_position, view_direction);
+    GLdouble view[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, view);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const PixelFrustum frustum(view, projection, viewport, x, y);
     if (wandMode != SELECT_COMMAND) {
-        GLdouble view[16], projection[16];
-        GLint viewport[4];
-        glGetDoublev(GL_MODELVIEW_MATRIX, view);
-        glGetDoublev(GL_PROJECTION_MATRIX, projection);
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        const PixelFrustum frustum(view, projection, viewport, x, y);
         unsigned int color_id = 1;
         double centre[3], half[3];
         for (ScenarioObject* object : qAsConst(scenarioObjectList)) {
@@ -240,9 +250,13 @@ unsigned int Scene::pixelPickPass(const float view_position[3], const float view
     glScissor(x, y, 1, 1);
     glEnable(GL_SCISSOR_TEST);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (const auto& entry : drawn) {
-        setIdentifyingColour(entry.second);
-        entry.first->draw(true);
+    {
+        // A model draws only its parts that can cover the pixel.
+        const pickpixel::Scope pixel(&frustum.inClipCoordinates());
+        for (const auto& entry : drawn) {
+            setIdentifyingColour(entry.second);
+            entry.first->draw(true);
+        }
     }
     glPopMatrix();
     if (wandMode == SELECT_COMMAND)
