@@ -8,25 +8,25 @@
 #include <QOpenGLContext>
 #include <QTemporaryFile>
 
+#include "app/session.h"
+#include "base/report.h"
+#include "calls/recordingscene.h"
 #include "cluster/clusterlink.h"
 #include "cluster/clustersync.h"
-#include "calls/recordingscene.h"
+#include "geometry/projection.h"
 #include "input/input.h"
-#include "live/livefeed.h"
 #include "input/menucatalog.h"
 #include "input/menuwatch.h"
 #include "input/overlaystatus.h"
+#include "input/script.h"
+#include "input/viewer.h"
+#include "live/livefeed.h"
 #include "regularfile.h"
 #include "rendering/contextframe.h"
 #include "rendering/frameloop.h"
-#include "geometry/projection.h"
 #include "rendering/renderview.h"
-#include "base/report.h"
 #include "sceneinterface.h"
-#include "input/script.h"
-#include "app/session.h"
 #include "tracking/trackerfeed.h"
-#include "input/viewer.h"
 
 namespace {
 // The host's own problems with the scene's files, on standard error; only errors or only
@@ -369,6 +369,7 @@ int StageHost::runSession() {
         TrackerFeed* feed = tracker.get();
         input.setTracker([feed](TrackedInput* reading) { return feed->take(reading); },
                          layout.tracker);
+        status.setTrackerState([feed] { return feed->state(); });
     }
     // The frame's listeners, in the order they hear each hook: the input and the menu, the
     // live feed, the overlay that shows them all, and last the cluster, which sends the

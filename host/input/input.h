@@ -140,6 +140,9 @@ class SceneInput : public FrameListener {
     // Hands a button's state to the scene, noting presses and releases for takeReleases().
     void handOver(const QString& button, bool down);
     void placeWand(float x, float y, float z);
+    // Until a wand is given, a stereo run's wand stands where the mouse would put it in the
+    // middle of the wand's wall, in front of the point between the eyes.
+    void placeDefaultWand();
 
     SceneInterface* scene;
     WandProjection projection;
@@ -158,6 +161,7 @@ class SceneInput : public FrameListener {
     HomeStep homeStep = HomeStep::None;
     float wandAt[3] = {0, 0, 0};
     bool fromPixel = false;
+    bool wandGiven = false;
     QString sentCommand;
     QSet<QString> heldButtons;
     QSet<QString> releasedButtons;

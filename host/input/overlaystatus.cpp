@@ -93,6 +93,8 @@ QStringList OverlayStatus::statusLines() const {
         lines << QStringLiteral("last command: %1").arg(input->lastCommand());
     if (!feedLine.isEmpty())
         lines << feedLine;
+    if (trackerState)
+        lines << trackerState();
     if (menu->isOpen())
         lines << (menu->entries().isEmpty()
                       ? QStringLiteral("menu open: it has no entries (right button closes it)")
