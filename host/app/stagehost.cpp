@@ -11,12 +11,15 @@
 #include "app/session.h"
 #include "base/report.h"
 #include "calls/recordingscene.h"
+#include "calls/viewedscene.h"
 #include "cluster/clusterlink.h"
 #include "cluster/clustersync.h"
 #include "geometry/projection.h"
 #include "input/input.h"
 #include "input/menucatalog.h"
 #include "input/menuwatch.h"
+#include "input/objectlabels.h"
+#include "input/objectsearch.h"
 #include "input/overlaystatus.h"
 #include "input/script.h"
 #include "input/viewer.h"
@@ -136,11 +139,14 @@ bool StageHost::loadPlugin(QString* error) {
                      PluginHost::distinctDirs(options.pluginDirs).join("\n    "));
         return false;
     }
-    scene = plugin.load(file);
-    if (!scene) {
+    SceneInterface* loaded = plugin.load(file);
+    if (!loaded) {
         *error = plugin.errorString();
         return false;
     }
+    // The host follows the view through its calls, for the labels and the search.
+    viewed = std::make_unique<ViewedScene>(loaded);
+    scene = viewed.get();
     // Quiet in --check.
     reportLines({QStringLiteral("stage plug-in %1")
                      .arg(QFileInfo(plugin.loader().fileName()).absoluteFilePath())});
@@ -325,6 +331,15 @@ bool StageHost::readScenario(QString* error) {
     return true;
 }
 
+std::unique_ptr<ObjectLabels> StageHost::makeLabels() {
+    if (!options.labels && !options.window && options.script.isEmpty())
+        return nullptr;
+    auto labels =
+        std::make_unique<ObjectLabels>(scene, viewed.get(), loop.get(), options.labelField);
+    labels->setShown(options.labels);
+    return labels;
+}
+
 int StageHost::runSession() {
     // The start view: a move from the origin with heading 0 is absolute, then the turn.
     scene->moveViewPosition(options.view[0], options.view[1], options.view[2]);
@@ -347,6 +362,14 @@ int StageHost::runSession() {
     OverlayStatus status(scene, &input, &menu, catalog, scene->getName());
     status.setShown(options.window || options.overlay);
     input.setOverlayStatus(&status);
+    ObjectSearch search(scene, viewed.get(), &input);
+    input.setObjectSearch(&search);
+    status.setSearchLine([&search] { return search.line(); });
+    // In the window L shows the labels and a script's labels line does, so they are at hand
+    // there even when not asked for.
+    std::unique_ptr<ObjectLabels> labels = makeLabels();
+    if (labels)
+        input.setObjectLabels(labels.get());
     std::unique_ptr<LiveFeed> feed;
     if (options.follow || !options.listenHost.isEmpty() || !options.listenLocal.isEmpty()) {
         feed = std::make_unique<LiveFeed>(options, options.scenario, options.maxAttributes, scene,
@@ -378,6 +401,8 @@ int StageHost::runSession() {
     loop->addListener(&menu);
     if (feed)
         loop->addListener(feed.get());
+    if (labels)
+        loop->addListener(labels.get());
     loop->addListener(&status);
     if (sync)
         loop->addListener(sync.get());

@@ -20,7 +20,10 @@
 #include "rendering/framelistener.h"
 #include "tracking/trackedinput.h"
 
+class ObjectLabels;
+class ObjectSearch;
 class OverlayStatus;
+class QKeyEvent;
 class QWindow;
 class SceneInterface;
 
@@ -115,6 +118,11 @@ class SceneInput : public FrameListener {
     // The overlay's switches, for scripts and windows (none when not set).
     void setOverlayStatus(OverlayStatus* status) { overlay = status; }
     OverlayStatus* overlayStatus() const { return overlay; }
+    // The objects' labels and the search for an object (none when not set).
+    void setObjectLabels(ObjectLabels* labels) { objectLabelList = labels; }
+    ObjectLabels* objectLabels() const { return objectLabelList; }
+    void setObjectSearch(ObjectSearch* search) { objectSearcher = search; }
+    ObjectSearch* objectSearch() const { return objectSearcher; }
 
   private:
     // A held state between the host and the scene: the state last given, the one the scene
@@ -166,6 +174,8 @@ class SceneInput : public FrameListener {
     QSet<QString> heldButtons;
     QSet<QString> releasedButtons;
     OverlayStatus* overlay = nullptr;
+    ObjectLabels* objectLabelList = nullptr;
+    ObjectSearch* objectSearcher = nullptr;
     std::function<bool(TrackedInput*)> takeTracked;
     TrackerBinding trackerBinding;
 };
@@ -199,6 +209,9 @@ class WindowInput : public QObject {
     // The host's own keys: navigation speed and home, which act when pressed. True when the
     // key is one of them.
     bool navigationKey(int key, bool down);
+    // The search field's keys (/ opens it; while open it takes every key) and L for the
+    // labels. True when the key was one of them.
+    bool searchKey(const QKeyEvent* event, bool down);
 
     QWindow* window;
     SceneInput* input;
