@@ -145,12 +145,12 @@ QStringList withWand(ScreensStage& stage, const QString& wand, const QString& na
 }
 
 // The pictures from the eyes of a head at the origin with eyes 0.5 apart: mono pictures from
-// heads at either eye, with the wand at wand.
+// heads at either eye, with the wand at wand, and these options.
 void eyePictures(ScreensStage& stage, QImage* left, QImage* right,
-                 const QString& wand = QStringLiteral("0,0,-4")) {
+                 const QString& wand = QStringLiteral("0,0,-4"), const QStringList& more = {}) {
     for (const char* eye : {"-0.25,0,0", "0.25,0,0"}) {
-        const HostRun run =
-            stage.run(stereoScreen, withWand(stage, wand, "eye.png", {"--head", eye}));
+        const HostRun run = stage.run(
+            stereoScreen, withWand(stage, wand, "eye.png", QStringList{"--head", eye} + more));
         ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
         *(eye[0] == '-' ? left : right) = stage.image("eye-front.png");
     }
@@ -186,6 +186,38 @@ TEST_P(StereoHalves, AreTheMonoPicturesFromTheEyes) {
     ASSERT_EQ(stereo.size(), c.surface);
     EXPECT_TRUE(samePixels(stereo.copy(c.left), left));
     EXPECT_TRUE(samePixels(stereo.copy(c.right), right));
+}
+
+// The pixels where two pictures differ.
+QVector<QPoint> differingAt(const QImage& a, const QImage& b) {
+    QVector<QPoint> at;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                at << QPoint(x, y);
+    return at;
+}
+
+// Each eye has its own labels: each half of a stereo picture with labels is the mono
+// picture from that eye with labels, and the labels stand apart in the two eyes.
+TEST_P(StereoHalves, EachEyeHasItsOwnLabels) {
+    const HalvesCase& c = GetParam();
+    ScreensStage stage;
+    QImage left, right, leftPlain, rightPlain;
+    eyePictures(stage, &left, &right, QStringLiteral("0,0,-4"), {"--labels"});
+    eyePictures(stage, &leftPlain, &rightPlain);
+    const HostRun run = stage.run(
+        stereoScreen, withWand(stage, "0,0,-4", "stereo.png", {"--stereo", c.mode, "--labels"}));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QImage stereo = stage.image("stereo-front.png");
+    ASSERT_EQ(stereo.size(), c.surface);
+    EXPECT_TRUE(samePixels(stereo.copy(c.left), left));
+    EXPECT_TRUE(samePixels(stereo.copy(c.right), right));
+    const QVector<QPoint> leftLabels = differingAt(left, leftPlain);
+    const QVector<QPoint> rightLabels = differingAt(right, rightPlain);
+    EXPECT_GT(leftLabels.size(), 100);
+    EXPECT_GT(rightLabels.size(), 100);
+    EXPECT_NE(leftLabels, rightLabels) << "the labels stand where each eye sees the objects";
 }
 
 // With no wand given, the stereo wand stands where the mouse puts it in the middle of the
