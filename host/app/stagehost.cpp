@@ -370,6 +370,19 @@ int StageHost::runSession() {
     std::unique_ptr<ObjectLabels> labels = makeLabels();
     if (labels)
         input.setObjectLabels(labels.get());
+    ObjectLabels* labelList = labels.get();
+    input.setKeyTaker([&search, &status, labelList](int key, const QString& text, bool down) {
+        if (search.takeKey(key, text, down)) {
+            if (search.isOpen())
+                status.setShown(true);
+            return true;
+        }
+        if (key != Qt::Key_L || !labelList)
+            return false;
+        if (down)
+            labelList->setShown(!labelList->isShown());
+        return true;
+    });
     std::unique_ptr<LiveFeed> feed;
     if (options.follow || !options.listenHost.isEmpty() || !options.listenLocal.isEmpty()) {
         feed = std::make_unique<LiveFeed>(options, options.scenario, options.maxAttributes, scene,

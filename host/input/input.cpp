@@ -7,9 +7,6 @@
 #include <QWindow>
 
 #include "base/report.h"
-#include "input/objectlabels.h"
-#include "input/objectsearch.h"
-#include "input/overlaystatus.h"
 #include "sceneinterface.h"
 
 SceneInput::SceneInput(SceneInterface* scene, const WandProjection& projection,
@@ -374,43 +371,6 @@ void WindowInput::releaseAll() {
     input->setModifiers(Qt::NoModifier);
 }
 
-bool WindowInput::searchKey(const QKeyEvent* event, bool down) {
-    if (!enabled)
-        return false;
-    ObjectSearch* search = input->objectSearch();
-    const int key = event->key();
-    if (search && search->isOpen()) {
-        // While the field is open every key is its own.
-        if (!down)
-            return true;
-        if (key == Qt::Key_Escape)
-            search->closeField();
-        else if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            search->enter();
-        else if (key == Qt::Key_Backspace)
-            search->erase();
-        else if (!event->text().isEmpty() && event->text().at(0).isPrint())
-            search->type(event->text());
-        return true;
-    }
-    if (key == Qt::Key_L && input->objectLabels()) {
-        if (down)
-            input->objectLabels()->setShown(!input->objectLabels()->isShown());
-        return true;
-    }
-    if (key == Qt::Key_Slash && search) {
-        if (down) {
-            // Keys held when the field opens would stay held while it takes the typing.
-            releaseAll();
-            search->openField();
-            if (OverlayStatus* status = input->overlayStatus())
-                status->setShown(true);
-        }
-        return true;
-    }
-    return false;
-}
-
 bool WindowInput::eventFilter(QObject* watched, QEvent* event) {
     if (watched != window)
         return false;
@@ -422,8 +382,12 @@ bool WindowInput::eventFilter(QObject* watched, QEvent* event) {
         if (keyEvent->isAutoRepeat())
             return true;
         const int key = keyEvent->key();
-        if (searchKey(keyEvent, down))
+        if (enabled && input->keyTaker() && input->keyTaker()(key, keyEvent->text(), down)) {
+            // Keys held when the search field opens would stay held while it takes the typing.
+            if (down && key == Qt::Key_Slash)
+                releaseAll();
             return true;
+        }
         if (down && (key == Qt::Key_F12 || key == Qt::Key_S)) {
             emit screenshotRequested();
             return true;

@@ -23,7 +23,6 @@
 class ObjectLabels;
 class ObjectSearch;
 class OverlayStatus;
-class QKeyEvent;
 class QWindow;
 class SceneInterface;
 
@@ -123,6 +122,11 @@ class SceneInput : public FrameListener {
     ObjectLabels* objectLabels() const { return objectLabelList; }
     void setObjectSearch(ObjectSearch* search) { objectSearcher = search; }
     ObjectSearch* objectSearch() const { return objectSearcher; }
+    // What the run's own features take of a window's keys (the search field, the labels'
+    // switch), asked before the keys go anywhere else: true when it took the key.
+    using KeyTaker = std::function<bool(int key, const QString& text, bool down)>;
+    void setKeyTaker(KeyTaker taker) { takeKey = std::move(taker); }
+    const KeyTaker& keyTaker() const { return takeKey; }
 
   private:
     // A held state between the host and the scene: the state last given, the one the scene
@@ -176,6 +180,7 @@ class SceneInput : public FrameListener {
     OverlayStatus* overlay = nullptr;
     ObjectLabels* objectLabelList = nullptr;
     ObjectSearch* objectSearcher = nullptr;
+    KeyTaker takeKey;
     std::function<bool(TrackedInput*)> takeTracked;
     TrackerBinding trackerBinding;
 };
@@ -209,9 +214,6 @@ class WindowInput : public QObject {
     // The host's own keys: navigation speed and home, which act when pressed. True when the
     // key is one of them.
     bool navigationKey(int key, bool down);
-    // The search field's keys (/ opens it; while open it takes every key) and L for the
-    // labels. True when the key was one of them.
-    bool searchKey(const QKeyEvent* event, bool down);
 
     QWindow* window;
     SceneInput* input;

@@ -66,9 +66,27 @@ bool ObjectSearch::find(const QString& text, QString* error) {
     return true;
 }
 
-void ObjectSearch::openField() {
-    open = true;
-    typed.clear();
+bool ObjectSearch::takeKey(int key, const QString& text, bool down) {
+    if (!open) {
+        if (key != Qt::Key_Slash)
+            return false;
+        if (down) {
+            open = true;
+            typed.clear();
+        }
+        return true;
+    }
+    if (!down)
+        return true;
+    if (key == Qt::Key_Escape)
+        open = false;
+    else if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        enter();
+    else if (key == Qt::Key_Backspace)
+        typed.chop(1);
+    else if (!text.isEmpty() && text.at(0).isPrint())
+        typed += text;
+    return true;
 }
 
 void ObjectSearch::enter() {

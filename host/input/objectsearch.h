@@ -22,18 +22,16 @@ class ObjectSearch {
     // Looks at the object; false with *error when none has that identifier or field value.
     bool find(const QString& text, QString* error);
 
-    // The window's search field.
+    // The window's search field: / opens it; while open it takes every key (Enter finds what
+    // was typed and closes it, Esc closes it, Backspace erases). True when it took the key.
+    bool takeKey(int key, const QString& text, bool down);
     bool isOpen() const { return open; }
-    void openField();
-    void closeField() { open = false; }
-    void type(const QString& characters) { typed += characters; }
-    void erase() { typed.chop(1); }
-    // Enter: finds what was typed and closes the field.
-    void enter();
     // The overlay's line: the field while open, else the last search's outcome.
     QString line() const;
 
   private:
+    void enter();
+
     SceneInterface* scene;
     const ViewedScene* view;
     SceneInput* input;
