@@ -112,6 +112,18 @@ TEST(Labels, FollowTheViewAndAreThinnedWhereTheyWouldOverlap) {
     EXPECT_EQ(differingPixels(two, one), 0);
 }
 
+// The labels follow the view that the scene's own arrow-key flight makes: after flying 38
+// units to the right they stand as for a view started there.
+TEST(Labels, FollowTheArrowKeysFlight) {
+    LabelStage stage;
+    const QImage flown = stage.scripted(
+        "flown.png", "dt 0.01\nkey Right down\nframes 19\nkey Right up\nframe\n", {"--labels"});
+    const QImage there = stage.scripted("there.png", "frame\n", {"--labels", "--view", "38,0,0"});
+    const QImage start = stage.scripted("start.png", "frame\n", {"--labels"});
+    EXPECT_EQ(differingPixels(flown, there), 0);
+    EXPECT_GT(differingPixels(flown, start), 300);
+}
+
 // find turns and moves the view to look at the object, by its identifier or a field value,
 // from wherever the view was along the same line; the wand is on it, so a click selects it.
 TEST(Search, AScriptLineLooksAtTheObjectAndPutsTheWandOnIt) {

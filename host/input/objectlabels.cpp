@@ -19,7 +19,10 @@ template <typename T> T call(QObject* object, const char* slot, const char* type
 
 QVector<ObjectSlots> readObjects(SceneInterface* scene) {
     QVector<ObjectSlots> objects;
-    for (QObject* child : scene->getQObject()->children()) {
+    QObject* sceneObject = scene->getQObject();
+    if (!sceneObject)
+        return objects;
+    for (QObject* child : sceneObject->children()) {
         if (!child->inherits("ScenarioObject"))
             continue;
         ObjectSlots object;
