@@ -365,6 +365,7 @@ const OptionCase optionCases[] = {
     {"Fov",       {"--fov", "60"},                             "--fov"},
     {"View",      {"--view", "0,1,0"},                         "--view"},
     {"Layout",    {"--screens", "LAYOUT"},                     "--screens"},
+    {"Labels",    {"--labels", "callsign"},                    "--labels"},
 };
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Table, ClusterOptions, ::testing::ValuesIn(optionCases), CaseName());
