@@ -1,6 +1,7 @@
 // Tests of the objects' labels (--labels) and of finding an object (a script's find line),
 // as relations between the host's pictures.
 #include <QImage>
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -122,6 +123,50 @@ TEST(Labels, FollowTheArrowKeysFlight) {
     const QImage start = stage.scripted("start.png", "frame\n", {"--labels"});
     EXPECT_EQ(differingPixels(flown, there), 0);
     EXPECT_GT(differingPixels(flown, start), 300);
+}
+
+// The bounding box of the pixels where two pictures differ, and the largest change of a
+// channel there: how strongly the label stands out.
+struct LabelPixels {
+    QRect box;
+    int strongest = 0;
+};
+LabelPixels labelPixels(const QImage& plain, const QImage& labelled) {
+    LabelPixels found;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (plain.pixel(x, y) != labelled.pixel(x, y)) {
+                found.box |= QRect(x, y, 1, 1);
+                const QRgb p = plain.pixel(x, y), q = labelled.pixel(x, y);
+                found.strongest =
+                    std::max({found.strongest, std::abs(qRed(p) - qRed(q)),
+                              std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+            }
+    return found;
+}
+
+// A label is as large at 20 units as at 40, and as strong; at 400 units it is as large, but
+// faded to less than half.
+TEST(Labels, KeepTheirSizeAndFadeFarAway) {
+    LabelStage stage;
+    LabelPixels at[3];
+    const char* distances[] = {"-20", "-40", "-400"};
+    for (int i = 0; i < 3; ++i) {
+        stage.scenario =
+            stage.write(QStringLiteral("at%1.xml").arg(i), QStringLiteral(R"(<?xml version="1.0"?>
+<scenario><object object_id="ONE" object_type="post"><translation>0:-1:%1</translation><scale>1:1:1</scale></object></scenario>
+)")
+                                                               .arg(distances[i])
+                                                               .toUtf8());
+        at[i] = labelPixels(stage.picture(QStringLiteral("p%1.png").arg(i), {}),
+                            stage.picture(QStringLiteral("l%1.png").arg(i), {"--labels"}));
+        ASSERT_FALSE(at[i].box.isEmpty()) << distances[i];
+    }
+    EXPECT_EQ(at[0].box.size(), at[1].box.size());
+    EXPECT_EQ(at[0].box.size(), at[2].box.size());
+    EXPECT_EQ(at[0].strongest, at[1].strongest);
+    EXPECT_GT(at[0].strongest, 60);
+    EXPECT_LT(2 * at[2].strongest, at[0].strongest);
 }
 
 // find turns and moves the view to look at the object, by its identifier or a field value,
