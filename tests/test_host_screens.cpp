@@ -279,6 +279,27 @@ TEST(Screens, AnAnaglyphTakesRedFromTheLeftEyeAndGreenAndBlueFromTheRight) {
     EXPECT_TRUE(samePixels(stage.image("d-front.png"), anaglyph));
 }
 
+// Anaglyph with labels: each eye's labels in that eye's colours.
+TEST(Screens, AnAnaglyphHasEachEyesLabelsInItsColours) {
+    ScreensStage stage;
+    QImage left, right;
+    eyePictures(stage, &left, &right, QStringLiteral("0,0,-4"), {"--labels"});
+    const HostRun run = stage.run(
+        stereoScreen, withWand(stage, "0,0,-4", "a.png", {"--stereo", "anaglyph", "--labels"}));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QImage anaglyph = stage.image("a-front.png");
+    ASSERT_EQ(anaglyph.size(), left.size());
+    int redDiffers = 0, greenBlueDiffer = 0;
+    for (int y = 0; y < anaglyph.height(); ++y)
+        for (int x = 0; x < anaglyph.width(); ++x) {
+            const QRgb a = anaglyph.pixel(x, y), l = left.pixel(x, y), r = right.pixel(x, y);
+            redDiffers += qRed(a) != qRed(l);
+            greenBlueDiffer += qGreen(a) != qGreen(r) || qBlue(a) != qBlue(r);
+        }
+    EXPECT_EQ(redDiffers, 0);
+    EXPECT_EQ(greenBlueDiffer, 0);
+}
+
 // The mean column of the covered pixels in rows top to bottom.
 double meanColumn(const QImage& image, int top, int bottom) {
     double sum = 0;
