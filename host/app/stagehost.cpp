@@ -12,12 +12,15 @@
 #include "base/hostport.h"
 #include "base/report.h"
 #include "calls/recordingscene.h"
+#include "calls/viewedscene.h"
 #include "cluster/clusterlink.h"
 #include "cluster/clustersync.h"
 #include "geometry/projection.h"
 #include "input/input.h"
 #include "input/menucatalog.h"
 #include "input/menuwatch.h"
+#include "input/objectlabels.h"
+#include "input/objectsearch.h"
 #include "input/overlaystatus.h"
 #include "input/script.h"
 #include "input/viewer.h"
@@ -139,11 +142,14 @@ bool StageHost::loadPlugin(QString* error) {
                      PluginHost::distinctDirs(options.pluginDirs).join("\n    "));
         return false;
     }
-    scene = plugin.load(file);
-    if (!scene) {
+    SceneInterface* loaded = plugin.load(file);
+    if (!loaded) {
         *error = plugin.errorString();
         return false;
     }
+    // The host follows the view through its calls, for the labels and the search.
+    viewed = std::make_unique<ViewedScene>(loaded);
+    scene = viewed.get();
     // Quiet in --check.
     reportLines({QStringLiteral("stage plug-in %1")
                      .arg(QFileInfo(plugin.loader().fileName()).absoluteFilePath())});
@@ -330,6 +336,15 @@ bool StageHost::readScenario(QString* error) {
     return true;
 }
 
+std::unique_ptr<ObjectLabels> StageHost::makeLabels() {
+    if (!options.labels && !options.window && options.script.isEmpty())
+        return nullptr;
+    auto labels =
+        std::make_unique<ObjectLabels>(scene, viewed.get(), loop.get(), options.labelField);
+    labels->setShown(options.labels);
+    return labels;
+}
+
 int StageHost::runSession() {
     // The start view: a move from the origin with heading 0 is absolute, then the turn.
     scene->moveViewPosition(options.view[0], options.view[1], options.view[2]);
@@ -353,6 +368,27 @@ int StageHost::runSession() {
     OverlayStatus status(scene, &input, &menu, catalog, scene->getName());
     status.setShown(options.window || options.overlay);
     input.setOverlayStatus(&status);
+    ObjectSearch search(scene, viewed.get(), &input);
+    input.setObjectSearch(&search);
+    status.setSearchLine([&search] { return search.line(); });
+    // In the window L shows the labels and a script's labels line does, so they are at hand
+    // there even when not asked for.
+    std::unique_ptr<ObjectLabels> labels = makeLabels();
+    if (labels)
+        input.setObjectLabels(labels.get());
+    ObjectLabels* labelList = labels.get();
+    input.setKeyTaker([&search, &status, labelList](int key, const QString& text, bool down) {
+        if (search.takeKey(key, text, down)) {
+            if (search.isOpen())
+                status.setShown(true);
+            return true;
+        }
+        if (key != Qt::Key_L || !labelList)
+            return false;
+        if (down)
+            labelList->setShown(!labelList->isShown());
+        return true;
+    });
     std::unique_ptr<LiveFeed> feed;
     if (options.follow || !options.listenHost.isEmpty() || !options.listenLocal.isEmpty()) {
         feed = std::make_unique<LiveFeed>(options, options.scenario, options.maxAttributes, scene,
@@ -374,6 +410,7 @@ int StageHost::runSession() {
         TrackerFeed* feed = tracker.get();
         input.setTracker([feed](TrackedInput* reading) { return feed->take(reading); },
                          layout.tracker);
+        status.setTrackerState([feed] { return feed->state(); });
     }
     // The frame's listeners, in the order they hear each hook: the input and the menu, the
     // live feed, the overlay that shows them all, and last the cluster, which sends the
@@ -382,6 +419,8 @@ int StageHost::runSession() {
     loop->addListener(&menu);
     if (feed)
         loop->addListener(feed.get());
+    if (labels)
+        loop->addListener(labels.get());
     loop->addListener(&status);
     if (sync)
         loop->addListener(sync.get());

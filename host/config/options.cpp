@@ -109,6 +109,27 @@ QString hostVersion() {
     return QStringLiteral("stagehost " STAGEVIEW_VERSION);
 }
 
+namespace {
+// --labels takes an optional field: "--labels FIELD" when the next argument is no option,
+// "--labels=FIELD", or "--labels" alone; the parser sees the flag and --label-field.
+QStringList withLabelField(const QStringList& arguments) {
+    QStringList result;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (i > 0 && argument.startsWith(QLatin1String("--labels="))) {
+            result << QStringLiteral("--labels") << QStringLiteral("--label-field")
+                   << argument.mid(9);
+            continue;
+        }
+        result << argument;
+        if (i > 0 && argument == QLatin1String("--labels") && i + 1 < arguments.size() &&
+            !arguments[i + 1].startsWith('-'))
+            result << QStringLiteral("--label-field") << arguments[++i];
+    }
+    return result;
+}
+} // namespace
+
 ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options, QString* error,
                              QStringList* warnings) {
     QCommandLineParser parser;
@@ -230,6 +251,13 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                                             "script asks, the help panel) into the pictures; the "
                                             "window shows it anyway (O switches it).",
                                             "off"));
+    QCommandLineOption labelsOpt(
+        "labels",
+        described("Label each object with its identifier, or with the field named after it "
+                  "(--labels callsign), above it in every view; L switches them.",
+                  "off"));
+    QCommandLineOption labelFieldOpt("label-field", "The field of --labels.", "field");
+    labelFieldOpt.setFlags(QCommandLineOption::HiddenFromHelp);
     QCommandLineOption checkOpt(
         "check", described("Check the scene definition, the scenario and the height map it names "
                            "without drawing (no display needed); print each problem as "
@@ -317,13 +345,14 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     parser.addOptions({followOpt, listenOpt, listenLocalOpt, maxDocumentOpt, deadlineOpt,
                        trackerOpt, maxAttributesOpt, maxPendingOpt, maxClientOutputOpt});
     parser.addOptions({clusterOpt, clusterTimeoutOpt});
-    parser.addOptions({pluginOpt,   pluginDirOpt, scenarioOpt, stageOpt,     framesOpt, sizeOpt,
-                       outputOpt,   windowOpt,    viewOpt,     turnOpt,      fovOpt,    nearOpt,
-                       farOpt,      scriptOpt,    shotsOpt,    commandOpt,   deltaOpt,  wandOpt,
-                       contextsOpt, shareOpt,     angleOpt,    oneThreadOpt, speedOpt,  verboseOpt,
-                       logOpt,      overlayOpt,   checkOpt,    keepGoingOpt});
+    parser.addOptions({pluginOpt,  pluginDirOpt, scenarioOpt,  stageOpt,    framesOpt,
+                       sizeOpt,    outputOpt,    windowOpt,    viewOpt,     turnOpt,
+                       fovOpt,     nearOpt,      farOpt,       scriptOpt,   shotsOpt,
+                       commandOpt, deltaOpt,     wandOpt,      contextsOpt, shareOpt,
+                       angleOpt,   oneThreadOpt, speedOpt,     verboseOpt,  logOpt,
+                       overlayOpt, checkOpt,     keepGoingOpt, labelsOpt,   labelFieldOpt});
 
-    if (!parser.parse(arguments)) {
+    if (!parser.parse(withLabelField(arguments))) {
         *error = parser.errorText();
         return ParseResult::Error;
     }
@@ -450,6 +479,8 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     options->shareLists = parser.isSet(shareOpt);
     options->oneThread = parser.isSet(oneThreadOpt);
     options->overlay = parser.isSet(overlayOpt);
+    options->labels = parser.isSet(labelsOpt);
+    options->labelField = parser.value(labelFieldOpt);
 
     // Options that the chosen mode never reads.
     if (warnings) {

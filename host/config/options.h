@@ -34,6 +34,8 @@ struct RunOptions {
     bool verbose = false; // the scene's debug output on standard error
     QString logFile;      // absolute path of a file for the scene's debug output, or empty
     bool overlay = false; // headless: paint the overlay into the pictures too
+    bool labels = false;  // the objects' labels, from the start
+    QString labelField;   // the field the labels show, or empty: the identifier
 };
 
 // The viewer: where it starts, what it sees and how far the wand and its moves reach.
@@ -52,8 +54,8 @@ struct ScreenOptions {
     QSize size{800, 600};
     int contexts = 1; // walls: one OpenGL context and one rendering thread each
     bool shareLists = false;
-    double wallAngle = 0;   // degrees between neighbouring walls
-    bool oneThread = false; // draw every context in turn on the main thread
+    double wallAngle = 0;       // degrees between neighbouring walls
+    bool oneThread = false;     // draw every context in turn on the main thread
     QString screens;            // absolute path of a screen layout file, or empty: the walls
     QString stereo;             // --stereo's mode by name, or empty: the layout's
     bool headGiven = false;     // --head was given
@@ -65,8 +67,8 @@ struct LiveOptions {
     bool follow = false; // re-read the scenario file when it changes
     QString listenHost;  // TCP address to take clients on, or empty
     int listenPort = 0;
-    QString listenLocal; // local socket name to take clients on, or empty
-    qint64 maxDocument = defaultMaxDocument;         // bytes of a scenario document at most
+    QString listenLocal;                     // local socket name to take clients on, or empty
+    qint64 maxDocument = defaultMaxDocument; // bytes of a scenario document at most
     double messageDeadline = defaultMessageDeadline; // seconds a message may stay half-sent
     // Bounds of what clients may make the live feed hold.
     qint64 maxPending = 2 * defaultMaxDocument;      // bytes of unfinished documents of all clients

@@ -50,6 +50,8 @@ class FrameLoop {
     void endSession();
     // What every context paints over the following frames.
     void setOverlay(const OverlayText& text);
+    // The objects' labels for every context's following frames.
+    void setLabels(const QVector<OverlayLabel>& labels);
     // The screens' names for their pictures' files (empty: walls, numbered).
     void setScreenNames(const QStringList& names) { namesOfScreens = names; }
     const QStringList& screenNames() const { return namesOfScreens; }
