@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 #include "config/options.h"
@@ -38,6 +39,10 @@ class WindowSession : public QObject {
     // Returns the process's exit status once the session ends. The windows stay open until
     // the caller has stopped the rendering threads.
     int run();
+    // What W does: writes the scene as a scenario document to the path it is given.
+    void setScenarioWriter(std::function<void(const QString&)> writer) {
+        writeScenario = std::move(writer);
+    }
 
   private:
     void frame();
@@ -56,6 +61,7 @@ class WindowSession : public QObject {
     QElapsedTimer sinceLastFrame;
     QElapsedTimer sinceReport;
     bool wantScreenshot = false;
+    std::function<void(const QString&)> writeScenario;
     int status = 0;
 };
 

@@ -10,12 +10,14 @@
 
 #include "cluster/clusterlink.h"
 #include "cluster/clustersync.h"
+#include "dis/disfeed.h"
 #include "calls/recordingscene.h"
 #include "input/input.h"
 #include "live/livefeed.h"
 #include "input/menucatalog.h"
 #include "input/menuwatch.h"
 #include "input/overlaystatus.h"
+#include "input/scenariosave.h"
 #include "regularfile.h"
 #include "rendering/contextframe.h"
 #include "rendering/frameloop.h"
@@ -352,6 +354,17 @@ int StageHost::runSession() {
             return reportFailure(error);
     }
     LiveFeed* live = feed.get();
+    std::unique_ptr<DisFeed> disFeed;
+    if (options.dis.enabled()) {
+        disFeed = std::make_unique<DisFeed>(options.dis, scene,
+                                            scene->getName() == QLatin1String("earthstage"),
+                                            &catalog);
+        QString error;
+        if (!disFeed->start(&error))
+            return reportFailure(error);
+        reportLines({QStringLiteral("DIS on %1").arg(disFeed->where())});
+    }
+    DisFeed* dis = disFeed.get();
     std::unique_ptr<TrackerFeed> tracker;
     if (!options.trackerHost.isEmpty()) {
         tracker = std::make_unique<TrackerFeed>(layout.tracker);
@@ -368,17 +381,21 @@ int StageHost::runSession() {
                          layout.tracker);
     }
     loop->setUpdateHooks(
-        [&menu, live] {
+        [&menu, live, dis] {
             menu.beforeUpdate();
             if (live)
                 live->beforeUpdate();
+            if (dis)
+                dis->beforeUpdate();
         },
-        [this, &input, &menu, &status, live] {
+        [this, &input, &menu, &status, live, dis] {
             input.afterUpdate();
             menu.afterUpdate();
             status.frameDone();
             if (live)
                 status.setFeedLine(live->summary());
+            if (dis)
+                status.setFeedLine(dis->overlayLine());
             loop->setOverlay(status.text());
             // The frame's calls, up to the end of its update, go to the other processes.
             if (sync)
@@ -394,9 +411,18 @@ int StageHost::runSession() {
     for (const QString& command : qAsConst(options.commands))
         input.command(command);
 
+    // W in the window and the end of every run write the scene as a scenario document.
+    auto writeScenario = [this, &catalog](const QString& path) {
+        QString error;
+        if (saveScenario(scene, catalog, path, &error))
+            reportLines({QStringLiteral("scenario written to %1").arg(path)});
+        else
+            reportFailure(error);
+    };
     int result = 0;
     if (options.window) {
         WindowSession session(options, loop.get(), viewList, &input, script.get(), screensHere);
+        session.setScenarioWriter(writeScenario);
         result = session.run();
     } else {
         result = runHeadless(options, loop.get(), &input, script.get(), live);
@@ -418,6 +444,13 @@ int StageHost::runSession() {
         tracker->readPending();
         std::printf("stagehost: %s\n", qPrintable(tracker->summary()));
         std::fflush(stdout);
+    }
+    if (dis)
+        reportLines(dis->summary());
+    if (result == 0 && !options.saveScenario.isEmpty()) {
+        QString error;
+        if (!saveScenario(scene, catalog, options.saveScenario, &error))
+            return reportFailure(error);
     }
     return result;
 }

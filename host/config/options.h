@@ -15,6 +15,22 @@ const double defaultMessageDeadline = 10.0;
 // Seconds a cluster run waits for another process before it ends the job.
 const double defaultClusterTimeout = 10.0;
 
+// Joining a DIS exercise (--dis and the options that go with it).
+const int defaultDisExercise = 1;
+const double defaultDisTimeout = 12.0; // the standard's 5 s heartbeat times 2.4
+
+struct DisOptions {
+    QString host;     // UDP address to take PDUs on (a multicast group is joined), or empty
+    int port = 0;
+    int exercise = defaultDisExercise;
+    QString types;    // absolute path of the type mapping file, or empty: every entity, untyped
+    bool originGiven = false;
+    double origin[3] = {0, 0, 0}; // latitude, longitude (degrees), altitude (metres)
+    double scale = 1.0;           // scene units per metre
+    double timeout = defaultDisTimeout;
+    bool enabled() const { return !host.isEmpty(); }
+};
+
 struct HostOptions {
     QString plugin = QStringLiteral("basicstage");
     QStringList pluginDirs;
@@ -56,6 +72,11 @@ struct HostOptions {
     int trackerPort = 0;
     bool cluster = false; // one of several processes under mpirun
     double clusterTimeout = defaultClusterTimeout;
+
+    // Runs that end by the clock, the scene written out, and DIS.
+    double duration = 0;  // headless: seconds of wall-clock time to run, or 0
+    QString saveScenario; // absolute path to write the scene's objects to at the end, or empty
+    DisOptions dis;
 
     // Screens and the head.
     QString screens;            // absolute path of a screen layout file, or empty: the walls

@@ -364,6 +364,10 @@ bool WindowInput::eventFilter(QObject* watched, QEvent* event) {
             emit screenshotRequested();
             return true;
         }
+        if (down && key == Qt::Key_W) {
+            emit scenarioSaveRequested();
+            return true;
+        }
         if (down && key == Qt::Key_O) {
             emit overlayToggled();
             return true;

@@ -33,6 +33,7 @@ QStringList OverlayStatus::controls() {
         QStringLiteral("O: overlay on and off"),
         QStringLiteral("F1 or H: this help on and off"),
         QStringLiteral("F12 or S: screenshot"),
+        QStringLiteral("W: write the scene as a scenario"),
         QStringLiteral("Esc: close the window"),
     };
 }

@@ -1,0 +1,112 @@
+// DisFeed: a DIS exercise's Entity State PDUs over UDP, shown as the scene's objects.
+#ifndef DISFEED_H
+#define DISFEED_H
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "base/warninglimit.h"
+#include "config/options.h"
+#include "dis/entitytable.h"
+#include "dis/geodesy.h"
+#include "dis/pduparser.h"
+#include "dis/typemapping.h"
+
+class MenuCatalog;
+class QUdpSocket;
+class SceneInterface;
+
+// Reads every datagram on its UDP port, refuses bad ones whole (counted by reason, warned of
+// at a limited rate, naming the sender), keeps the entities of its exercise in a table, and
+// right before each update gives the scene one scenario document: the scene's other objects
+// kept as they are, every entity dead-reckoned to now, placed and typed. Documents go through
+// the scene's own interface, so a cluster run's calls carry them to every process. No
+// document is read while nothing changed and nothing moves.
+class DisFeed : public QObject {
+    Q_OBJECT
+
+  public:
+    // earthstage: without an origin, entities stand on earthstage's tile. catalog, when
+    // given, learns each entity's object type, for the menus and a saved scenario.
+    DisFeed(const DisOptions& options, SceneInterface* scene, bool earthstage,
+            MenuCatalog* catalog = nullptr);
+    ~DisFeed() override;
+
+    // Reads the mapping, binds (and joins a multicast group) and notes the scene's own
+    // objects, which stay. False with *error when it cannot.
+    bool start(QString* error);
+    int port() const;
+    // Where it listens: "udp 127.0.0.1:3000, exercise 1".
+    QString where() const;
+
+    // Reads the datagrams waiting on the socket.
+    void readPending();
+    // Called on the update thread right before an update.
+    void beforeUpdate();
+    // The datagram as if it had come from sender, at the feed's clock.
+    void take(const QByteArray& datagram, const QString& sender);
+
+    int entities() const { return table.size(); }
+    int refused() const { return refusedTotal; }
+    int refusedFor(DisRefusal reason) const { return refusedBy[int(reason)]; }
+    int otherTypes() const { return otherTypeCount; }
+    int otherExercises() const { return otherExerciseCount; }
+    int entityStates() const { return entityStateCount; }
+    int documents() const { return documentsRead; }
+    // "DIS: <n> entities, <r> PDUs/s, <k> refused".
+    QString overlayLine() const;
+    // The counts of the run, one line each.
+    QStringList summary() const;
+
+    // Where the warnings go (one line each, without a line end); standard error by default.
+    void setWarningSink(std::function<void(const QString&)> sink) { warn = std::move(sink); }
+    // The clock in milliseconds (a steady one by default).
+    void setClock(std::function<qint64()> clock) { now = std::move(clock); }
+
+  private:
+    void refuse(const QString& sender, const DisDatagram& datagram);
+    void noteUnmapped(const DisEntityState& state);
+
+    const DisOptions& options;
+    SceneInterface* scene;
+    bool earthstage;
+    MenuCatalog* catalog;
+    std::unique_ptr<QUdpSocket> socket;
+    DisTypeMapping mapping;
+    bool mapped = false;
+    std::unique_ptr<DisPlacement> placement;
+    DisEntityTable table;
+    QStringList kept; // the scene's own objects, named in every document
+    bool changed = false;
+    bool shownAny = false;
+    QSet<quint64> unmappedTypes;
+    QSet<QString> typed; // entities whose type the catalog knows
+    int receivedTotal = 0;
+    int entityStateCount = 0;
+    int otherTypeCount = 0;
+    int otherExerciseCount = 0;
+    int refusedTotal = 0;
+    int refusedBy[int(DisRefusal::Count)] = {};
+    int unmappedCount = 0;
+    int offTileCount = 0;
+    int timedOut = 0;
+    int deactivatedCount = 0;
+    int documentsRead = 0;
+    int documentsFailed = 0;
+    int lastShown = 0;
+    // PDUs a second: the count at the last mark, and when that was.
+    int rateMarkCount = 0;
+    qint64 rateMark = 0;
+    double rate = 0;
+    WarningLimit limit;
+    QElapsedTimer clock;
+    std::function<qint64()> now;
+    std::function<void(const QString&)> warn;
+};
+
+#endif
