@@ -84,7 +84,11 @@ function entityState(spec) {
   pdu.entityAppearance = spec.appearance || 0;
   const drp = pdu.deadReckoningParameters;
   drp.deadReckoningAlgorithm = spec.algorithm === undefined ? 1 : spec.algorithm;
-  const a = spec.acceleration || [0, 0, 0];
+  // Acceleration: "acceleration" as the PDU carries it, or "acceleration_enu" in the local
+  // frame (the world-axis algorithms' earth-centred acceleration).
+  const ae = spec.acceleration_enu;
+  const a = ae ? [0, 1, 2].map(i => ned[i][1] * ae[0] + ned[i][0] * ae[1] - ned[i][2] * ae[2])
+               : spec.acceleration || [0, 0, 0];
   Object.assign(drp.entityLinearAcceleration, {x: a[0], y: a[1], z: a[2]});
   const w = spec.angular || [0, 0, 0];
   Object.assign(drp.entityAngularVelocity, {x: w[0], y: w[1], z: w[2]});
