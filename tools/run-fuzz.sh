@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-240}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(definition scenario dem globe command model)
+[ ${#targets[@]} -gt 0 ] || targets=(definition scenario dem globe command model dis)
 if [ -z "${DISPLAY:-}" ]; then
   exec "$root/tools/with-display.sh" "$0" "$seconds" "${targets[@]}"
 fi
@@ -25,7 +25,7 @@ sup=$root/tools/sanitizers
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$sup/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# One rasteriser thread fewer per core and target: six targets run at once.
+# One rasteriser thread fewer per core and target: seven targets run at once.
 export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 # The longest input each target tries: a DEM needs several 1024-character records to reach
 # a mesh, a globe tile four rows of 10 800 samples.
