@@ -326,6 +326,11 @@ TEST(HostDis, DeadReckoningAlgorithmsTwoAndFourBetweenPdus) {
     EXPECT_NEAR(four.translation[0] - 10, 0.25 * north * north, 0.02)
         << four.translation[0] << " " << north;
     EXPECT_NEAR(four.translation[1], 0, 0.02);
+    // Between the PDUs the objects were moved through their slots.
+    const QRegularExpressionMatch moved =
+        QRegularExpression("frames moved by slots (\\d+)").match(run.out);
+    ASSERT_TRUE(moved.hasMatch()) << qPrintable(run.out);
+    EXPECT_GT(moved.captured(1).toInt(), 10);
 }
 
 TEST(HostDis, EntitiesTimeOutAndTheDeactivatedBitRemovesAtOnce) {
@@ -521,11 +526,18 @@ TEST(HostDis, ASavedScenarioReadsBackToTheSamePicture) {
                                               "--save-scenario", saved},
                                              start));
     ASSERT_GT(host.port, 0);
-    ASSERT_TRUE(host.send(placedPdus(), 2, 200));
+    // One of them moves, by slots between its PDUs, up to the last frame.
+    QJsonArray pdus = placedPdus();
+    QJsonObject moving = typed(entity({2, 1, 4}, -1, 6, 0.5), {1, 3, 225, 1, 0, 0, 0});
+    moving["algorithm"] = 2;
+    moving["velocity_enu"] = numbers({0.8, 0.5, 0});
+    pdus << moving;
+    ASSERT_TRUE(host.send(pdus));
     const HostRun run = host.finish();
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_EQ(readSaved(saved).keys(),
-              (QStringList{"crane", "dis-2-1-1", "dis-2-1-2", "dis-2-1-3", "quay"}));
+              (QStringList{"crane", "dis-2-1-1", "dis-2-1-2", "dis-2-1-3", "dis-2-1-4", "quay"}));
+    EXPECT_GT(readSaved(saved).value("dis-2-1-4").translation[0], -0.9);
     const HostRun back = runHost(s.stage.arguments(saved, {"-o", s.stage.path("back.png")}));
     ASSERT_EQ(back.exitCode, 0) << qPrintable(back.err);
     EXPECT_GT(coveredPixels(s.stage.image("back.png")), 500);
@@ -610,6 +622,8 @@ TEST(HostDis, UnderClusterEveryRankShowsTheSameEntities) {
     ASSERT_TRUE(host.send(placedPdus(), 3, 200));
     const HostRun run = host.finish();
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.out) << qPrintable(run.err);
+    // The other ranks hear only the scene's calls: every change went by document.
+    EXPECT_TRUE(run.out.contains("frames moved by slots 0")) << qPrintable(run.out);
     const QString expected = s.stage.write("expected.xml", placedScenario());
     const HostRun one = runHost(
         s.stage.arguments(expected, walls + QStringList{"-o", s.stage.path("one/out.png")}));

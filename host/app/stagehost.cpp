@@ -356,9 +356,11 @@ int StageHost::runSession() {
     LiveFeed* live = feed.get();
     std::unique_ptr<DisFeed> disFeed;
     if (options.dis.enabled()) {
+        // In a cluster run the other processes hear only the scene's interface calls: the
+        // entities then always go by document.
         disFeed = std::make_unique<DisFeed>(options.dis, scene,
                                             scene->getName() == QLatin1String("earthstage"),
-                                            &catalog);
+                                            &catalog, !sync);
         QString error;
         if (!disFeed->start(&error))
             return reportFailure(error);

@@ -2,9 +2,12 @@
 #include "dis/disfeed.h"
 
 #include <QBuffer>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "dis/entitydocument.h"
@@ -17,6 +20,8 @@ const int warningBurst = 5;
 const qint64 warningInterval = 1000;
 // Entity types named in a warning at most; further unmapped types are only counted.
 const int maxNamedTypes = 1000;
+// The smallest change of heading, pitch or roll (degrees) that a frame moved by slots writes.
+const double angleStep = 1e-6;
 // A large receive buffer, so that a burst of PDUs between two frames is not dropped.
 const int receiveBuffer = 8 * 1024 * 1024;
 
@@ -31,10 +36,25 @@ bool moves(const DisEntityState& s) {
 
 } // namespace
 
+// What a document said of an entity that slots cannot change, and the object it made.
+struct DisFeed::Shown {
+    QString type;
+    float scale[3];
+    QByteArray marking;
+    int force;
+    QString disType;
+    QObject* object = nullptr;
+    QMap<QString, QString>* fields = nullptr;
+    // What the object was last given.
+    double translation[3];
+    double attitude[3];
+};
+
 DisFeed::DisFeed(const DisOptions& options, SceneInterface* scene, bool earthstage,
-                 MenuCatalog* catalog)
+                 MenuCatalog* catalog, bool slotsAllowed)
     : options(options), scene(scene), earthstage(earthstage), catalog(catalog),
-      limit(warningBurst, warningInterval), warn([](const QString& line) {
+      slotsAllowed(slotsAllowed), limit(warningBurst, warningInterval),
+      warn([](const QString& line) {
           std::fprintf(stderr, "%s\n", qPrintable(line));
           std::fflush(stderr);
       }) {
@@ -149,6 +169,7 @@ void DisFeed::take(const QByteArray& bytes, const QString& sender) {
         break;
     case DisEntityTable::Added:
     case DisEntityTable::Updated:
+        fresh.insert(datagram.state.key());
         changed = true;
         break;
     case DisEntityTable::Ignored:
@@ -205,10 +226,20 @@ void DisFeed::beforeUpdate() {
     QVector<DisSceneObject> objects;
     objects.reserve(table.size());
     int unmapped = 0, offTile = 0;
-    for (const DisEntity& entity : table.entities()) {
-        DisSceneObject object;
-        const double seconds = double(time - entity.heard) / 1000.0;
-        switch (disSceneObject(entity, seconds, *placement, mapped ? &mapping : nullptr, &object)) {
+    for (auto it = table.entities().begin(); it != table.entities().end(); ++it) {
+        const DisEntity& entity = *it;
+        // An entity that neither moves nor was heard from since the last frame is where it was.
+        auto cached = placedCache.find(it.key());
+        const bool known = cached != placedCache.end();
+        if (!known)
+            cached = placedCache.insert(it.key(), Placed());
+        if (!known || moves(entity.state) || fresh.contains(it.key())) {
+            cached->hidden =
+                disSceneObject(entity, double(time - entity.heard) / 1000.0, *placement,
+                               mapped ? &mapping : nullptr, &cached->object);
+        }
+        const DisSceneObject& object = cached->object;
+        switch (cached->hidden) {
         case DisHidden::Shown:
             if (catalog && !typed.contains(object.id)) {
                 catalog->setObjectType(object.id, object.type);
@@ -227,21 +258,110 @@ void DisFeed::beforeUpdate() {
     }
     unmappedCount = unmapped;
     offTileCount = offTile;
+    fresh.clear();
+    // Entities that left leave their places behind: dropped once they are many.
+    if (placedCache.size() > 2 * table.size() + 64)
+        for (auto it = placedCache.begin(); it != placedCache.end();)
+            it = table.entities().contains(it.key()) ? std::next(it) : placedCache.erase(it);
     if (objects.isEmpty() && !shownAny)
         return;
-    // The order of the identifiers is the scene's; the document's order does not matter.
+    if (slotsAllowed && sameObjects(objects))
+        moveBySlots(objects);
+    else
+        readDocument(objects);
+    shownAny = !objects.isEmpty();
+    lastShown = objects.size();
+}
+
+bool DisFeed::sameObjects(const QVector<DisSceneObject>& objects) const {
+    if (objects.size() != shown.size())
+        return false;
+    for (const DisSceneObject& object : objects) {
+        const auto it = shown.constFind(object.id);
+        if (it == shown.constEnd() || !it->object || !it->fields || it->type != object.type ||
+            it->marking != object.marking || it->force != object.force ||
+            it->disType != object.disType || it->scale[0] != object.scale[0] ||
+            it->scale[1] != object.scale[1] || it->scale[2] != object.scale[2])
+            return false;
+    }
+    return true;
+}
+
+void DisFeed::readDocument(const QVector<DisSceneObject>& objects) {
     QByteArray document = disScenarioDocument(kept, objects);
     QBuffer buffer(&document);
     buffer.open(QIODevice::ReadOnly);
-    if (scene->readScene(&buffer))
+    const bool read = scene->readScene(&buffer);
+    if (read)
         ++documentsRead;
     else {
         ++documentsFailed;
         warn(QStringLiteral("stagehost: the scene did not read the DIS entities: %1")
                  .arg(scene->errorString()));
     }
-    shownAny = !objects.isEmpty();
-    lastShown = objects.size();
+    shown.clear();
+    if (!read || !slotsAllowed)
+        return;
+    for (const DisSceneObject& object : objects) {
+        Shown& entry = shown[object.id];
+        entry.type = object.type;
+        std::copy(object.scale, object.scale + 3, entry.scale);
+        entry.marking = object.marking;
+        entry.force = object.force;
+        entry.disType = object.disType;
+        std::copy(object.translation, object.translation + 3, entry.translation);
+        entry.attitude[0] = object.heading;
+        entry.attitude[1] = object.pitch;
+        entry.attitude[2] = object.roll;
+    }
+    // The objects the document made, found once, for the slots of the frames that follow.
+    for (QObject* child : scene->getQObject()->children()) {
+        if (!child->inherits("ScenarioObject"))
+            continue;
+        QString id;
+        QMetaObject::invokeMethod(child, "getScenarioObjectID", Qt::DirectConnection,
+                                  Q_RETURN_ARG(QString, id));
+        const auto it = shown.find(id);
+        if (it == shown.end())
+            continue;
+        it->object = child;
+        QMetaObject::invokeMethod(child, "getFieldValueList", Qt::DirectConnection,
+                                  QGenericReturnArgument("QMap<QString,QString>*", &it->fields));
+    }
+}
+
+void DisFeed::moveBySlots(const QVector<DisSceneObject>& objects) {
+    QMetaMethod setTranslation;
+    for (const DisSceneObject& object : objects) {
+        Shown& entry = shown[object.id];
+        if (float(object.translation[0]) != float(entry.translation[0]) ||
+            float(object.translation[1]) != float(entry.translation[1]) ||
+            float(object.translation[2]) != float(entry.translation[2])) {
+            if (!setTranslation.isValid()) {
+                const QMetaObject* meta = entry.object->metaObject();
+                setTranslation =
+                    meta->method(meta->indexOfMethod("setTranslation(float,float,float)"));
+            }
+            setTranslation.invoke(entry.object, Qt::DirectConnection,
+                                  Q_ARG(float, float(object.translation[0])),
+                                  Q_ARG(float, float(object.translation[1])),
+                                  Q_ARG(float, float(object.translation[2])));
+            std::copy(object.translation, object.translation + 3, entry.translation);
+        }
+        // The texts change when an angle does by more than the last of their nine digits can
+        // tell: not for the millionths of a degree that the local level turns by as an entity
+        // travels.
+        const double angles[3] = {object.heading, object.pitch, object.roll};
+        static const QString names[3] = {QStringLiteral("heading"), QStringLiteral("pitch"),
+                                         QStringLiteral("roll")};
+        for (int i = 0; i < 3; ++i) {
+            if (std::fabs(angles[i] - entry.attitude[i]) < angleStep)
+                continue;
+            (*entry.fields)[names[i]] = QString::number(angles[i], 'g', 9);
+            entry.attitude[i] = angles[i];
+        }
+    }
+    ++slotFrameCount;
 }
 
 QString DisFeed::overlayLine() const {
@@ -267,12 +387,15 @@ QStringList DisFeed::summary() const {
                 .arg(otherExerciseCount)
                 .arg(refusedLine),
             QStringLiteral("DIS entities %1: shown %2, unmapped %3, off the tile %4, timed out "
-                           "%5, deactivated %6, turned away %7")
+                           "%5, deactivated %6, turned away %7; scene documents %8, frames "
+                           "moved by slots %9")
                 .arg(table.size())
                 .arg(lastShown)
                 .arg(unmappedCount)
                 .arg(offTileCount)
                 .arg(timedOut)
                 .arg(deactivatedCount)
-                .arg(table.turnedAway())};
+                .arg(table.turnedAway())
+                .arg(documentsRead)
+                .arg(slotFrameCount)};
 }

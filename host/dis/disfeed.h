@@ -12,6 +12,7 @@
 
 #include "base/warninglimit.h"
 #include "config/options.h"
+#include "dis/entitydocument.h"
 #include "dis/entitytable.h"
 #include "dis/geodesy.h"
 #include "dis/pduparser.h"
@@ -23,10 +24,13 @@ class SceneInterface;
 
 // Reads every datagram on its UDP port, refuses bad ones whole (counted by reason, warned of
 // at a limited rate, naming the sender), keeps the entities of its exercise in a table, and
-// right before each update gives the scene one scenario document: the scene's other objects
-// kept as they are, every entity dead-reckoned to now, placed and typed. Documents go through
-// the scene's own interface, so a cluster run's calls carry them to every process. No
-// document is read while nothing changed and nothing moves.
+// right before each update shows every entity dead-reckoned to now, placed and typed. When
+// entities come or go, or one changes its type, scale, marking or force, the scene reads one
+// scenario document (its other objects named as they are); otherwise the entities' objects
+// are moved through their slots (translation, and the heading, pitch and roll fields), which
+// is several times faster. With slotsAllowed false (a cluster run, whose other processes
+// hear only the scene's interface calls) every change goes by document. Nothing is done
+// while nothing changed and nothing moves.
 class DisFeed : public QObject {
     Q_OBJECT
 
@@ -34,7 +38,7 @@ class DisFeed : public QObject {
     // earthstage: without an origin, entities stand on earthstage's tile. catalog, when
     // given, learns each entity's object type, for the menus and a saved scenario.
     DisFeed(const DisOptions& options, SceneInterface* scene, bool earthstage,
-            MenuCatalog* catalog = nullptr);
+            MenuCatalog* catalog = nullptr, bool slotsAllowed = true);
     ~DisFeed() override;
 
     // Reads the mapping, binds (and joins a multicast group) and notes the scene's own
@@ -58,6 +62,8 @@ class DisFeed : public QObject {
     int otherExercises() const { return otherExerciseCount; }
     int entityStates() const { return entityStateCount; }
     int documents() const { return documentsRead; }
+    // Frames whose entities were moved through the objects' slots.
+    int slotFrames() const { return slotFrameCount; }
     // "DIS: <n> entities, <r> PDUs/s, <k> refused".
     QString overlayLine() const;
     // The counts of the run, one line each.
@@ -69,8 +75,13 @@ class DisFeed : public QObject {
     void setClock(std::function<qint64()> clock) { now = std::move(clock); }
 
   private:
+    struct Shown;
     void refuse(const QString& sender, const DisDatagram& datagram);
     void noteUnmapped(const DisEntityState& state);
+    // Whether the objects are those of the last document, with the same types and texts.
+    bool sameObjects(const QVector<DisSceneObject>& objects) const;
+    void readDocument(const QVector<DisSceneObject>& objects);
+    void moveBySlots(const QVector<DisSceneObject>& objects);
 
     const DisOptions& options;
     SceneInterface* scene;
@@ -84,6 +95,17 @@ class DisFeed : public QObject {
     QStringList kept; // the scene's own objects, named in every document
     bool changed = false;
     bool shownAny = false;
+    bool slotsAllowed;
+    // Each entity's place and texts as last worked out, and the entities heard from since.
+    struct Placed {
+        DisHidden hidden = DisHidden::Shown;
+        DisSceneObject object;
+    };
+    QHash<quint64, Placed> placedCache;
+    QSet<quint64> fresh;
+    // What the last document said of each entity, and its object, by identifier.
+    QHash<QString, Shown> shown;
+    int slotFrameCount = 0;
     QSet<quint64> unmappedTypes;
     QSet<QString> typed; // entities whose type the catalog knows
     int receivedTotal = 0;

@@ -45,13 +45,13 @@ DisHidden disSceneObject(const DisEntity& entity, double seconds, const DisPlace
     if (!placement.place(now.location, out->translation))
         return DisHidden::OffTile;
     const DisAttitude attitude = DisPlacement::attitude(now.location, now.psi, now.theta, now.phi);
-    out->id = disObjectId(state);
+    out->id = entity.id.isEmpty() ? disObjectId(state) : entity.id;
     out->type = rule ? rule->objectType : QString();
     for (int i = 0; i < 3; ++i)
         out->scale[i] = rule && rule->hasScale ? rule->scale[i] : 1.0f;
     out->marking = state.marking;
     out->force = state.force;
-    out->disType = state.type.dotted();
+    out->disType = entity.dottedType.isEmpty() ? state.type.dotted() : entity.dottedType;
     out->heading = attitude.heading;
     out->pitch = attitude.pitch;
     out->roll = attitude.roll;

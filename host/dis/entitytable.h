@@ -11,6 +11,9 @@
 struct DisEntity {
     DisEntityState state;
     qint64 heard = 0;
+    // Its texts, made once: "dis-<site>-<application>-<entity>" and the dotted type.
+    QString id;
+    QString dottedType;
 };
 
 // Entities by identifier. A PDU replaces the entity's state whole; a deactivated one removes

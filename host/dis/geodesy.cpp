@@ -1,9 +1,8 @@
-// DisPlacement: GeographicLib's geocentric and local Cartesian conversions, and the Euler
-// angles taken apart in the local level frame.
+// DisPlacement: GeographicLib's geocentric conversions and local frames, and the Euler angles
+// taken apart in the local level frame.
 #include "dis/geodesy.h"
 
 #include <GeographicLib/Geocentric.hpp>
-#include <GeographicLib/LocalCartesian.hpp>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -19,8 +18,12 @@ const double radiansToDegrees = 180.0 / M_PI;
 DisPlacement DisPlacement::local(double lat, double lon, double alt, double scale) {
     DisPlacement placement;
     placement.scale = scale;
-    placement.frame = std::make_unique<GeographicLib::LocalCartesian>(
-        lat, lon, alt, GeographicLib::Geocentric::WGS84());
+    // The local Cartesian frame at the origin: a point's east, north and up are the rotation's
+    // transpose applied to its offset from the origin.
+    std::vector<double> m(9);
+    GeographicLib::Geocentric::WGS84().Forward(lat, lon, alt, placement.origin[0],
+                                               placement.origin[1], placement.origin[2], m);
+    std::copy(m.begin(), m.end(), placement.rotation);
     return placement;
 }
 
@@ -29,21 +32,6 @@ DisPlacement DisPlacement::earthTile() {
     placement.tile = true;
     return placement;
 }
-
-DisPlacement::DisPlacement(const DisPlacement& other) {
-    *this = other;
-}
-
-DisPlacement& DisPlacement::operator=(const DisPlacement& other) {
-    if (this == &other)
-        return *this;
-    tile = other.tile;
-    scale = other.scale;
-    frame = other.frame ? std::make_unique<GeographicLib::LocalCartesian>(*other.frame) : nullptr;
-    return *this;
-}
-
-DisPlacement::~DisPlacement() = default;
 
 bool DisPlacement::place(const double ecef[3], double scene[3]) const {
     if (tile) {
@@ -56,11 +44,11 @@ bool DisPlacement::place(const double ecef[3], double scene[3]) const {
         scene[2] = -(tileNorth - lat) * cellsPerDegree;
         return true;
     }
-    double east = 0, north = 0, up = 0;
-    const GeographicLib::Geocentric& earth = GeographicLib::Geocentric::WGS84();
-    double lat = 0, lon = 0, h = 0;
-    earth.Reverse(ecef[0], ecef[1], ecef[2], lat, lon, h);
-    frame->Forward(lat, lon, h, east, north, up);
+    const double d[3] = {ecef[0] - origin[0], ecef[1] - origin[1], ecef[2] - origin[2]};
+    const double* m = rotation;
+    const double east = m[0] * d[0] + m[3] * d[1] + m[6] * d[2];
+    const double north = m[1] * d[0] + m[4] * d[1] + m[7] * d[2];
+    const double up = m[2] * d[0] + m[5] * d[1] + m[8] * d[2];
     scene[0] = east * scale;
     scene[1] = up * scale;
     scene[2] = -north * scale;

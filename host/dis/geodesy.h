@@ -2,12 +2,6 @@
 #ifndef GEODESY_H
 #define GEODESY_H
 
-#include <memory>
-
-namespace GeographicLib {
-class LocalCartesian;
-}
-
 // Heading clockwise from north, pitch up, roll right wing down, in degrees, in the local
 // level frame at the entity's position.
 struct DisAttitude {
@@ -25,9 +19,6 @@ class DisPlacement {
     static DisPlacement local(double lat, double lon, double alt, double scale);
     // earthstage's elevation tile: 0 to 90 degrees east, 0 to 50 north.
     static DisPlacement earthTile();
-    DisPlacement(const DisPlacement& other);
-    DisPlacement& operator=(const DisPlacement& other);
-    ~DisPlacement();
 
     // The scene position of an earth-centred point; false when it is off the tile.
     bool place(const double ecef[3], double scene[3]) const;
@@ -40,7 +31,10 @@ class DisPlacement {
     DisPlacement() = default;
     bool tile = false;
     double scale = 1;
-    std::unique_ptr<GeographicLib::LocalCartesian> frame;
+    // The origin in earth-centred coordinates, and the rotation from east-north-up there to
+    // earth-centred axes (row-major), both as GeographicLib gives them.
+    double origin[3] = {0, 0, 0};
+    double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 };
 
 // The rotation from body to earth-centred axes of the Euler angles psi, theta, phi
