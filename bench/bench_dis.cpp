@@ -160,19 +160,25 @@ void disFrame(benchmark::State& state, bool bySlots) {
     dis.frame();
     readDocument(file.scene.get(), scenarioOf(feed, dis));
     file.frame();
+    std::vector<double> feedTimes;
     paired::run(
         state,
         [&] {
             dis.window.makeCurrent();
-            return paired::seconds([&] {
-                feed.beforeUpdate();
+            double feedTime = 0;
+            const double all = paired::seconds([&] {
+                feedTime = paired::seconds([&] { feed.beforeUpdate(); });
                 dis.frame();
             });
+            feedTimes.push_back(feedTime);
+            return all;
         },
         [&] {
             file.window.makeCurrent();
             return paired::seconds([&] { file.frame(); });
         });
+    std::sort(feedTimes.begin(), feedTimes.end());
+    state.counters["feed_ms"] = feedTimes.empty() ? 0 : feedTimes[feedTimes.size() / 2] * 1e3;
     if (bySlots ? feed.slotFrames() == 0 : feed.documents() < 2)
         state.SkipWithError("the entities were not moved the way measured");
 }
@@ -273,6 +279,8 @@ static const int registered =
                   "pdus_per_second"}) +
     figures::addPaired("DIS: frame of 10,000 moving entities / frame of the file's",
                        "BM_DisFrame/manual_time", 1.1) +
+    figures::add({"DIS: the feed's own part of that frame, ms", "BM_DisFrame/manual_time", "", 0, 0,
+                  "feed_ms"}) +
     figures::addPaired("DIS by documents (cluster): frame of 10,000 / the file's",
                        "BM_DisFrameDocuments/manual_time", 0) +
     figures::addPaired("DIS: PDU arrival to frame shown / frame, 1,000 entities",

@@ -447,7 +447,7 @@ TEST(DisDocument, KeepsTheOtherObjectsAndEscapesTheMarking) {
     o.marking = "<A&B>";
     o.disType = "1.3.225.1.0.0.0";
     o.heading = 30;
-    const QByteArray doc = disScenarioDocument({"harbour \"wall\""}, {o});
+    const QByteArray doc = disScenarioDocument({"harbour \"wall\""}, {&o});
     EXPECT_TRUE(doc.contains("<object object_id=\"harbour &quot;wall&quot;\"/>"))
         << doc.constData();
     EXPECT_TRUE(doc.contains("<marking>&lt;A&amp;B&gt;</marking>")) << doc.constData();

@@ -166,6 +166,7 @@ void DisFeed::take(const QByteArray& bytes, const QString& sender) {
     case DisEntityTable::Removed:
         ++deactivatedCount;
         changed = true;
+        restructured = true;
         break;
     case DisEntityTable::Added:
     case DisEntityTable::Updated:
@@ -208,6 +209,7 @@ void DisFeed::beforeUpdate() {
     if (gone > 0) {
         timedOut += gone;
         changed = true;
+        restructured = true;
     }
     if (time - rateMark >= 1000) {
         rate = double(receivedTotal - rateMarkCount) * 1000.0 / double(time - rateMark);
@@ -223,29 +225,31 @@ void DisFeed::beforeUpdate() {
     if (!changed && !moving)
         return;
     changed = false;
-    QVector<DisSceneObject> objects;
+    QVector<Placed*> objects;
     objects.reserve(table.size());
     int unmapped = 0, offTile = 0;
     for (auto it = table.entities().begin(); it != table.entities().end(); ++it) {
         const DisEntity& entity = *it;
         // An entity that neither moves nor was heard from since the last frame is where it was.
-        auto cached = placedCache.find(it.key());
-        const bool known = cached != placedCache.end();
-        if (!known)
-            cached = placedCache.insert(it.key(), Placed());
-        if (!known || moves(entity.state) || fresh.contains(it.key())) {
-            cached->hidden =
-                disSceneObject(entity, double(time - entity.heard) / 1000.0, *placement,
-                               mapped ? &mapping : nullptr, &cached->object);
-        }
-        const DisSceneObject& object = cached->object;
-        switch (cached->hidden) {
+        const auto found = placedCache.find(it.key());
+        const bool known = found != placedCache.end();
+        Placed& cached = known ? found->second : placedCache[it.key()];
+        const bool heard = !known || fresh.contains(it.key());
+        if (heard || moves(entity.state))
+            cached.hidden = disSceneObject(entity, double(time - entity.heard) / 1000.0, *placement,
+                                           mapped ? &mapping : nullptr, &cached.object);
+        switch (cached.hidden) {
         case DisHidden::Shown:
-            if (catalog && !typed.contains(object.id)) {
-                catalog->setObjectType(object.id, object.type);
-                typed.insert(object.id);
+            if (heard) {
+                if (catalog && !typed.contains(cached.object.id)) {
+                    catalog->setObjectType(cached.object.id, cached.object.type);
+                    typed.insert(cached.object.id);
+                }
+                // Texts that slots do not set need a document.
+                if (!cached.shown || !sameTexts(*cached.shown, cached.object))
+                    restructured = true;
             }
-            objects << object;
+            objects << &cached;
             break;
         case DisHidden::Unmapped:
             ++unmapped;
@@ -260,12 +264,12 @@ void DisFeed::beforeUpdate() {
     offTileCount = offTile;
     fresh.clear();
     // Entities that left leave their places behind: dropped once they are many.
-    if (placedCache.size() > 2 * table.size() + 64)
+    if (placedCache.size() > 2 * size_t(table.size()) + 64)
         for (auto it = placedCache.begin(); it != placedCache.end();)
-            it = table.entities().contains(it.key()) ? std::next(it) : placedCache.erase(it);
+            it = table.entities().contains(it->first) ? std::next(it) : placedCache.erase(it);
     if (objects.isEmpty() && !shownAny)
         return;
-    if (slotsAllowed && sameObjects(objects))
+    if (slotsAllowed && !restructured && objects.size() == shown.size())
         moveBySlots(objects);
     else
         readDocument(objects);
@@ -273,22 +277,19 @@ void DisFeed::beforeUpdate() {
     lastShown = objects.size();
 }
 
-bool DisFeed::sameObjects(const QVector<DisSceneObject>& objects) const {
-    if (objects.size() != shown.size())
-        return false;
-    for (const DisSceneObject& object : objects) {
-        const auto it = shown.constFind(object.id);
-        if (it == shown.constEnd() || !it->object || !it->fields || it->type != object.type ||
-            it->marking != object.marking || it->force != object.force ||
-            it->disType != object.disType || it->scale[0] != object.scale[0] ||
-            it->scale[1] != object.scale[1] || it->scale[2] != object.scale[2])
-            return false;
-    }
-    return true;
+bool DisFeed::sameTexts(const Shown& shown, const DisSceneObject& object) {
+    return shown.object && shown.fields && shown.type == object.type &&
+           shown.marking == object.marking && shown.force == object.force &&
+           shown.disType == object.disType && shown.scale[0] == object.scale[0] &&
+           shown.scale[1] == object.scale[1] && shown.scale[2] == object.scale[2];
 }
 
-void DisFeed::readDocument(const QVector<DisSceneObject>& objects) {
-    QByteArray document = disScenarioDocument(kept, objects);
+void DisFeed::readDocument(const QVector<Placed*>& objects) {
+    QVector<const DisSceneObject*> list;
+    list.reserve(objects.size());
+    for (const Placed* placed : objects)
+        list << &placed->object;
+    QByteArray document = disScenarioDocument(kept, list);
     QBuffer buffer(&document);
     buffer.open(QIODevice::ReadOnly);
     const bool read = scene->readScene(&buffer);
@@ -300,9 +301,13 @@ void DisFeed::readDocument(const QVector<DisSceneObject>& objects) {
                  .arg(scene->errorString()));
     }
     shown.clear();
-    if (!read || !slotsAllowed)
+    for (auto& entry : placedCache)
+        entry.second.shown = nullptr;
+    restructured = !read || !slotsAllowed;
+    if (restructured)
         return;
-    for (const DisSceneObject& object : objects) {
+    for (const Placed* placed : objects) {
+        const DisSceneObject& object = placed->object;
         Shown& entry = shown[object.id];
         entry.type = object.type;
         std::copy(object.scale, object.scale + 3, entry.scale);
@@ -327,25 +332,31 @@ void DisFeed::readDocument(const QVector<DisSceneObject>& objects) {
         it->object = child;
         QMetaObject::invokeMethod(child, "getFieldValueList", Qt::DirectConnection,
                                   QGenericReturnArgument("QMap<QString,QString>*", &it->fields));
+        if (setTranslationIndex < 0)
+            setTranslationIndex =
+                child->metaObject()->indexOfMethod("setTranslation(float,float,float)");
+    }
+    // The shown map is not changed again until the next document: its entries stay put.
+    for (Placed* placed : objects) {
+        Shown& entry = shown[placed->object.id];
+        placed->shown = entry.object && entry.fields ? &entry : nullptr;
+        if (!placed->shown)
+            restructured = true;
     }
 }
 
-void DisFeed::moveBySlots(const QVector<DisSceneObject>& objects) {
-    QMetaMethod setTranslation;
-    for (const DisSceneObject& object : objects) {
-        Shown& entry = shown[object.id];
-        if (float(object.translation[0]) != float(entry.translation[0]) ||
-            float(object.translation[1]) != float(entry.translation[1]) ||
-            float(object.translation[2]) != float(entry.translation[2])) {
-            if (!setTranslation.isValid()) {
-                const QMetaObject* meta = entry.object->metaObject();
-                setTranslation =
-                    meta->method(meta->indexOfMethod("setTranslation(float,float,float)"));
-            }
-            setTranslation.invoke(entry.object, Qt::DirectConnection,
-                                  Q_ARG(float, float(object.translation[0])),
-                                  Q_ARG(float, float(object.translation[1])),
-                                  Q_ARG(float, float(object.translation[2])));
+void DisFeed::moveBySlots(const QVector<Placed*>& objects) {
+    for (Placed* placed : objects) {
+        const DisSceneObject& object = placed->object;
+        Shown& entry = *placed->shown;
+        float xyz[3] = {float(object.translation[0]), float(object.translation[1]),
+                        float(object.translation[2])};
+        if (xyz[0] != float(entry.translation[0]) || xyz[1] != float(entry.translation[1]) ||
+            xyz[2] != float(entry.translation[2])) {
+            // The slot by its index, as a meta-call by name would end up calling it.
+            void* arguments[4] = {nullptr, &xyz[0], &xyz[1], &xyz[2]};
+            QMetaObject::metacall(entry.object, QMetaObject::InvokeMetaMethod, setTranslationIndex,
+                                  arguments);
             std::copy(object.translation, object.translation + 3, entry.translation);
         }
         // The texts change when an angle does by more than the last of their nine digits can

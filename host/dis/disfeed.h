@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include "base/warninglimit.h"
 #include "config/options.h"
@@ -78,10 +79,11 @@ class DisFeed : public QObject {
     struct Shown;
     void refuse(const QString& sender, const DisDatagram& datagram);
     void noteUnmapped(const DisEntityState& state);
-    // Whether the objects are those of the last document, with the same types and texts.
-    bool sameObjects(const QVector<DisSceneObject>& objects) const;
-    void readDocument(const QVector<DisSceneObject>& objects);
-    void moveBySlots(const QVector<DisSceneObject>& objects);
+    struct Placed;
+    // Whether the last document gave the object these types and texts.
+    static bool sameTexts(const Shown& shown, const DisSceneObject& object);
+    void readDocument(const QVector<Placed*>& objects);
+    void moveBySlots(const QVector<Placed*>& objects);
 
     const DisOptions& options;
     SceneInterface* scene;
@@ -100,12 +102,16 @@ class DisFeed : public QObject {
     struct Placed {
         DisHidden hidden = DisHidden::Shown;
         DisSceneObject object;
+        Shown* shown = nullptr; // what the last document made of it, if anything
     };
-    QHash<quint64, Placed> placedCache;
+    std::unordered_map<quint64, Placed> placedCache; // nodes: places stay put as it grows
     QSet<quint64> fresh;
     // What the last document said of each entity, and its object, by identifier.
     QHash<QString, Shown> shown;
     int slotFrameCount = 0;
+    // Entities came or went, or changed what only a document sets, since the last document.
+    bool restructured = true;
+    int setTranslationIndex = -1;
     QSet<quint64> unmappedTypes;
     QSet<QString> typed; // entities whose type the catalog knows
     int receivedTotal = 0;

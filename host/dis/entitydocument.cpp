@@ -58,7 +58,8 @@ DisHidden disSceneObject(const DisEntity& entity, double seconds, const DisPlace
     return DisHidden::Shown;
 }
 
-QByteArray disScenarioDocument(const QStringList& kept, const QVector<DisSceneObject>& objects) {
+QByteArray disScenarioDocument(const QStringList& kept,
+                               const QVector<const DisSceneObject*>& objects) {
     QByteArray out;
     out.reserve(64 + kept.size() * 40 + objects.size() * 400);
     out += "<?xml version=\"1.0\"?>\n<scenario>\n";
@@ -67,7 +68,8 @@ QByteArray disScenarioDocument(const QStringList& kept, const QVector<DisSceneOb
         out += escaped(id);
         out += "\"/>\n";
     }
-    for (const DisSceneObject& object : objects) {
+    for (const DisSceneObject* pointer : objects) {
+        const DisSceneObject& object = *pointer;
         out += "<object object_id=\"";
         out += object.id.toLatin1();
         out += "\" object_type=\"";

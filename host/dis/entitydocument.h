@@ -37,6 +37,7 @@ DisHidden disSceneObject(const DisEntity& entity, double seconds, const DisPlace
 
 // A scenario document that keeps the objects named in kept as they are (an element without
 // children) and sets the given objects, in order; every other object of the scene goes.
-QByteArray disScenarioDocument(const QStringList& kept, const QVector<DisSceneObject>& objects);
+QByteArray disScenarioDocument(const QStringList& kept,
+                               const QVector<const DisSceneObject*>& objects);
 
 #endif
