@@ -137,13 +137,13 @@ WindowSession::WindowSession(const HostOptions& options, FrameLoop* loop,
                 return;
             // Between frames: the frames run on this thread's timer.
             const HostOptions& options = this->options;
-            writeScenario(options.saveScenario.isEmpty()
-                              ? QDir(options.shotsDir)
-                                    .absoluteFilePath(
-                                        QStringLiteral("stagehost-scenario-%1.xml")
-                                            .arg(QDateTime::currentDateTime().toString(
-                                                "yyyyMMdd-hhmmss-zzz")))
-                              : options.saveScenario);
+            writeScenario(
+                options.saveScenario.isEmpty()
+                    ? QDir(options.shotsDir)
+                          .absoluteFilePath(QStringLiteral("stagehost-scenario-%1.xml")
+                                                .arg(QDateTime::currentDateTime().toString(
+                                                    "yyyyMMdd-hhmmss-zzz")))
+                    : options.saveScenario);
         });
         connect(windowInput, &WindowInput::overlayToggled, this, [input] {
             if (OverlayStatus* status = input->overlayStatus())

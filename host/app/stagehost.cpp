@@ -358,9 +358,8 @@ int StageHost::runSession() {
     if (options.dis.enabled()) {
         // In a cluster run the other processes hear only the scene's interface calls: the
         // entities then always go by document.
-        disFeed = std::make_unique<DisFeed>(options.dis, scene,
-                                            scene->getName() == QLatin1String("earthstage"),
-                                            &catalog, !sync);
+        disFeed = std::make_unique<DisFeed>(
+            options.dis, scene, scene->getName() == QLatin1String("earthstage"), &catalog, !sync);
         QString error;
         if (!disFeed->start(&error))
             return reportFailure(error);

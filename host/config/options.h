@@ -20,10 +20,10 @@ const int defaultDisExercise = 1;
 const double defaultDisTimeout = 12.0; // the standard's 5 s heartbeat times 2.4
 
 struct DisOptions {
-    QString host;     // UDP address to take PDUs on (a multicast group is joined), or empty
+    QString host; // UDP address to take PDUs on (a multicast group is joined), or empty
     int port = 0;
     int exercise = defaultDisExercise;
-    QString types;    // absolute path of the type mapping file, or empty: every entity, untyped
+    QString types; // absolute path of the type mapping file, or empty: every entity, untyped
     bool originGiven = false;
     double origin[3] = {0, 0, 0}; // latitude, longitude (degrees), altitude (metres)
     double scale = 1.0;           // scene units per metre
