@@ -59,8 +59,8 @@ QByteArray pdu(int n, double speed, int side) {
 
 DisOptions disOptions() {
     DisOptions options;
-    options.originGiven = true;
-    std::copy(origin, origin + 3, options.origin);
+    options.disOriginGiven = true;
+    std::copy(origin, origin + 3, options.disOrigin);
     return options;
 }
 
@@ -195,8 +195,8 @@ void BM_DisFrameDocuments(benchmark::State& state) {
 // with 1,000 entities standing, against one frame of the same scene.
 void BM_DisLatency(benchmark::State& state) {
     DisOptions options = disOptions();
-    options.host = QStringLiteral("127.0.0.1");
-    options.port = 0;
+    options.disHost = QStringLiteral("127.0.0.1");
+    options.disPort = 0;
     DisScene stage;
     DisFeed feed(options, stage.scene.get(), false);
     QString error;

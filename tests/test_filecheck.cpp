@@ -160,6 +160,8 @@ const ScenarioCase scenarioCases[] = {
     {"ElementInAField", shipAndBoat, "<scenario><object object_id=\"k\" object_type=\"ship\"><colour><red/></colour></object></scenario>", true, {"s.xml:1:65: Expected character data."}, ""},
     {"WrongRoot", shipAndBoat, "<scene/>", true, {"s.xml:1:8: the root element is \"scene\", not \"scenario\""}, ""},
     {"LaterTerrainWins", shipAndBoat, "<scenario>\n<terrain>a.dem</terrain>\n<terrain>b.dem</terrain>\n</scenario>", true, {}, "b.dem"},
+    {"TerrainCutByAChildElement", shipAndBoat, "<scenario><terrain>a.dem<b/></terrain></scenario>", true, {"s.xml:1:28: Expected character data."}, "a.dem"},
+    {"TerrainCutByAMismatchedTag", shipAndBoat, "<scenario><terrain>a.dem</t></scenario>", true, {"s.xml:1:28: Opening and ending tag mismatch."}, ""},
 };
 // clang-format on
 

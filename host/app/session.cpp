@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QThread>
-#include <cstdio>
 
 #include "input/input.h"
 #include "live/livefeed.h"
@@ -26,8 +25,8 @@ const int frameMilliseconds = 16;
 const qint64 frameNanoseconds = 1000000000 / 60;
 } // namespace
 
-int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
-                const Script* script, LiveFeed* feed) {
+int runHeadless(const RunOptions& options, FrameLoop* loop, SceneInput* input,
+                const Script* script, LiveFeed* feed, double duration) {
     const bool wantOutput = !options.output.isEmpty();
     QString error;
     // The feed's sockets and watcher are served between frames.
@@ -38,7 +37,7 @@ int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
     // With clients to take, the run starts once the first has connected and ends once the
     // last has gone, with a last frame, kept.
     const bool untilClientsGo =
-        feed && feed->listening() && !options.framesGiven && options.duration == 0;
+        feed && feed->listening() && !options.framesGiven && duration == 0;
     QTimer tick;
     if (untilClientsGo) {
         tick.start(frameMilliseconds);
@@ -48,7 +47,7 @@ int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
     if (script) {
         ScriptPlayer player(*script, input, options.shotsDir);
         player.setScreenNames(loop->screenNames());
-        player.setPictureHook(loop->pictureHook());
+        player.setPictureHook([loop](const QString& path) { loop->pictureWritten(path); });
         double deltaTime = 0;
         bool keepImage = false;
         ScriptPlayer::Result result;
@@ -62,14 +61,14 @@ int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
         }
         if (result == ScriptPlayer::Error)
             return reportFailure(error);
-    } else if (options.duration > 0) {
+    } else if (duration > 0) {
         // By the clock: frames at most every 1/60 s, each moving by the real time since the
         // last; the first frame that starts after the duration is the last, and is kept.
         QElapsedTimer run, sinceLast;
         run.start();
         for (int frame = 0;; ++frame) {
             const qint64 started = run.nsecsElapsed();
-            const bool last = started >= qint64(options.duration * 1e9);
+            const bool last = started >= qint64(duration * 1e9);
             const double deltaTime = frame == 0 ? 0.0 : sinceLast.nsecsElapsed() / 1e9;
             sinceLast.start();
             serve();
@@ -122,7 +121,7 @@ int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
     return 0;
 }
 
-WindowSession::WindowSession(const HostOptions& options, FrameLoop* loop,
+WindowSession::WindowSession(const RunOptions& options, FrameLoop* loop,
                              const QVector<RenderView*>& views, SceneInput* input,
                              const Script* script, const QVector<int>& screens)
     : options(options), loop(loop), views(views), screens(screens), input(input) {
@@ -132,18 +131,10 @@ WindowSession::WindowSession(const HostOptions& options, FrameLoop* loop,
         connect(windowInput, &WindowInput::screenshotRequested, this,
                 [this] { wantScreenshot = true; });
         connect(windowInput, &WindowInput::closeRequested, this, &WindowSession::finish);
+        // Between frames: the frames run on this thread's timer.
         connect(windowInput, &WindowInput::scenarioSaveRequested, this, [this] {
-            if (!writeScenario)
-                return;
-            // Between frames: the frames run on this thread's timer.
-            const HostOptions& options = this->options;
-            writeScenario(
-                options.saveScenario.isEmpty()
-                    ? QDir(options.shotsDir)
-                          .absoluteFilePath(QStringLiteral("stagehost-scenario-%1.xml")
-                                                .arg(QDateTime::currentDateTime().toString(
-                                                    "yyyyMMdd-hhmmss-zzz")))
-                    : options.saveScenario);
+            if (writeScenario)
+                writeScenario();
         });
         connect(windowInput, &WindowInput::overlayToggled, this, [input] {
             if (OverlayStatus* status = input->overlayStatus())
@@ -157,7 +148,7 @@ WindowSession::WindowSession(const HostOptions& options, FrameLoop* loop,
     if (script) {
         player = std::make_unique<ScriptPlayer>(*script, input, options.shotsDir);
         player->setScreenNames(loop->screenNames());
-        player->setPictureHook(loop->pictureHook());
+        player->setPictureHook([loop](const QString& path) { loop->pictureWritten(path); });
         for (WindowInput* windowInput : qAsConst(windowInputs))
             windowInput->setEnabled(false);
     }
@@ -205,8 +196,7 @@ void WindowSession::frame() {
             return;
         }
         if (result == ScriptPlayer::End) {
-            std::printf("stagehost: script done; the window is yours\n");
-            std::fflush(stdout);
+            reportLines({QStringLiteral("script done; the window is yours")});
             player.reset();
             for (WindowInput* windowInput : qAsConst(windowInputs))
                 windowInput->setEnabled(true);

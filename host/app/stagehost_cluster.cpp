@@ -2,12 +2,13 @@
 #include "app/stagehost.h"
 
 #include <QFileInfo>
-#include <cstdio>
 
+#include "base/report.h"
+#include "calls/recordingscene.h"
 #include "cluster/clusterlink.h"
+#include "cluster/clusteroptions.h"
 #include "cluster/clustersync.h"
 #include "config/filehashes.h"
-#include "calls/recordingscene.h"
 #include "rendering/frameloop.h"
 #include "rendering/wallimages.h"
 #include "sceneinterface.h"
@@ -29,9 +30,9 @@ bool StageHost::startCluster(QString* error) {
         QStringList ranks;
         for (int rank = 0; rank < link->size(); ++rank)
             ranks << QStringLiteral("%1 on %2").arg(rank).arg(link->hostName(rank));
-        std::printf("stagehost: cluster of %d processes (rank %s)\n", link->size(),
-                    qPrintable(ranks.join(", rank ")));
-        std::fflush(stdout);
+        reportLines({QStringLiteral("cluster of %1 processes (rank %2)")
+                         .arg(link->size())
+                         .arg(ranks.join(", rank "))});
     }
     return true;
 }
@@ -79,6 +80,8 @@ void StageHost::checkClusterFiles() {
     QVector<QPair<QString, QString>> files{
         {QStringLiteral("stage plug-in"), plugin.loader().fileName()},
         {QStringLiteral("scene definition"), definitionPath(scene->getName())}};
+    if (!options.screens.isEmpty())
+        files << qMakePair(QStringLiteral("screen layout"), options.screens);
     if (!options.scenario.isEmpty()) {
         files << qMakePair(QStringLiteral("scenario"), scenarioPath);
         const ScenarioCheck scenario =
@@ -86,39 +89,48 @@ void StageHost::checkClusterFiles() {
         if (!scenario.terrain.isEmpty())
             files << qMakePair(QStringLiteral("terrain"), scenario.terrain);
     }
-    const QVector<FileHash> mine = hashFiles(files);
+    // The options first: a rank started otherwise is named for its option, not its files.
+    const QVector<FileHash> mine = hashOptions(clusterOptions(options)) + hashFiles(files);
     QVector<QByteArray> all;
     QString error;
     if (!link->gather(encodeHashes(mine), &all, QStringLiteral("the digests of its files"),
                       &error)) {
-        std::fprintf(stderr, "stagehost: %s\n", qPrintable(error));
+        reportProblem(error);
         link->abortJob(1);
     }
     if (link->rank() != 0)
         return;
-    for (int rank = 1; rank < all.size(); ++rank) {
+    QVector<QVector<FileHash>> lists{mine};
+    QStringList hosts{link->hostName(0)};
+    ClusterDifference difference;
+    for (int rank = 1; rank < all.size() && difference.text.isEmpty(); ++rank) {
         QVector<FileHash> theirs;
-        QString difference =
-            decodeHashes(all[rank], &theirs)
-                ? firstDifference(mine, theirs, rank, link->hostName(rank))
-                : QStringLiteral("rank %1 sent digests that cannot be read").arg(rank);
-        if (!difference.isEmpty()) {
-            std::fprintf(stderr,
-                         "stagehost: %s; every process must use the same files: ending the "
-                         "job before the first frame\n",
-                         qPrintable(difference));
-            std::fflush(stderr);
-            link->abortJob(1);
-        }
+        if (!decodeHashes(all[rank], &theirs))
+            difference.text = QStringLiteral("rank %1 sent digests that cannot be read").arg(rank);
+        lists << theirs;
+        hosts << link->hostName(rank);
+    }
+    if (difference.text.isEmpty())
+        difference = clusterDifference(lists, hosts);
+    if (!difference.text.isEmpty()) {
+        reportProblem(difference.text +
+                      (difference.option
+                           ? QStringLiteral("; every process must be started with the same "
+                                            "options that shape the picture or the run")
+                           : QStringLiteral("; every process must use the same files")) +
+                      QStringLiteral(": ending the job before the first frame"));
+        link->abortJob(1);
     }
 }
 
 int StageHost::runFollower() {
     const bool wantOutput = !options.output.isEmpty();
+    loop->addListener(sync.get());
     const int status = sync->follow([this](const QString& path) {
         return writeWallImages(loop->images(), path, WriteFailure::Stops, loop->screenNames())
             .isEmpty();
     });
+    loop->removeListener(sync.get());
     // The last frame was kept when rank 0 writes the run's pictures.
     if (status == 0 && wantOutput && !options.window &&
         !writeWallImages(loop->images(), options.output, WriteFailure::Stops, loop->screenNames())

@@ -213,7 +213,9 @@ ScenarioCheck checkScenario(const QString& path, const QString& shown,
             const QString name = xml.name().toString();
             const qint64 line = xml.lineNumber(), column = xml.columnNumber();
             const QString text = xml.readElementText();
-            if (name == QLatin1String("terrain") && !xml.hasError()) {
+            // As the scene does, a name cut short by a child element is kept.
+            if (name == QLatin1String("terrain") &&
+                (!xml.hasError() || xml.error() == QXmlStreamReader::UnexpectedElementError)) {
                 check.terrain = text;
                 check.terrainLine = line;
                 check.terrainColumn = column;

@@ -7,9 +7,9 @@
 #include <QHostAddress>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
+#include "base/report.h"
 #include "config/pluginhost.h"
 #include "geometry/projection.h"
 
@@ -29,7 +29,7 @@ QString notWritten(const QString& option, const QString& what, const QString& va
 
 // "--<option> <value> is out of range: it needs <range>".
 QString outOfRange(const QString& option, const QString& value, const QString& range) {
-    return QStringLiteral("--%1 %2 is out of range: it needs %3").arg(option, value, range);
+    return ::outOfRange(QStringLiteral("--%1 %2").arg(option, value), range);
 }
 
 bool parseNumber(const QString& text, double* out) {
@@ -85,7 +85,7 @@ bool parseAddress(const QString& option, const QString& value, const QString& ad
         *error = notWritten(option, form + " with a whole port number", value);
         return false;
     }
-    if (!(number >= 0 && number <= 65535)) {
+    if (!within(number, 0, 65535)) {
         *error = outOfRange(option, value, "a port from 0 to 65535");
         return false;
     }
@@ -363,11 +363,11 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         return ParseResult::Error;
     }
     if (parser.isSet(helpOpt) || parser.isSet("help-all")) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+        reportOutput(parser.helpText());
         return ParseResult::ExitOk;
     }
     if (parser.isSet(versionOpt)) {
-        std::printf("%s\n", qPrintable(hostVersion()));
+        reportOutput(hostVersion() + '\n');
         return ParseResult::ExitOk;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -401,7 +401,7 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     QString text = parser.value(framesOpt);
     if (!parseWhole(text, &number))
         return fail(notWritten("frames", "a whole number", text));
-    if (!(number >= 1 && number <= maxFrames))
+    if (!within(number, 1, maxFrames))
         return fail(outOfRange("frames", text,
                                QStringLiteral("a number of frames from 1 to %1").arg(maxFrames)));
     options->frames = int(number);
@@ -412,7 +412,7 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     double width = 0, height = 0;
     if (sides.size() != 2 || !parseWhole(sides[0], &width) || !parseWhole(sides[1], &height))
         return fail(notWritten("size", "WIDTHxHEIGHT in pixels", text));
-    if (!(width >= 1 && width <= maxPixels && height >= 1 && height <= maxPixels))
+    if (!within(width, 1, maxPixels) || !within(height, 1, maxPixels))
         return fail(
             outOfRange("size", text,
                        QStringLiteral("a width and a height from 1 to %1 pixels").arg(maxPixels)));
@@ -468,14 +468,14 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     text = parser.value(contextsOpt);
     if (!parseWhole(text, &number))
         return fail(notWritten("contexts", "a whole number", text));
-    if (!(number >= 1 && number <= maxContexts))
+    if (!within(number, 1, maxContexts))
         return fail(outOfRange("contexts", text,
                                QStringLiteral("a number of walls from 1 to %1").arg(maxContexts)));
     options->contexts = int(number);
     text = parser.value(angleOpt);
     if (!parseNumber(text, &options->wallAngle))
         return fail(notWritten("wall-angle", "a number of degrees", text));
-    if (!(options->wallAngle >= -180 && options->wallAngle <= 180))
+    if (!within(options->wallAngle, -180, 180))
         return fail(outOfRange("wall-angle", text, "degrees from -180 to 180"));
     text = parser.value(speedOpt);
     if (!parseNumber(text, &options->speed))
@@ -562,7 +562,7 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         text = parser.value(maxDocumentOpt);
         if (!parseWhole(text, &number))
             return fail(notWritten("max-document", "a whole number of bytes", text));
-        if (!(number >= 1 && number <= double(std::numeric_limits<int>::max())))
+        if (!within(number, 1, double(std::numeric_limits<int>::max())))
             return fail(outOfRange(
                 "max-document", text,
                 QStringLiteral("bytes from 1 to %1").arg(std::numeric_limits<int>::max())));
@@ -572,7 +572,7 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         text = parser.value(maxAttributesOpt);
         if (!parseWhole(text, &number))
             return fail(notWritten("max-attributes", "a whole number of attributes", text));
-        if (!(number >= 0 && number <= double(std::numeric_limits<int>::max())))
+        if (!within(number, 0, double(std::numeric_limits<int>::max())))
             return fail(outOfRange(
                 "max-attributes", text,
                 QStringLiteral("attributes from 0 to %1").arg(std::numeric_limits<int>::max())));
@@ -626,10 +626,10 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     }
     if (parser.isSet(saveScenarioOpt))
         options->saveScenario = absolute(parser.value(saveScenarioOpt));
-    DisOptions& dis = options->dis;
+    DisOptions& dis = *options;
     if (parser.isSet(disOpt)) {
         text = parser.value(disOpt);
-        if (!parseAddress("dis", text, text, "ADDRESS:PORT", &dis.host, &dis.port, error))
+        if (!parseAddress("dis", text, text, "ADDRESS:PORT", &dis.disHost, &dis.disPort, error))
             return ParseResult::Error;
         if (options->follow || !options->listenHost.isEmpty() || !options->listenLocal.isEmpty())
             return fail(QStringLiteral("--dis cannot be combined with --follow, --listen or "
@@ -642,38 +642,38 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
             return fail(notWritten("dis-exercise", "a whole number", text));
         if (!(number >= 1 && number <= 255))
             return fail(outOfRange("dis-exercise", text, "an exercise from 1 to 255"));
-        dis.exercise = int(number);
+        dis.disExercise = int(number);
     }
     if (parser.isSet(disTypesOpt))
-        dis.types = absolute(parser.value(disTypesOpt));
+        dis.disTypes = absolute(parser.value(disTypesOpt));
     if (parser.isSet(disOriginOpt)) {
         text = parser.value(disOriginOpt);
         const QStringList parts = text.split(',');
-        if (parts.size() != 3 || !parseNumber(parts[0], &dis.origin[0]) ||
-            !parseNumber(parts[1], &dis.origin[1]) || !parseNumber(parts[2], &dis.origin[2]))
+        if (parts.size() != 3 || !parseNumber(parts[0], &dis.disOrigin[0]) ||
+            !parseNumber(parts[1], &dis.disOrigin[1]) || !parseNumber(parts[2], &dis.disOrigin[2]))
             return fail(notWritten("dis-origin", "LAT,LON,ALT in degrees and metres", text));
-        if (!(std::fabs(dis.origin[0]) <= 90 && std::fabs(dis.origin[1]) <= 180 &&
-              std::fabs(dis.origin[2]) <= 1e7))
+        if (!(std::fabs(dis.disOrigin[0]) <= 90 && std::fabs(dis.disOrigin[1]) <= 180 &&
+              std::fabs(dis.disOrigin[2]) <= 1e7))
             return fail(outOfRange("dis-origin", text,
                                    "a latitude from -90 to 90, a longitude from -180 to 180 "
                                    "and an altitude within 1e7 m"));
-        dis.originGiven = true;
+        dis.disOriginGiven = true;
     }
     if (parser.isSet(disScaleOpt)) {
         text = parser.value(disScaleOpt);
-        if (!parseNumber(text, &dis.scale))
+        if (!parseNumber(text, &dis.disScale))
             return fail(notWritten("dis-scale", "a number", text));
-        if (!(dis.scale > 0 && dis.scale <= 1e6))
+        if (!(dis.disScale > 0 && dis.disScale <= 1e6))
             return fail(outOfRange("dis-scale", text, "a factor more than 0, up to 1e6"));
     }
     if (parser.isSet(disTimeoutOpt)) {
         text = parser.value(disTimeoutOpt);
-        if (!parseNumber(text, &dis.timeout))
+        if (!parseNumber(text, &dis.disTimeout))
             return fail(notWritten("dis-timeout", "a number of seconds", text));
-        if (!(dis.timeout > 0 && dis.timeout <= 86400))
+        if (!(dis.disTimeout > 0 && dis.disTimeout <= 86400))
             return fail(outOfRange("dis-timeout", text, "seconds more than 0, up to 86400"));
     }
-    if (warnings && !dis.enabled()) {
+    if (warnings && !dis.disEnabled()) {
         for (const QCommandLineOption* option :
              {&disExerciseOpt, &disTypesOpt, &disOriginOpt, &disScaleOpt, &disTimeoutOpt})
             if (parser.isSet(*option))

@@ -10,8 +10,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/report.h"
 #include "dis/entitydocument.h"
 #include "input/menucatalog.h"
+#include "input/overlaystatus.h"
 #include "sceneinterface.h"
 
 namespace {
@@ -65,14 +67,14 @@ DisFeed::DisFeed(const DisOptions& options, SceneInterface* scene, bool earthsta
 DisFeed::~DisFeed() = default;
 
 bool DisFeed::start(QString* error) {
-    if (!options.types.isEmpty()) {
-        if (!mapping.load(options.types, error))
+    if (!options.disTypes.isEmpty()) {
+        if (!mapping.load(options.disTypes, error))
             return false;
         mapped = true;
     }
-    if (options.originGiven)
+    if (options.disOriginGiven)
         placement = std::make_unique<DisPlacement>(DisPlacement::local(
-            options.origin[0], options.origin[1], options.origin[2], options.scale));
+            options.disOrigin[0], options.disOrigin[1], options.disOrigin[2], options.disScale));
     else if (earthstage)
         placement = std::make_unique<DisPlacement>(DisPlacement::earthTile());
     else {
@@ -90,31 +92,31 @@ bool DisFeed::start(QString* error) {
         kept << id;
     }
     kept.sort();
-    if (options.host.isEmpty())
+    if (options.disHost.isEmpty())
         return true; // datagrams come through take() only
     socket = std::make_unique<QUdpSocket>();
-    const QHostAddress address(options.host);
+    const QHostAddress address(options.disHost);
     const bool group = address.isMulticast();
     const bool shared = group || address == QHostAddress::AnyIPv4 || address == QHostAddress::Any;
     // Several viewers on one machine may share a broadcast or multicast port.
     const bool bound =
-        group ? socket->bind(QHostAddress::AnyIPv4, quint16(options.port),
+        group ? socket->bind(QHostAddress::AnyIPv4, quint16(options.disPort),
                              QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)
-              : socket->bind(address, quint16(options.port),
+              : socket->bind(address, quint16(options.disPort),
                              shared
                                  ? QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint
                                  : QAbstractSocket::DontShareAddress);
     if (!bound) {
         *error = QStringLiteral("cannot take DIS on udp %1:%2: %3")
-                     .arg(options.host)
-                     .arg(options.port)
+                     .arg(options.disHost)
+                     .arg(options.disPort)
                      .arg(socket->errorString());
         socket.reset();
         return false;
     }
     if (group && !socket->joinMulticastGroup(address)) {
         *error = QStringLiteral("cannot join the multicast group %1: %2")
-                     .arg(options.host, socket->errorString());
+                     .arg(options.disHost, socket->errorString());
         socket.reset();
         return false;
     }
@@ -127,12 +129,12 @@ int DisFeed::port() const {
 }
 
 QString DisFeed::where() const {
-    const QHostAddress address(options.host);
+    const QHostAddress address(options.disHost);
     return QStringLiteral("udp %1:%2%3, exercise %4")
-        .arg(options.host)
+        .arg(options.disHost)
         .arg(port())
         .arg(address.isMulticast() ? QStringLiteral(" (multicast group joined)") : QString())
-        .arg(options.exercise);
+        .arg(options.disExercise);
 }
 
 void DisFeed::readPending() {
@@ -157,7 +159,7 @@ void DisFeed::take(const QByteArray& bytes, const QString& sender) {
         ++otherTypeCount;
         return;
     }
-    if (datagram.state.exercise != options.exercise) {
+    if (datagram.state.exercise != options.disExercise) {
         ++otherExerciseCount;
         return;
     }
@@ -185,8 +187,8 @@ void DisFeed::refuse(const QString& sender, const DisDatagram& datagram) {
     int held = 0;
     if (!limit.allow(now(), &held))
         return;
-    QString line = QStringLiteral("stagehost: refused DIS datagram from %1: %2: %3")
-                       .arg(sender, disRefusalName(datagram.reason), datagram.detail);
+    QString line = prefixed(QStringLiteral("refused DIS datagram from %1: %2: %3")
+                           .arg(sender, disRefusalName(datagram.reason), datagram.detail));
     if (held > 0)
         line += QStringLiteral(" (and %1 more refused since the last such line)").arg(held);
     warn(line);
@@ -197,15 +199,15 @@ void DisFeed::noteUnmapped(const DisEntityState& state) {
     if (unmappedTypes.contains(key) || unmappedTypes.size() >= maxNamedTypes)
         return;
     unmappedTypes.insert(key);
-    warn(QStringLiteral("stagehost: warning: DIS entity type %1 (first %2) matches no rule of "
-                        "%3 and there is no default: entities of that type are not shown")
-             .arg(state.type.dotted(), disObjectId(state), options.types));
+    warn(prefixed(QStringLiteral("warning: DIS entity type %1 (first %2) matches no rule of %3 "
+                                 "and there is no default: entities of that type are not shown")
+                      .arg(state.type.dotted(), disObjectId(state), options.disTypes)));
 }
 
 void DisFeed::beforeUpdate() {
     readPending();
     const qint64 time = now();
-    const int gone = table.expire(time, qint64(options.timeout * 1000));
+    const int gone = table.expire(time, qint64(options.disTimeout * 1000));
     if (gone > 0) {
         timedOut += gone;
         changed = true;
@@ -297,8 +299,8 @@ void DisFeed::readDocument(const QVector<Placed*>& objects) {
         ++documentsRead;
     else {
         ++documentsFailed;
-        warn(QStringLiteral("stagehost: the scene did not read the DIS entities: %1")
-                 .arg(scene->errorString()));
+        warn(prefixed(QStringLiteral("the scene did not read the DIS entities: %1")
+                          .arg(scene->errorString())));
     }
     shown.clear();
     for (auto& entry : placedCache)
@@ -373,6 +375,16 @@ void DisFeed::moveBySlots(const QVector<Placed*>& objects) {
         }
     }
     ++slotFrameCount;
+}
+
+void DisFeed::afterUpdate() {
+    if (status)
+        status->setFeedLine(overlayLine());
+}
+
+void DisFeed::sessionEnds() {
+    readPending();
+    reportLines(summary());
 }
 
 QString DisFeed::overlayLine() const {

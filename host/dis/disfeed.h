@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "base/warninglimit.h"
+#include "rendering/framelistener.h"
 #include "config/options.h"
 #include "dis/entitydocument.h"
 #include "dis/entitytable.h"
@@ -20,6 +21,7 @@
 #include "dis/typemapping.h"
 
 class MenuCatalog;
+class OverlayStatus;
 class QUdpSocket;
 class SceneInterface;
 
@@ -32,7 +34,7 @@ class SceneInterface;
 // is several times faster. With slotsAllowed false (a cluster run, whose other processes
 // hear only the scene's interface calls) every change goes by document. Nothing is done
 // while nothing changed and nothing moves.
-class DisFeed : public QObject {
+class DisFeed : public QObject, public FrameListener {
     Q_OBJECT
 
   public:
@@ -51,8 +53,14 @@ class DisFeed : public QObject {
 
     // Reads the datagrams waiting on the socket.
     void readPending();
-    // Called on the update thread right before an update.
-    void beforeUpdate();
+    // Right before the scene's update: the entities as they are now.
+    void beforeUpdate() override;
+    // Right after it: the overlay's line.
+    void afterUpdate() override;
+    // The counts of the run, printed.
+    void sessionEnds() override;
+    // Where the overlay's line goes.
+    void setOverlayStatus(OverlayStatus* status) { this->status = status; }
     // The datagram as if it had come from sender, at the feed's clock.
     void take(const QByteArray& datagram, const QString& sender);
 
@@ -70,7 +78,8 @@ class DisFeed : public QObject {
     // The counts of the run, one line each.
     QStringList summary() const;
 
-    // Where the warnings go (one line each, without a line end); standard error by default.
+    // Where the warnings go (one line each, prefixed, without a line end); standard error by
+    // default.
     void setWarningSink(std::function<void(const QString&)> sink) { warn = std::move(sink); }
     // The clock in milliseconds (a steady one by default).
     void setClock(std::function<qint64()> clock) { now = std::move(clock); }
@@ -89,6 +98,7 @@ class DisFeed : public QObject {
     SceneInterface* scene;
     bool earthstage;
     MenuCatalog* catalog;
+    OverlayStatus* status = nullptr;
     std::unique_ptr<QUdpSocket> socket;
     DisTypeMapping mapping;
     bool mapped = false;

@@ -1,11 +1,14 @@
 // Saving the scene: the objects' slots read and their texts escaped into XML.
 #include "input/scenariosave.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QMap>
 #include <QMetaObject>
 #include <QSaveFile>
 #include <QVector>
 
+#include "base/report.h"
 #include "input/menucatalog.h"
 #include "sceneinterface.h"
 
@@ -78,4 +81,24 @@ bool saveScenario(SceneInterface* scene, const MenuCatalog& catalog, const QStri
         return false;
     }
     return true;
+}
+
+bool ScenarioSaver::save() {
+    const QString file =
+        path.isEmpty() ? QDir(shotsDir).absoluteFilePath(
+                             QStringLiteral("stagehost-scenario-%1.xml")
+                                 .arg(QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss-zzz")))
+                       : path;
+    QString error;
+    if (!saveScenario(scene, catalog, file, &error)) {
+        reportFailure(error);
+        return false;
+    }
+    reportLines({QStringLiteral("scenario written to %1").arg(file)});
+    return true;
+}
+
+void ScenarioSaver::sessionEnds() {
+    if (!path.isEmpty())
+        endFailed = !save();
 }

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "rendering/framelistener.h"
+
 class MenuCatalog;
 class SceneInterface;
 
@@ -18,5 +20,28 @@ QByteArray scenarioDocument(SceneInterface* scene, const MenuCatalog& catalog);
 // Writes that document to path; false with *error when the file cannot be written.
 bool saveScenario(SceneInterface* scene, const MenuCatalog& catalog, const QString& path,
                   QString* error);
+
+// The scene written out: at the session's end to --save-scenario's file, if given, and
+// whenever the window asks (W), to that file or to stagehost-scenario-<time>.xml in the
+// shots folder. Each file written is told; one that cannot be written is a failure.
+class ScenarioSaver : public FrameListener {
+  public:
+    ScenarioSaver(SceneInterface* scene, const MenuCatalog& catalog, const QString& path,
+                  const QString& shotsDir)
+        : scene(scene), catalog(catalog), path(path), shotsDir(shotsDir) {}
+
+    // Writes the scene now; false when the file could not be written.
+    bool save();
+    // Whether the write at the session's end failed.
+    bool failed() const { return endFailed; }
+    void sessionEnds() override;
+
+  private:
+    SceneInterface* scene;
+    const MenuCatalog& catalog;
+    QString path;
+    QString shotsDir;
+    bool endFailed = false;
+};
 
 #endif
