@@ -2,6 +2,7 @@
 // (npm) are sent by a Node script over UDP on loopback to a running host.
 #include <GeographicLib/LocalCartesian.hpp>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -638,5 +639,31 @@ TEST(HostDis, UnderClusterEveryRankShowsTheSameEntities) {
     }
 }
 #endif
+
+} // namespace
+
+namespace {
+
+// --duration ends a headless run by the clock, with clients awaited or a file followed.
+TEST(HostDuration, TheClockEndsRunsThatWouldWaitForClientsOrChanges) {
+    DisStage s;
+    for (const QStringList& feed :
+         {QStringList{"--listen", "127.0.0.1:0"}, QStringList{"--follow"}}) {
+        QElapsedTimer clock;
+        clock.start();
+        const HostRun run = runHost(s.stage.arguments(
+            s.empty, feed + QStringList{"--duration", "0.8", "-o", s.stage.path("end.png")}));
+        const qint64 took = clock.elapsed();
+        ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+        EXPECT_GE(took, 800) << qPrintable(feed.join(' '));
+        EXPECT_FALSE(s.stage.image("end.png").isNull());
+        // At most 60 frames a second: the frame count is in the run's summary.
+        const QRegularExpressionMatch frames =
+            QRegularExpression("(\\d+) frames in").match(run.out);
+        ASSERT_TRUE(frames.hasMatch()) << qPrintable(run.out);
+        EXPECT_LE(frames.captured(1).toInt(), 0.8 * 60 + 2);
+        EXPECT_GE(frames.captured(1).toInt(), 2);
+    }
+}
 
 } // namespace
