@@ -1,33 +1,35 @@
 // StageHost: the steps of a run, from the script and the plug-in to the session.
 #include "app/stagehost.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QOpenGLContext>
 #include <QTemporaryFile>
 
+#include "app/session.h"
+#include "base/hostport.h"
+#include "base/report.h"
+#include "calls/recordingscene.h"
 #include "cluster/clusterlink.h"
 #include "cluster/clustersync.h"
-#include "calls/recordingscene.h"
 #include "dis/disfeed.h"
+#include "geometry/projection.h"
 #include "input/input.h"
-#include "live/livefeed.h"
 #include "input/menucatalog.h"
 #include "input/menuwatch.h"
 #include "input/overlaystatus.h"
 #include "input/scenariosave.h"
+#include "input/script.h"
+#include "input/viewer.h"
+#include "live/livefeed.h"
 #include "regularfile.h"
 #include "rendering/contextframe.h"
 #include "rendering/frameloop.h"
-#include "geometry/projection.h"
 #include "rendering/renderview.h"
-#include "base/report.h"
 #include "sceneinterface.h"
-#include "input/script.h"
-#include "app/session.h"
 #include "tracking/trackerfeed.h"
-#include "input/viewer.h"
 
 namespace {
 // The host's own problems with the scene's files, on standard error; only errors or only
@@ -123,7 +125,9 @@ bool StageHost::loadScript(QString* error) {
 bool StageHost::loadStage(QString* error) {
     if (!loadPlugin(error) || !enterStageDirectory(error) || !checkDefinitionFile(error))
         return false;
-    scene->readSceneDefinition();
+    // A definition the pre-scan refused could take the scene's reader without bound.
+    if (!definition.unsafe)
+        scene->readSceneDefinition();
     return true;
 }
 
@@ -167,8 +171,10 @@ bool StageHost::checkDefinitionFile(QString* error) {
                                          "directory")
                               .arg(scene->getName(), path);
     if (options.keepGoing) {
-        reportProblem(where + QStringLiteral("; going on with what the scene can read of it "
-                                             "(--keep-going)"));
+        reportProblem(where + QStringLiteral("; going on %1 (--keep-going)")
+                                  .arg(definition.unsafe
+                                           ? QStringLiteral("without it")
+                                           : QStringLiteral("with what the scene can read of it")));
         return true;
     }
     *error = QStringLiteral("cannot use the scene definition: %1 (--keep-going runs on as "
@@ -186,7 +192,7 @@ int StageHost::runCheck() {
     definition = checkDefinition(path, QFileInfo(path).absoluteFilePath(), options.maxAttributes);
     problems << definition.problems;
     if (!options.scenario.isEmpty()) {
-        const ScenarioCheck scenario =
+        scenario =
             checkScenario(scenarioPath, options.scenario, definition, true, options.maxAttributes);
         problems << scenario.problems << checkTerrain(scenario, options.scenario);
     }
@@ -291,9 +297,10 @@ bool StageHost::readScenario(QString* error) {
     if (options.scenario.isEmpty())
         return true;
     // Objects of types that the definition does not declare, told before the scene reads.
-    const FileProblems problems =
-        checkScenario(scenarioPath, options.scenario, definition, false, options.maxAttributes)
-            .problems;
+    if (!scenario.read)
+        scenario =
+            checkScenario(scenarioPath, options.scenario, definition, false, options.maxAttributes);
+    const FileProblems& problems = scenario.problems;
     reportProblems(problems, FileProblem::Warning);
     // What the scene would not notice: too many attributes, content after the root element.
     for (const FileProblem& problem : problems) {
@@ -303,13 +310,21 @@ bool StageHost::readScenario(QString* error) {
             return false;
         }
     }
+    // The scene reads the bytes that were checked; a file too large to check it reads itself.
+    QBuffer checked(&scenario.document);
     QFile file;
-    QString reason;
-    if (!regularfile::open(&file, scenarioPath, {}, &reason)) {
-        *error = QStringLiteral("cannot open scenario %1: %2").arg(options.scenario, reason);
-        return false;
+    QIODevice* document = &checked;
+    if (scenario.read) {
+        checked.open(QIODevice::ReadOnly);
+    } else {
+        QString reason;
+        if (!regularfile::open(&file, scenarioPath, {}, &reason)) {
+            *error = QStringLiteral("cannot open scenario %1: %2").arg(options.scenario, reason);
+            return false;
+        }
+        document = &file;
     }
-    if (!scene->readScene(&file)) {
+    if (!scene->readScene(document)) {
         *error = QStringLiteral("cannot read scenario %1:\n%2")
                      .arg(options.scenario, scene->errorString());
         return false;
@@ -332,9 +347,10 @@ int StageHost::runSession() {
 
     // The host's overlay and its watch on the menu, updated around every scene update.
     MenuCatalog catalog;
-    catalog.readDefinition(QStringLiteral("scene/%1.scn").arg(scene->getName()));
-    if (!options.scenario.isEmpty())
-        catalog.readScenario(scenarioPath);
+    if (!definition.unsafe)
+        catalog.readDefinition(definition.document);
+    catalog.readScenario(scenario.document);
+    scenario.document.clear();
     MenuWatch menu(scene, &input, catalog);
     OverlayStatus status(scene, &input, &menu, catalog, scene->getName());
     status.setShown(options.window || options.overlay);
@@ -353,9 +369,8 @@ int StageHost::runSession() {
         QString error;
         if (!tracker->start(options.trackerHost, options.trackerPort, &error))
             return reportFailure(error);
-        reportLines({QStringLiteral("tracker datagrams on udp %1:%2")
-                         .arg(options.trackerHost)
-                         .arg(tracker->port())});
+        reportLines({QStringLiteral("tracker datagrams on udp %1")
+                         .arg(hostPort(options.trackerHost, tracker->port()))});
     }
     if (tracker) {
         TrackerFeed* feed = tracker.get();

@@ -84,7 +84,8 @@ void StageHost::checkClusterFiles() {
         files << qMakePair(QStringLiteral("screen layout"), options.screens);
     if (!options.scenario.isEmpty()) {
         files << qMakePair(QStringLiteral("scenario"), scenarioPath);
-        const ScenarioCheck scenario =
+        // The check that the scene's reading then takes over, so the file is read once.
+        scenario =
             checkScenario(scenarioPath, options.scenario, definition, false, options.maxAttributes);
         if (!scenario.terrain.isEmpty())
             files << qMakePair(QStringLiteral("terrain"), scenario.terrain);

@@ -1,11 +1,13 @@
 // FileCheck: opening the scene's files safely and reading them as far as the checks need.
 #include "config/filecheck.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QXmlStreamReader>
 #include <initializer_list>
 
+#include "base/escape.h"
 #include "regularfile.h"
 
 namespace {
@@ -82,24 +84,81 @@ void readToEnd(QXmlStreamReader& xml) {
         xml.readNext();
 }
 
-// Opens path as openRegularFile does and refuses a document with an element of more than
-// maxAttributes attributes, before an XML reader sees it.
-bool openDocument(QFile* file, const QString& path, const QString& shown, QIODevice::OpenMode mode,
-                  int maxAttributes, FileProblem* problem) {
-    if (!openRegularFile(file, path, shown, mode, problem))
+// Reads path whole, opened as openRegularFile opens it; false with *problem otherwise.
+bool readWhole(const QString& path, const QString& shown, QByteArray* bytes, FileProblem* problem) {
+    QFile file;
+    if (!openRegularFile(&file, path, shown, {}, problem))
         return false;
+    *bytes = file.readAll();
+    return true;
+}
+
+// Opens a buffer on bytes read from a file; Text reads them as a file opened with Text
+// would be read (without carriage returns).
+void openBuffer(QBuffer* buffer, QByteArray* bytes, QIODevice::OpenMode mode) {
+    buffer->setBuffer(bytes);
+    buffer->open(QIODevice::ReadOnly | mode);
+}
+
+// Refuses a document with an element of more than maxAttributes attributes, before an XML
+// reader sees it.
+bool scanAttributes(QIODevice* document, const QString& shown, int maxAttributes,
+                    FileProblem* problem) {
     AttributeScan scan(maxAttributes);
-    if (!scan.scan(file)) {
+    if (!scan.scan(document)) {
         *problem = {shown, scan.line(), scan.column(), scan.message(), FileProblem::Error};
         return false;
     }
     return true;
 }
 
+// How deep the scene follows definition documents that name others.
+const int maxNamedDepth = 64;
+
+// The documents that a definition of the root "scenario" names (paths relative to the working
+// directory, as the scene opens them), scanned as the top one is before the scene reads them:
+// each file once, to the depth the scene follows. A file that does not open is the scene's to
+// report.
+void scanNamedDocuments(const QStringList& named, int depth, int maxAttributes, QSet<QString>* seen,
+                        FileProblems* problems) {
+    if (depth >= maxNamedDepth)
+        return;
+    for (const QString& path : named) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (canonical.isEmpty() || seen->contains(canonical))
+            continue;
+        seen->insert(canonical);
+        QByteArray bytes;
+        QBuffer file;
+        FileProblem problem;
+        const QString shown = QFileInfo(path).absoluteFilePath();
+        if (!readWhole(path, shown, &bytes, &problem))
+            continue;
+        openBuffer(&file, &bytes, QIODevice::Text);
+        if (!scanAttributes(&file, shown, maxAttributes, &problem)) {
+            *problems << problem;
+            continue;
+        }
+        QStringList next;
+        QXmlStreamReader xml(&file);
+        if (xml.readNextStartElement() && xml.name() == QLatin1String("scenario")) {
+            while (xml.readNextStartElement()) {
+                if (xml.name() == QLatin1String("scene"))
+                    next << xml.readElementText();
+                else
+                    xml.skipCurrentElement();
+            }
+        }
+        scanNamedDocuments(next, depth + 1, maxAttributes, seen, problems);
+    }
+}
+
 } // namespace
 
 QString FileProblem::text() const {
-    return QStringLiteral("%1:%2:%3: %4").arg(file).arg(line).arg(column).arg(message);
+    // The message may quote the file's content: its control bytes must not reach a terminal.
+    return QStringLiteral("%1:%2:%3: %4")
+        .arg(file, QString::number(line), QString::number(column), escapedText(message));
 }
 
 bool openRegularFile(QFile* file, const QString& path, const QString& shown,
@@ -132,13 +191,19 @@ bool DefinitionCheck::failed() const {
 
 DefinitionCheck checkDefinition(const QString& path, const QString& shown, int maxAttributes) {
     DefinitionCheck check;
-    QFile file;
     FileProblem problem;
-    if (!openDocument(&file, path, shown, QIODevice::Text, maxAttributes, &problem)) {
+    if (!readWhole(path, shown, &check.document, &problem)) {
         check.problems << problem;
         return check;
     }
-    QXmlStreamReader xml(&file);
+    QBuffer device;
+    openBuffer(&device, &check.document, QIODevice::Text);
+    if (!scanAttributes(&device, shown, maxAttributes, &problem)) {
+        check.problems << problem;
+        check.unsafe = true;
+        return check;
+    }
+    QXmlStreamReader xml(&device);
     if (!xml.readNextStartElement()) {
         check.problems << problemAt(shown, xml, xml.errorString());
         return check;
@@ -150,12 +215,13 @@ DefinitionCheck checkDefinition(const QString& path, const QString& shown, int m
             QStringLiteral("the root element is \"%1\", not \"scene\"").arg(xml.name().toString()));
         return check;
     }
-    // Only the root's own children declare types; named documents are not followed.
+    // Only the root's own children declare types; named documents are only scanned.
     int types = 0;
+    QStringList named;
     while (xml.readNextStartElement()) {
         if (!definition) {
             if (xml.name() == QLatin1String("scene"))
-                xml.readElementText(); // a path, which the check does not follow
+                named << xml.readElementText();
             else
                 xml.skipCurrentElement();
         } else if (xml.name() == QLatin1String("scenario_object_type")) {
@@ -178,6 +244,10 @@ DefinitionCheck checkDefinition(const QString& path, const QString& shown, int m
     }
     if (definition && types == 0)
         check.problems << noTypes;
+    QSet<QString> seen{QFileInfo(path).canonicalFilePath()};
+    const int before = check.problems.size();
+    scanNamedDocuments(named, 1, maxAttributes, &seen, &check.problems);
+    check.unsafe = check.problems.size() > before;
     check.typesKnown = definition;
     return check;
 }
@@ -186,20 +256,20 @@ ScenarioCheck checkScenario(const QString& path, const QString& shown,
                             const DefinitionCheck& definition, bool wellFormedness,
                             int maxAttributes) {
     ScenarioCheck check;
-    QFile file;
     FileProblem problem;
-    if (!openRegularFile(&file, path, shown, {}, &problem)) {
+    if (!readWhole(path, shown, &check.document, &problem)) {
         if (wellFormedness)
             check.problems << problem;
         return check;
     }
-    AttributeScan scan(maxAttributes);
-    if (!scan.scan(&file)) {
-        check.problems << FileProblem{shown, scan.line(), scan.column(), scan.message(),
-                                      FileProblem::Error};
+    check.read = true;
+    QBuffer device;
+    openBuffer(&device, &check.document, {});
+    if (!scanAttributes(&device, shown, maxAttributes, &problem)) {
+        check.problems << problem;
         return check;
     }
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(&device);
     if (xml.readNextStartElement() && xml.name() != QLatin1String("scenario")) {
         if (wellFormedness)
             check.problems << problemAt(shown, xml,

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/hostport.h"
 #include "base/report.h"
 #include "dis/entitydocument.h"
 #include "input/menucatalog.h"
@@ -107,10 +108,8 @@ bool DisFeed::start(QString* error) {
                                  ? QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint
                                  : QAbstractSocket::DontShareAddress);
     if (!bound) {
-        *error = QStringLiteral("cannot take DIS on udp %1:%2: %3")
-                     .arg(options.disHost)
-                     .arg(options.disPort)
-                     .arg(socket->errorString());
+        *error = QStringLiteral("cannot take DIS on udp %1: %2")
+                     .arg(hostPort(options.disHost, options.disPort), socket->errorString());
         socket.reset();
         return false;
     }
@@ -130,9 +129,8 @@ int DisFeed::port() const {
 
 QString DisFeed::where() const {
     const QHostAddress address(options.disHost);
-    return QStringLiteral("udp %1:%2%3, exercise %4")
-        .arg(options.disHost)
-        .arg(port())
+    return QStringLiteral("udp %1%2, exercise %3")
+        .arg(hostPort(options.disHost, port()))
         .arg(address.isMulticast() ? QStringLiteral(" (multicast group joined)") : QString())
         .arg(options.disExercise);
 }
@@ -142,9 +140,7 @@ void DisFeed::readPending() {
         const QNetworkDatagram datagram = socket->receiveDatagram();
         if (!datagram.isValid())
             return;
-        take(datagram.data(), QStringLiteral("%1:%2")
-                                  .arg(datagram.senderAddress().toString())
-                                  .arg(datagram.senderPort()));
+        take(datagram.data(), hostPort(datagram.senderAddress().toString(), datagram.senderPort()));
     }
 }
 
@@ -188,7 +184,7 @@ void DisFeed::refuse(const QString& sender, const DisDatagram& datagram) {
     if (!limit.allow(now(), &held))
         return;
     QString line = prefixed(QStringLiteral("refused DIS datagram from %1: %2: %3")
-                           .arg(sender, disRefusalName(datagram.reason), datagram.detail));
+                                .arg(sender, disRefusalName(datagram.reason), datagram.detail));
     if (held > 0)
         line += QStringLiteral(" (and %1 more refused since the last such line)").arg(held);
     warn(line);

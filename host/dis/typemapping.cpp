@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <cmath>
 
+#include "base/escape.h"
 #include "regularfile.h"
 
 namespace {
@@ -58,7 +59,8 @@ bool DisTypeMapping::parse(const QByteArray& json, const QString& where, QString
     const QJsonObject top = document.object();
     for (auto it = top.begin(); it != top.end(); ++it)
         if (it.key() != QLatin1String("types") && it.key() != QLatin1String("default"))
-            return fail(QStringLiteral("unknown key \"%1\" (types, default)").arg(it.key()));
+            return fail(
+                QStringLiteral("unknown key \"%1\" (types, default)").arg(escapedText(it.key())));
     QVector<DisTypeRule> rules;
     QHash<quint64, int> lengths[8];
     DisTypeRule fallback;
@@ -80,7 +82,7 @@ bool DisTypeMapping::parse(const QByteArray& json, const QString& where, QString
             if (it.key() != QLatin1String("dis") && it.key() != QLatin1String("object_type") &&
                 it.key() != QLatin1String("scale"))
                 return fail(QStringLiteral("%1: unknown key \"%2\" (dis, object_type, scale)")
-                                .arg(rule, it.key()));
+                                .arg(rule, escapedText(it.key())));
         DisTypeRule made;
         made.prefix = entry.value("dis").toString();
         made.objectType = entry.value("object_type").toString();
@@ -90,8 +92,8 @@ bool DisTypeMapping::parse(const QByteArray& json, const QString& where, QString
             return fail(rule + QStringLiteral(": \"object_type\" is not an object type's name"));
         const QStringList parts = made.prefix.split('.');
         if (parts.size() > 7)
-            return fail(
-                QStringLiteral("%1: \"%2\" has more than seven numbers").arg(rule, made.prefix));
+            return fail(QStringLiteral("%1: \"%2\" has more than seven numbers")
+                            .arg(rule, escapedText(made.prefix)));
         quint64 values[7] = {0, 0, 0, 0, 0, 0, 0};
         for (int i = 0; i < parts.size(); ++i) {
             bool ok = false;
@@ -100,7 +102,7 @@ bool DisTypeMapping::parse(const QByteArray& json, const QString& where, QString
             if (!ok || parts[i].startsWith('+') || value > limit)
                 return fail(QStringLiteral("%1: \"%2\": part %3 is not a whole number from 0 "
                                            "to %4")
-                                .arg(rule, made.prefix)
+                                .arg(rule, escapedText(made.prefix))
                                 .arg(i + 1)
                                 .arg(limit));
             values[i] = value;
@@ -127,7 +129,8 @@ bool DisTypeMapping::parse(const QByteArray& json, const QString& where, QString
         type.extra = quint8(values[6]);
         const quint64 key = disTypeKey(type, parts.size());
         if (lengths[parts.size()].contains(key))
-            return fail(QStringLiteral("%1: \"%2\" is given twice").arg(rule, made.prefix));
+            return fail(
+                QStringLiteral("%1: \"%2\" is given twice").arg(rule, escapedText(made.prefix)));
         lengths[parts.size()].insert(key, rules.size());
         rules << made;
     }

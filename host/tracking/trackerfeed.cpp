@@ -5,6 +5,8 @@
 #include <QUdpSocket>
 #include <utility>
 
+#include "base/escape.h"
+#include "base/hostport.h"
 #include "base/report.h"
 #include "tracking/trackerparser.h"
 
@@ -30,10 +32,8 @@ bool TrackerFeed::start(const QString& host, int port, QString* error) {
     socket = std::make_unique<QUdpSocket>();
     // Not shared: a second host on the same port would take some of the datagrams.
     if (!socket->bind(QHostAddress(host), quint16(port), QAbstractSocket::DontShareAddress)) {
-        *error = QStringLiteral("cannot take tracker datagrams on %1:%2: %3")
-                     .arg(host)
-                     .arg(port)
-                     .arg(socket->errorString());
+        *error = QStringLiteral("cannot take tracker datagrams on %1: %2")
+                     .arg(hostPort(host, port), socket->errorString());
         socket.reset();
         return false;
     }
@@ -62,10 +62,7 @@ void TrackerFeed::readPending() {
         if (parseTrackerDatagram(datagram.data(), &parsed, &problem))
             apply(parsed);
         else
-            refuse(QStringLiteral("%1:%2")
-                       .arg(datagram.senderAddress().toString())
-                       .arg(datagram.senderPort()),
-                   problem);
+            refuse(hostPort(datagram.senderAddress().toString(), datagram.senderPort()), problem);
     }
 }
 
@@ -81,12 +78,14 @@ void TrackerFeed::apply(const TrackerDatagram& datagram) {
     }
     for (const TrackerBody& body : datagram.bodies)
         if (body.quality >= 0)
-            bodies[body.id] = body.pose;
+            keep(bodies, body.id, binding.headBody).pose = body.pose;
     for (const TrackerFlystick& stick : datagram.flysticks) {
+        Tracked& kept = keep(flysticks, stick.id, binding.wandFlystick);
         if (stick.quality >= 0)
-            flysticks[stick.id] = stick.pose;
+            kept.pose = stick.pose;
         // The buttons come by radio: they count while the flystick is out of sight too.
-        Buttons& state = buttons[stick.id];
+        kept.hasButtons = true;
+        Buttons& state = kept.buttons;
         const unsigned held = stick.buttonWords.isEmpty() ? 0 : stick.buttonWords[0];
         state.pressed |= held & ~state.held;
         state.released |= state.held & ~held;
@@ -95,33 +94,50 @@ void TrackerFeed::apply(const TrackerDatagram& datagram) {
     fresh = true;
 }
 
+TrackerFeed::Tracked& TrackerFeed::keep(QMap<int, Tracked>& kept, int id, int bound) {
+    auto found = kept.find(id);
+    if (found == kept.end()) {
+        // A binding changed to another id may leave one more than the bound to drop.
+        while (kept.size() - int(kept.contains(bound)) >= otherIdsKept) {
+            auto oldest = kept.end();
+            for (auto it = kept.begin(); it != kept.end(); ++it)
+                if (it.key() != bound && (oldest == kept.end() || it->stamp < oldest->stamp))
+                    oldest = it;
+            kept.erase(oldest);
+        }
+        found = kept.insert(id, Tracked());
+    }
+    found->stamp = ++stamp;
+    return *found;
+}
+
 void TrackerFeed::refuse(const QString& sender, const TrackerProblem& problem) {
     ++datagramsMalformed;
     int held = 0;
     if (!limit.allow(clock.elapsed(), &held))
         return;
-    QString quoted = QString::fromLatin1(problem.text.left(quotedLength));
+    QString quoted = escapedBytes(problem.text.left(quotedLength));
     if (problem.text.size() > quotedLength)
         quoted += QStringLiteral("...");
-    QString line = prefixed(QStringLiteral("refused tracker datagram from %1: line %2 \"%3\": %4")
-                                .arg(sender)
-                                .arg(problem.line)
-                                .arg(quoted, problem.reason));
+    QString line =
+        prefixed(QStringLiteral("refused tracker datagram from %1: line %2 \"%3\": %4")
+                     .arg(sender, QString::number(problem.line), quoted, problem.reason));
     if (held > 0)
         line += QStringLiteral(" (and %1 more malformed since the last such line)").arg(held);
-    warn(line);
+    // The datagram's bytes, and the parser's quotes of them, escaped again in case.
+    warn(escapedText(line));
 }
 
 bool TrackerFeed::take(TrackedInput* out) {
     readPending();
-    out->head = bodies.value(binding.headBody);
-    out->wand = flysticks.value(binding.wandFlystick);
-    const auto wandButtons = buttons.constFind(binding.wandFlystick);
-    out->hasButtons = wandButtons != buttons.constEnd();
-    out->buttons = out->hasButtons ? wandButtons->held : 0;
-    out->pressed = out->hasButtons ? wandButtons->pressed : 0;
-    out->released = out->hasButtons ? wandButtons->released : 0;
-    for (Buttons& state : buttons)
-        state.pressed = state.released = 0;
+    out->head = bodies.value(binding.headBody).pose;
+    const Tracked wand = flysticks.value(binding.wandFlystick);
+    out->wand = wand.pose;
+    out->hasButtons = wand.hasButtons;
+    out->buttons = wand.buttons.held;
+    out->pressed = wand.buttons.pressed;
+    out->released = wand.buttons.released;
+    for (Tracked& stick : flysticks)
+        stick.buttons.pressed = stick.buttons.released = 0;
     return std::exchange(fresh, false);
 }
