@@ -263,8 +263,16 @@ void DisFeed::beforeUpdate() {
     fresh.clear();
     // Entities that left leave their places behind: dropped once they are many.
     if (placedCache.size() > 2 * size_t(table.size()) + 64)
-        for (auto it = placedCache.begin(); it != placedCache.end();)
-            it = table.entities().contains(it->first) ? std::next(it) : placedCache.erase(it);
+        for (auto it = placedCache.begin(); it != placedCache.end();) {
+            if (table.entities().contains(it->first)) {
+                ++it;
+                continue;
+            }
+            // The catalog forgets the types of entities gone, so that it does not grow either.
+            if (typed.remove(it->second.object.id) && catalog)
+                catalog->forgetObjectType(it->second.object.id);
+            it = placedCache.erase(it);
+        }
     if (objects.isEmpty() && !shownAny)
         return;
     if (slotsAllowed && !restructured && objects.size() == shown.size())

@@ -27,6 +27,7 @@ class MenuCatalog {
     void setObjectType(const QString& objectId, const QString& typeName) {
         objectTypes.insert(objectId, typeName);
     }
+    void forgetObjectType(const QString& objectId) { objectTypes.remove(objectId); }
     // The scenario's information entries (such as "terrain"), by element name, in order.
     const QMap<QString, QString>& infoEntries() const { return info; }
 
