@@ -136,7 +136,7 @@ class DisHost {
             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
         process.setProcessEnvironment(environment);
         process.start(program, arguments);
-        const QRegularExpression said("DIS on udp 127\\.0\\.0\\.1:(\\d+), exercise");
+        const QRegularExpression said("DIS on udp [0-9.]+:(\\d+), exercise");
         while (process.waitForReadyRead(60000)) {
             out += QString::fromLocal8Bit(process.readAllStandardOutput());
             const QRegularExpressionMatch match = said.match(out);
@@ -351,6 +351,51 @@ TEST(HostDis, EntitiesTimeOutAndTheDeactivatedBitRemovesAtOnce) {
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_EQ(readSaved(saved).keys(), QStringList{"dis-1-3-2"});
     EXPECT_TRUE(run.out.contains("timed out 1, deactivated 1,")) << qPrintable(run.out);
+}
+
+struct RefusedRun {
+    const char* name;
+    QStringList arguments; // after the stage's own
+    const char* says;
+};
+
+// clang-format off
+const RefusedRun refusedRuns[] = {
+    {"WithListen", {"--dis", "3000", "--listen", "0"}, "--dis cannot be combined with --follow, --listen or --listen-local"},
+    {"WithoutAnOriginOnBasicstage", {"--dis", "127.0.0.1:0"}, "--dis needs --dis-origin LAT,LON,ALT"},
+    {"OriginOffTheGlobe", {"--dis", "0", "--dis-origin", "91,0,0"}, "--dis-origin 91,0,0 is out of range"},
+    {"ExerciseZero", {"--dis", "0", "--dis-exercise", "0"}, "--dis-exercise 0 is out of range"},
+    {"PortTooLarge", {"--dis", "70000"}, "a port from 0 to 65535"},
+    {"MappingMissing", {"--dis", "127.0.0.1:0", "--dis-origin", "0,0,0", "--dis-types", "/nonexistent/types.json"}, "cannot read DIS type mapping /nonexistent/types.json"},
+    {"DurationInTheWindow", {"--duration", "2", "--window"}, "--duration is for headless runs"},
+};
+// clang-format on
+
+class HostDisRefused : public ::testing::TestWithParam<RefusedRun> {};
+
+TEST_P(HostDisRefused, EndsWithStatusOneSayingWhy) {
+    DisStage s;
+    const HostRun run = runHost(s.stage.arguments(s.empty, GetParam().arguments));
+    EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out);
+    EXPECT_TRUE(run.err.contains(GetParam().says)) << qPrintable(run.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, HostDisRefused, ::testing::ValuesIn(refusedRuns), CaseName());
+
+TEST(HostDis, OnEveryInterfaceItHearsLoopbackToo) {
+    DisStage s;
+    const QString saved = s.stage.path("saved.xml");
+    QStringList args = s.arguments(1.2, {"--save-scenario", saved});
+    args[args.indexOf("127.0.0.1:0")] = "0.0.0.0:0";
+    DisHost host(STAGEVIEW_HOST, args);
+    ASSERT_GT(host.port, 0);
+    ASSERT_TRUE(host.send({entity({1, 6, 1}, 1, 10, 0)}, 2, 200));
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(
+        run.out.contains(QStringLiteral("DIS on udp 0.0.0.0:%1, exercise 1").arg(host.port)))
+        << qPrintable(run.out);
+    EXPECT_EQ(readSaved(saved).keys(), QStringList{"dis-1-6-1"});
 }
 
 TEST(HostDis, OtherExercisesAreIgnoredAndVersionSevenIsRead) {
