@@ -58,8 +58,10 @@ DisReckoned deadReckon(const DisEntityState& state, double t) {
                          state.angularVelocity[2]};
     const double spin = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
     const bool accelerates = algorithm == 4 || algorithm == 5 || algorithm == 8 || algorithm == 9;
+    // The body's axes, for the body-axis forms and the turning ones only.
     double bodyToEarth[9];
-    disBodyToEarth(state.psi, state.theta, state.phi, bodyToEarth);
+    if (algorithm >= 6 || rotates(algorithm))
+        disBodyToEarth(state.psi, state.theta, state.phi, bodyToEarth);
     if (algorithm <= 5) {
         for (int i = 0; i < 3; ++i)
             out.location[i] += v[i] * t + (accelerates ? 0.5 * a[i] * t * t : 0);

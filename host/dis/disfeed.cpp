@@ -233,9 +233,12 @@ void DisFeed::beforeUpdate() {
         const bool known = found != placedCache.end();
         Placed& cached = known ? found->second : placedCache[it.key()];
         const bool heard = !known || fresh.contains(it.key());
-        if (heard || moves(entity.state))
-            cached.hidden = disSceneObject(entity, double(time - entity.heard) / 1000.0, *placement,
-                                           mapped ? &mapping : nullptr, &cached.object);
+        const double seconds = double(time - entity.heard) / 1000.0;
+        if (heard)
+            cached.hidden = disSceneObject(entity, seconds, *placement, mapped ? &mapping : nullptr,
+                                           &cached.object);
+        else if (cached.hidden != DisHidden::Unmapped && moves(entity.state))
+            cached.hidden = disMoveObject(entity, seconds, *placement, &cached.object);
         switch (cached.hidden) {
         case DisHidden::Shown:
             if (heard) {

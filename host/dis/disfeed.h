@@ -12,13 +12,13 @@
 #include <unordered_map>
 
 #include "base/warninglimit.h"
-#include "rendering/framelistener.h"
 #include "config/options.h"
 #include "dis/entitydocument.h"
 #include "dis/entitytable.h"
 #include "dis/geodesy.h"
 #include "dis/pduparser.h"
 #include "dis/typemapping.h"
+#include "rendering/framelistener.h"
 
 class MenuCatalog;
 class OverlayStatus;

@@ -5,7 +5,14 @@
 #include "dis/geodesy.h"
 #include "dis/typemapping.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
+
+// How far (metres) an entity that does not turn may travel before its heading, pitch and
+// roll are worked out again.
+const double levelStep = 0.1;
 
 // Nine significant digits: every float the scene keeps is written back exactly.
 QByteArray number(double value) {
@@ -41,10 +48,7 @@ DisHidden disSceneObject(const DisEntity& entity, double seconds, const DisPlace
         if (!rule)
             return DisHidden::Unmapped;
     }
-    const DisReckoned now = deadReckon(state, seconds);
-    if (!placement.place(now.location, out->translation))
-        return DisHidden::OffTile;
-    const DisAttitude attitude = DisPlacement::attitude(now.location, now.psi, now.theta, now.phi);
+    // The texts first: an entity off the tile now may move onto it by slots later.
     out->id = entity.id.isEmpty() ? disObjectId(state) : entity.id;
     out->type = rule ? rule->objectType : QString();
     for (int i = 0; i < 3; ++i)
@@ -52,9 +56,31 @@ DisHidden disSceneObject(const DisEntity& entity, double seconds, const DisPlace
     out->marking = state.marking;
     out->force = state.force;
     out->disType = entity.dottedType.isEmpty() ? state.type.dotted() : entity.dottedType;
-    out->heading = attitude.heading;
-    out->pitch = attitude.pitch;
-    out->roll = attitude.roll;
+    out->attitudeAt[0] = out->attitudeAt[1] = out->attitudeAt[2] = HUGE_VAL;
+    return disMoveObject(entity, seconds, placement, out);
+}
+
+DisHidden disMoveObject(const DisEntity& entity, double seconds, const DisPlacement& placement,
+                        DisSceneObject* out) {
+    const DisEntityState& state = entity.state;
+    const DisReckoned now = deadReckon(state, seconds);
+    if (!placement.place(now.location, out->translation))
+        return DisHidden::OffTile;
+    // Without a turn of its own, an entity's heading, pitch and roll change only as the local
+    // level turns under it: by less than a millionth of a degree over 10 cm.
+    const bool turns = state.algorithm == 3 || state.algorithm == 4 || state.algorithm == 7 ||
+                       state.algorithm == 8;
+    const double dx = now.location[0] - out->attitudeAt[0],
+                 dy = now.location[1] - out->attitudeAt[1],
+                 dz = now.location[2] - out->attitudeAt[2];
+    if (turns || !(dx * dx + dy * dy + dz * dz < levelStep * levelStep)) {
+        const DisAttitude attitude =
+            DisPlacement::attitude(now.location, now.psi, now.theta, now.phi);
+        out->heading = attitude.heading;
+        out->pitch = attitude.pitch;
+        out->roll = attitude.roll;
+        std::copy(now.location, now.location + 3, out->attitudeAt);
+    }
     return DisHidden::Shown;
 }
 

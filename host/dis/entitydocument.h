@@ -22,6 +22,8 @@ struct DisSceneObject {
     int force = 0;
     QString disType;
     double heading = 0, pitch = 0, roll = 0;
+    // Where (earth-centred) the angles were last worked out.
+    double attitudeAt[3] = {0, 0, 0};
 };
 
 // "dis-<site>-<application>-<entity>".
@@ -34,6 +36,11 @@ enum class DisHidden { Shown, Unmapped, OffTile };
 // every entity is then shown without a type.
 DisHidden disSceneObject(const DisEntity& entity, double seconds, const DisPlacement& placement,
                          const DisTypeMapping* mapping, DisSceneObject* out);
+
+// Only the place and the angles of an object that disSceneObject made, seconds after the
+// entity's PDU (the same state): its texts stay.
+DisHidden disMoveObject(const DisEntity& entity, double seconds, const DisPlacement& placement,
+                        DisSceneObject* out);
 
 // A scenario document that keeps the objects named in kept as they are (an element without
 // children) and sets the given objects, in order; every other object of the scene goes.
