@@ -133,3 +133,21 @@ TEST_F(WindowInputFixture, TheSearchFieldTakesTheKeysUntilEnter) {
 }
 
 } // namespace
+
+namespace {
+
+// W asks for the scene to be written as a scenario, also while a script plays; the key
+// itself never reaches the scene.
+TEST_F(WindowInputFixture, WAsksForTheSceneToBeWrittenAndStaysTheHosts) {
+    int asked = 0;
+    QObject::connect(&windowInput, &WindowInput::scenarioSaveRequested, [&asked] { ++asked; });
+    key(Qt::Key_W);
+    EXPECT_EQ(asked, 1);
+    windowInput.setEnabled(false);
+    key(Qt::Key_W);
+    EXPECT_EQ(asked, 2);
+    input.deliver();
+    EXPECT_TRUE(scene.take().isEmpty());
+}
+
+} // namespace

@@ -15,6 +15,7 @@
 #include "calls/viewedscene.h"
 #include "cluster/clusterlink.h"
 #include "cluster/clustersync.h"
+#include "dis/disfeed.h"
 #include "geometry/projection.h"
 #include "input/input.h"
 #include "input/menucatalog.h"
@@ -22,6 +23,7 @@
 #include "input/objectlabels.h"
 #include "input/objectsearch.h"
 #include "input/overlaystatus.h"
+#include "input/scenariosave.h"
 #include "input/script.h"
 #include "input/viewer.h"
 #include "live/livefeed.h"
@@ -412,16 +414,33 @@ int StageHost::runSession() {
                          layout.tracker);
         status.setTrackerState([feed] { return feed->state(); });
     }
+    std::unique_ptr<DisFeed> dis;
+    if (options.disEnabled()) {
+        // A cluster's other processes hear only the scene's interface calls: there the
+        // entities always go by document.
+        dis = std::make_unique<DisFeed>(options, scene, scene->getName() == "earthstage",
+                                        &catalog, !sync);
+        QString error;
+        if (!dis->start(&error))
+            return reportFailure(error);
+        dis->setOverlayStatus(&status);
+        reportLines({QStringLiteral("DIS on %1").arg(dis->where())});
+    }
+    // The scene written out at the end (--save-scenario) and when the window asks (W).
+    ScenarioSaver saver(scene, catalog, options.saveScenario, options.shotsDir);
     // The frame's listeners, in the order they hear each hook: the input and the menu, the
-    // live feed, the overlay that shows them all, and last the cluster, which sends the
-    // frame's calls once the others have made theirs.
+    // live feed, DIS, the labels, the overlay that shows them all, the scene's saving, and
+    // last the cluster, which sends the frame's calls once the others have made theirs.
     loop->addListener(&input);
     loop->addListener(&menu);
     if (feed)
         loop->addListener(feed.get());
+    if (dis)
+        loop->addListener(dis.get());
     if (labels)
         loop->addListener(labels.get());
     loop->addListener(&status);
+    loop->addListener(&saver);
     if (sync)
         loop->addListener(sync.get());
     status.paintIn(loop.get());
@@ -432,9 +451,11 @@ int StageHost::runSession() {
     int result = 0;
     if (options.window) {
         WindowSession session(options, loop.get(), viewList, &input, script.get(), screensHere);
+        session.setScenarioWriter([&saver] { saver.save(); });
         result = session.run();
     } else {
-        result = runHeadless(options, loop.get(), &input, script.get(), feed.get());
+        result = runHeadless(options, loop.get(), &input, script.get(), feed.get(),
+                             options.duration);
     }
     // The cluster's end and the features' closing lines, while the listeners still exist.
     loop->endSession();
@@ -443,7 +464,7 @@ int StageHost::runSession() {
         tracker->readPending();
         reportLines({tracker->summary()});
     }
-    return result;
+    return result == 0 && saver.failed() ? 1 : result;
 }
 
 int StageHost::finish(int status) {

@@ -94,6 +94,30 @@ struct CheckOptions {
     int maxAttributes = defaultMaxAttributes; // attributes of one element at most
 };
 
+// Runs that end by the clock, the scene written out, and DIS: --duration, --save-scenario and
+// the --dis options.
+const int defaultDisExercise = 1;
+const double defaultDisTimeout = 12.0; // the standard's 5 s heartbeat times 2.4
+
+// How a run may end and what it leaves behind.
+struct EndOptions {
+    double duration = 0;  // headless: seconds of wall-clock time to run, or 0
+    QString saveScenario; // absolute path to write the scene's objects to at the end, or empty
+};
+
+// Joining a DIS exercise.
+struct DisOptions {
+    QString disHost; // UDP address to take PDUs on (a multicast group is joined), or empty
+    int disPort = 0;
+    int disExercise = defaultDisExercise;
+    QString disTypes; // absolute path of the type mapping file, or empty: every entity, untyped
+    bool disOriginGiven = false;
+    double disOrigin[3] = {0, 0, 0}; // latitude, longitude (degrees), altitude (metres)
+    double disScale = 1.0;           // scene units per metre
+    double disTimeout = defaultDisTimeout;
+    bool disEnabled() const { return !disHost.isEmpty(); }
+};
+
 // The whole command line: every feature's options, each handed to the part that uses it.
 struct HostOptions : RunOptions,
                      ViewOptions,
@@ -101,7 +125,9 @@ struct HostOptions : RunOptions,
                      LiveOptions,
                      TrackerOptions,
                      ClusterOptions,
-                     CheckOptions {};
+                     CheckOptions,
+                     EndOptions,
+                     DisOptions {};
 
 enum class ParseResult { Run, ExitOk, Error };
 

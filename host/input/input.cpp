@@ -392,6 +392,10 @@ bool WindowInput::eventFilter(QObject* watched, QEvent* event) {
             emit screenshotRequested();
             return true;
         }
+        if (down && key == Qt::Key_W) {
+            emit scenarioSaveRequested();
+            return true;
+        }
         if (down && key == Qt::Key_O) {
             emit overlayToggled();
             return true;

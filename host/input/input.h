@@ -202,6 +202,8 @@ class WindowInput : public QObject {
 
   signals:
     void screenshotRequested();
+    // W: the scene written as a scenario document.
+    void scenarioSaveRequested();
     void closeRequested();
     void overlayToggled();
     void helpToggled();

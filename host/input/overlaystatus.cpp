@@ -46,6 +46,7 @@ QStringList OverlayStatus::controls() {
         QStringLiteral("/: find an object by its identifier or a field value (Enter)"),
         QStringLiteral("F1 or H: this help on and off"),
         QStringLiteral("F12 or S: screenshot"),
+        QStringLiteral("W: write the scene as a scenario"),
         QStringLiteral("Esc: close the window"),
     };
 }
