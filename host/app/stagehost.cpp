@@ -260,6 +260,10 @@ void StageHost::makeFrameLoop() {
             viewList[frameList.size()], viewer.screenView(wall, options.zNear, options.zFar),
             wall + 1));
         frames.back()->setEyes(viewer.eyes());
+        // Walls of --contexts follow their windows' sizes, as a headless run of that size draws
+        // them; a layout's screens keep their physical aspect.
+        if (!layout.namedFiles)
+            frames.back()->followWindow(options.fovy, headings[wall]);
         frameList << frames.back().get();
     }
     // Rank 0 drives its scene through a recording of the calls, which the others replay.

@@ -37,6 +37,7 @@ void SceneInput::setViewer(const Viewer& viewer, bool walls) {
     for (int screen = 0; screen < viewer.screens(); ++screen)
         wallPixels[screen] =
             stereoSurfaceSize(viewer.layout().stereo, viewer.layout().screens[screen].size);
+    designedPixels = wallPixels;
     wall = qMin(wall, screens - 1);
 }
 
@@ -54,8 +55,15 @@ bool SceneInput::setWandWall(int index) {
 }
 
 void SceneInput::setPixelSize(int index, const QSize& pixels) {
-    if (index >= 0 && index < wallPixels.size())
-        wallPixels[index] = pixels;
+    if (index < 0 || index >= wallPixels.size() || pixels.isEmpty() || pixels == wallPixels[index])
+        return;
+    wallPixels[index] = pixels;
+    if (plainWalls && index < view.screens()) {
+        const QSize eye = stereoEyeArea(view.layout().stereo, pixels, 0).size();
+        view.setEyeCorners(index, wallCorners(projection.fovy,
+                                              double(eye.width()) / qMax(1, eye.height()),
+                                              wallHeadings[index]));
+    }
 }
 
 namespace {
@@ -270,7 +278,18 @@ WandProjection SceneInput::wandProjection() const {
 void SceneInput::setWandPixel(double x, double y) {
     float eye[3];
     projection.pixels = wallPixels[wall];
-    view.wandForPixel(wall, x, y, wallPixels[wall], projection.distance, eye);
+    QSize surface = wallPixels[wall];
+    const QSize shape = designedPixels.value(wall);
+    if (!plainWalls && !shape.isEmpty() && shape != surface) {
+        // The pixel in the screen's area between the bars, as the screen's own.
+        const QRect area = fittedArea(surface, shape);
+        x = qBound(0.0, (x - area.x()) * shape.width() / qMax(1, area.width()),
+                   shape.width() - 1.0);
+        y = qBound(0.0, (y - area.y()) * shape.height() / qMax(1, area.height()),
+                   shape.height() - 1.0);
+        surface = shape;
+    }
+    view.wandForPixel(wall, x, y, surface, projection.distance, eye);
     placeWand(eye[0], eye[1], eye[2]);
     fromPixel = true;
 }

@@ -96,6 +96,8 @@ class SceneInput : public FrameListener {
     int wandWall() const { return wall; }
     int walls() const { return wallHeadings.size(); }
 
+    // A wall's framebuffer size: a wall of --contexts is made anew at its aspect, a screen
+    // of a layout keeps its own, with black bars (pixels in them point at its nearest edge).
     void setPixelSize(int wall, const QSize& pixels);
 
     // What the host last handed the scene: the wand, whether a pixel placed it, and the
@@ -147,6 +149,7 @@ class SceneInput : public FrameListener {
     Viewer view;
     bool plainWalls = true;
     QVector<QSize> wallPixels;
+    QVector<QSize> designedPixels; // the sizes that a layout's screens were made for
     int wall = 0;
     Navigation nav;
     QMap<int, HeldState> keys;
