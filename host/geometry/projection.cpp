@@ -70,8 +70,8 @@ QRect fittedArea(const QSize& surface, const QSize& shape) {
         size.setWidth(int(qMax<qint64>(1, down / shape.height())));
     else if (down > across)
         size.setHeight(int(qMax<qint64>(1, across / shape.width())));
-    return QRect(QPoint((surface.width() - size.width()) / 2, (surface.height() - size.height()) / 2),
-                 size);
+    return QRect(
+        QPoint((surface.width() - size.width()) / 2, (surface.height() - size.height()) / 2), size);
 }
 
 ScreenCorners wallCorners(double fovy, double aspect, double heading) {

@@ -60,9 +60,9 @@ void SceneInput::setPixelSize(int index, const QSize& pixels) {
     wallPixels[index] = pixels;
     if (plainWalls && index < view.screens()) {
         const QSize eye = stereoEyeArea(view.layout().stereo, pixels, 0).size();
-        view.setEyeCorners(index, wallCorners(projection.fovy,
-                                              double(eye.width()) / qMax(1, eye.height()),
-                                              wallHeadings[index]));
+        view.setEyeCorners(index,
+                           wallCorners(projection.fovy, double(eye.width()) / qMax(1, eye.height()),
+                                       wallHeadings[index]));
     }
 }
 
@@ -453,7 +453,9 @@ bool WindowInput::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     case QEvent::FocusOut:
-        // Keys released while the window has no focus would stay held.
+    case QEvent::Leave:
+        // Keys released while the window has no focus would stay held; with no window
+        // manager the keyboard follows the pointer, so leaving the window loses them too.
         if (enabled)
             releaseAll();
         return false;

@@ -1,0 +1,96 @@
+// Tests of the host in a real window under the X display, driven by real pointer and key
+// events (xdotool) with no window manager: resizing, keys held as the pointer leaves, notices.
+#include <QElapsedTimer>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "hostrun.h"
+#include "hostwindow.h"
+#include "interaction_stage.h"
+
+namespace {
+
+struct OneVehicle : HostStage {
+    OneVehicle() : HostStage(interaction::definition()) {}
+    const QString scenario =
+        write("scenario.xml", interaction::scenario({{"v1", "vehicle", 0, 0, -10, 1}}));
+    QStringList arguments(const QStringList& more = {}) const {
+        return HostStage::arguments(scenario, more);
+    }
+};
+
+// Pixels that differ between two pictures of one size.
+int differingPixels(const QImage& a, const QImage& b) {
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+// A window resized from 160 x 120 to 240 x 80 draws what a headless run of 240 x 80 draws,
+// and a click on the object's pixel in the resized window selects it as the headless run's
+// pixel does (the pointer places the wand, whose ray the headless run has at that pixel too).
+TEST(WindowRuns, AResizedWindowDrawsWhatAHeadlessRunOfItsSizeDraws) {
+    OneVehicle stage;
+    HostWindow window(stage.arguments());
+    ASSERT_TRUE(window.ready()) << qPrintable(window.output());
+    ASSERT_TRUE(window.xdo({"mousemove", "1500", "900"}));
+    ASSERT_TRUE(window.key("o")) << "the overlay's frame rate differs from run to run";
+    ASSERT_TRUE(window.xdo({"windowsize", "%w", "240", "80"}));
+    const QImage resized = window.screenshotOfSize(QSize(240, 80));
+    ASSERT_FALSE(resized.isNull()) << qPrintable(window.output());
+    // The object in the middle, pointed at and selected with a left click.
+    ASSERT_TRUE(window.xdo({"mousemove", "--window", "%w", "120", "40"}));
+    ASSERT_TRUE(window.xdo({"click", "1"}));
+    ASSERT_TRUE(window.xdo({"mousemove", "--window", "%w", "120", "40"}));
+    QImage selected;
+    ASSERT_TRUE(window.waitFor([&] {
+        selected = window.screenshot();
+        return selectionPixels(selected) > 0;
+    })) << qPrintable(window.output());
+    EXPECT_EQ(window.quit(), 0) << qPrintable(window.output());
+
+    const QString script = stage.write(
+        "run.script", "frame\npng plain.png\nwand-pixel 120 40\nclick button3\nframe\nframe\n"
+                      "png selected.png\n");
+    const HostRun run = runHost(stage.arguments({"--size", "240x80", "--script", script}));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(differingPixels(resized, stage.image("plain.png")), 0);
+    EXPECT_GT(coveredPixels(resized), 0);
+    EXPECT_EQ(differingPixels(selected, stage.image("selected.png")), 0);
+}
+
+} // namespace
+
+namespace {
+
+// With no window manager the keyboard follows the pointer: Up pressed in the window and
+// released once the pointer has left it reaches the window only as a press. The viewer flies
+// while Up is held, and stops once the pointer has left.
+TEST(WindowRuns, AKeyHeldAsThePointerLeavesIsReleased) {
+    OneVehicle stage;
+    HostWindow window(stage.arguments());
+    ASSERT_TRUE(window.ready()) << qPrintable(window.output());
+    ASSERT_TRUE(window.xdo({"mousemove", "--window", "%w", "150", "110"}));
+    ASSERT_TRUE(window.key("o", false));
+    const QImage before = window.screenshot(nullptr, false);
+    ASSERT_FALSE(before.isNull()) << qPrintable(window.output());
+    ASSERT_TRUE(window.xdo({"keydown", "Up"}));
+    ASSERT_TRUE(window.waitFor([&] { return window.screenshot(nullptr, false) != before; }))
+        << "the viewer flies while Up is held";
+    ASSERT_TRUE(window.xdo({"mousemove", "1500", "900"}));
+    ASSERT_TRUE(window.xdo({"keyup", "Up"}));
+    ASSERT_TRUE(window.xdo({"mousemove", "--window", "%w", "150", "110"}));
+    // Two pictures half a second apart, taken once the pointer is back, are the same.
+    const QImage back = window.screenshot(nullptr, false);
+    QElapsedTimer since;
+    since.start();
+    window.waitFor([&] { return since.elapsed() > 500; });
+    const QImage later = window.screenshot(nullptr, false);
+    ASSERT_FALSE(later.isNull());
+    EXPECT_TRUE(later == back) << "the viewer still flies";
+    EXPECT_EQ(window.quit(), 0) << qPrintable(window.output());
+}
+
+} // namespace
