@@ -8,25 +8,25 @@
 #include <QOpenGLContext>
 #include <QTemporaryFile>
 
-#include "app/session.h"
-#include "base/report.h"
-#include "calls/recordingscene.h"
 #include "cluster/clusterlink.h"
 #include "cluster/clustersync.h"
-#include "geometry/projection.h"
+#include "calls/recordingscene.h"
 #include "input/input.h"
+#include "live/livefeed.h"
 #include "input/menucatalog.h"
 #include "input/menuwatch.h"
 #include "input/overlaystatus.h"
-#include "input/script.h"
-#include "input/viewer.h"
-#include "live/livefeed.h"
 #include "regularfile.h"
 #include "rendering/contextframe.h"
 #include "rendering/frameloop.h"
+#include "geometry/projection.h"
 #include "rendering/renderview.h"
+#include "base/report.h"
 #include "sceneinterface.h"
+#include "input/script.h"
+#include "app/session.h"
 #include "tracking/trackerfeed.h"
+#include "input/viewer.h"
 
 namespace {
 // The host's own problems with the scene's files, on standard error; only errors or only

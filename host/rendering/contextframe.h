@@ -5,8 +5,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 
-#include "geometry/projection.h"
 #include "rendering/overlay.h"
+#include "geometry/projection.h"
 
 class RenderView;
 class SceneInterface;
