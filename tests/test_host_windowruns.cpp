@@ -94,3 +94,79 @@ TEST(WindowRuns, AKeyHeldAsThePointerLeavesIsReleased) {
 }
 
 } // namespace
+
+namespace {
+
+// The bounds of the menu's grey entries in a picture.
+QRect menuBounds(const QImage& image) {
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == qRgb(128, 128, 128))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+// The object selected, its menu opened by a right click in the window's top left corner with
+// the overlay on: the menu moves beside the status panel, so switching the overlay off shows
+// no entry pixel that was hidden, and it keeps the margin from the picture's edges.
+TEST(WindowRuns, AMenuOpenedUnderTheOverlayPanelIsFittedBesideIt) {
+    OneVehicle stage;
+    HostWindow window(stage.arguments({"--size", "640x480"}));
+    ASSERT_TRUE(window.ready()) << qPrintable(window.output());
+    ASSERT_TRUE(window.xdo({"mousemove", "--window", "%w", "320", "240"}));
+    ASSERT_TRUE(window.xdo({"click", "1"}));
+    ASSERT_TRUE(window.waitFor([&] { return selectionPixels(window.screenshot()) > 0; }))
+        << qPrintable(window.output());
+    ASSERT_TRUE(window.xdo({"mousemove", "--window", "%w", "2", "2"}));
+    ASSERT_TRUE(window.xdo({"click", "3"}));
+    QImage overlaid;
+    ASSERT_TRUE(window.waitFor([&] {
+        overlaid = window.screenshot();
+        return menuPixels(overlaid) > 0;
+    })) << qPrintable(window.output());
+    ASSERT_TRUE(window.key("o"));
+    QImage plain;
+    ASSERT_TRUE(window.waitFor([&] {
+        plain = window.screenshot();
+        return !plain.isNull() && plain.pixel(12, 12) != overlaid.pixel(12, 12);
+    })) << "the overlay goes off";
+    EXPECT_EQ(menuPixels(overlaid), menuPixels(plain)) << "entries hidden under the panel";
+    const QRect menu = menuBounds(plain);
+    EXPECT_GE(menu.left(), 3);
+    EXPECT_GE(menu.top(), 3);
+    EXPECT_LE(menu.right(), plain.width() - 4);
+    EXPECT_LE(menu.bottom(), plain.height() - 4);
+    EXPECT_EQ(window.quit(), 0) << qPrintable(window.output());
+}
+
+// Pixels that differ between two pictures inside rect.
+int differingPixelsIn(const QImage& a, const QImage& b, const QRect& rect) {
+    return differingPixels(a.copy(rect), b.copy(rect));
+}
+
+// A screenshot's notice shows at the bottom left of the overlay in the next frames, and goes
+// after a few seconds; the rest of the picture, right of it, stays as it was.
+TEST(WindowRuns, AScreenshotShowsItsNoticeForAFewSeconds) {
+    OneVehicle stage;
+    HostWindow window(stage.arguments({"--size", "400x300"}));
+    ASSERT_TRUE(window.ready()) << qPrintable(window.output());
+    ASSERT_TRUE(window.xdo({"mousemove", "1500", "900"}));
+    QString first;
+    const QImage before = window.screenshot(&first);
+    ASSERT_FALSE(before.isNull()) << qPrintable(window.output());
+    const QImage after = window.screenshot();
+    ASSERT_FALSE(after.isNull());
+    const QRect bottomLeft(0, 250, 200, 50), right(220, 100, 180, 150);
+    EXPECT_GT(differingPixelsIn(before, after, bottomLeft), 200) << "no notice";
+    EXPECT_EQ(differingPixelsIn(before, after, right), 0);
+    // Each screenshot makes a notice of its own: the next is taken once the last has gone.
+    QElapsedTimer since;
+    since.start();
+    window.waitFor([&] { return since.elapsed() > 5000; }, 10000);
+    const QImage gone = window.screenshot();
+    EXPECT_EQ(differingPixelsIn(before, gone, bottomLeft), 0) << "the notice stays";
+    EXPECT_EQ(window.quit(), 0) << qPrintable(window.output());
+}
+
+} // namespace

@@ -109,6 +109,9 @@ WindowSession::WindowSession(const RunOptions& options, FrameLoop* loop,
                 status->setHelpShown(!status->isHelpShown());
         });
     }
+    // Notices are the window's: headless pictures stay as the frames make them.
+    if (OverlayStatus* status = input->overlayStatus())
+        status->setNoticesShown(true);
     if (script) {
         player = std::make_unique<ScriptPlayer>(*script, input, options.shotsDir);
         player->setScreenNames(loop->screenNames());
@@ -197,8 +200,15 @@ void WindowSession::screenshot() {
     QStringList reasons;
     const QStringList failed =
         writeWallImages(loop->images(), path, WriteFailure::GoesOn, loop->screenNames(), &reasons);
-    for (int k = 0; k < failed.size(); ++k)
-        reportFailure(QStringLiteral("cannot write %1: %2").arg(failed[k], reasons[k]));
+    for (int k = 0; k < failed.size(); ++k) {
+        const QString line = QStringLiteral("cannot write %1: %2").arg(failed[k], reasons[k]);
+        reportFailure(line);
+        input->notify(line);
+    }
+    if (failed.isEmpty())
+        input->notify(views.size() == 1
+                          ? QStringLiteral("screenshot written: %1").arg(path)
+                          : QStringLiteral("screenshot written: %1, one per wall").arg(path));
 }
 
 void WindowSession::reportRate() {

@@ -351,6 +351,10 @@ int StageHost::runSession() {
     OverlayStatus status(scene, &input, &menu, catalog, scene->getName());
     status.setShown(options.window || options.overlay);
     input.setOverlayStatus(&status);
+    input.setNotices([&status](const QString& line) { status.notify(line); });
+    menu.setPanel([&status](const QSize& pixels, const QStringList& entries) {
+        return status.panelWithMenu(pixels, entries);
+    });
     std::unique_ptr<LiveFeed> feed;
     if (options.follow || !options.listenHost.isEmpty() || !options.listenLocal.isEmpty()) {
         feed = std::make_unique<LiveFeed>(options, options.scenario, options.maxAttributes, scene,

@@ -67,6 +67,8 @@ void SceneInput::setPixelSize(int index, const QSize& pixels) {
 }
 
 namespace {
+// A tracker silent for this long is said to be lost (it had given readings before).
+const int trackerPatienceMilliseconds = 1000;
 const Qt::KeyboardModifier modifierList[] = {Qt::ShiftModifier, Qt::ControlModifier,
                                              Qt::AltModifier, Qt::MetaModifier};
 } // namespace
@@ -125,8 +127,22 @@ void SceneInput::clickButton(const QString& button) {
 
 void SceneInput::deliver() {
     TrackedInput tracked;
-    if (takeTracked && takeTracked(&tracked))
+    if (takeTracked && takeTracked(&tracked)) {
         applyTracked(tracked, trackerBinding);
+        if (trackerLost) {
+            trackerLost = false;
+            reportLines({QStringLiteral("tracker found again")});
+            notify(QStringLiteral("tracker found again"));
+        }
+        sinceReading.start();
+    } else if (takeTracked && sinceReading.isValid() && !trackerLost &&
+               sinceReading.elapsed() > trackerPatienceMilliseconds) {
+        trackerLost = true;
+        const QString line = QStringLiteral("tracker lost: no reading for %1 s")
+                                 .arg(trackerPatienceMilliseconds / 1000.0);
+        reportLines({line});
+        notify(line);
+    }
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     for (Qt::KeyboardModifier flag : modifierList)
         if (modifierFlags[flag].next(false))
@@ -297,6 +313,7 @@ void SceneInput::setWandPixel(double x, double y) {
 void SceneInput::command(const QString& command_string) {
     sentCommand = command_string;
     scene->processCommand(command_string);
+    notify(QStringLiteral("command issued: %1").arg(command_string));
 }
 
 namespace {
@@ -357,7 +374,10 @@ bool WindowInput::navigationKey(int key, bool down) {
         input->navigation().halveSpeed();
     else
         input->navigation().doubleSpeed();
-    reportLines({QStringLiteral("speed %1 units per wheel step").arg(input->navigation().speed())});
+    const QString line =
+        QStringLiteral("speed %1 units per wheel step").arg(input->navigation().speed());
+    reportLines({line});
+    input->notify(line);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #ifndef INPUT_H
 #define INPUT_H
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
 #include <QPointF>
@@ -114,6 +115,13 @@ class SceneInput : public FrameListener {
     // origin: the one that the menu placement's symmetric projection describes.
     bool wandOnPlainWall() const;
 
+    // Where the host's short notices go (the overlay's notice lines; none when not set).
+    void setNotices(std::function<void(const QString&)> notify) { notices = std::move(notify); }
+    void notify(const QString& line) const {
+        if (notices)
+            notices(line);
+    }
+
     // The overlay's switches, for scripts and windows (none when not set).
     void setOverlayStatus(OverlayStatus* status) { overlay = status; }
     OverlayStatus* overlayStatus() const { return overlay; }
@@ -165,7 +173,10 @@ class SceneInput : public FrameListener {
     QSet<QString> heldButtons;
     QSet<QString> releasedButtons;
     OverlayStatus* overlay = nullptr;
+    std::function<void(const QString&)> notices;
     std::function<bool(TrackedInput*)> takeTracked;
+    QElapsedTimer sinceReading; // the tracker's last reading
+    bool trackerLost = false;
     TrackerBinding trackerBinding;
 };
 

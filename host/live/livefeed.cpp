@@ -116,6 +116,8 @@ void LiveFeed::accepted(QIODevice* socket, const QString& peer) {
         socket, number, QStringLiteral("client %1 (%2)").arg(number).arg(peer),
         options.maxDocument));
     Client* client = clients.back().get();
+    reportLines({QStringLiteral("%1 joined").arg(client->name)});
+    input->notify(QStringLiteral("%1 joined").arg(client->name));
     connect(socket, &QIODevice::readyRead, this, [this, client] { readClient(client); });
     auto gone = [this, client] {
         if (!readClient(client))
@@ -165,6 +167,8 @@ void LiveFeed::dropClient(Client* client) {
     for (auto it = clients.begin(); it != clients.end(); ++it) {
         if (it->get() != client)
             continue;
+        reportLines({QStringLiteral("%1 left").arg(client->name)});
+        input->notify(QStringLiteral("%1 left").arg(client->name));
         client->socket->disconnect(this);
         client->socket->deleteLater();
         clients.erase(it);
@@ -190,9 +194,11 @@ void LiveFeed::checkDeadlines() {
 
 void LiveFeed::refuse(const QString& source, const LiveProblem& problem) {
     ++documentsRefused;
-    reportProblem(QStringLiteral("refused from %1:%2:%3: %4")
-                      .arg(source, QString::number(problem.line), QString::number(problem.column),
-                           problem.reason));
+    const QString line = QStringLiteral("refused from %1:%2:%3: %4")
+                             .arg(source, QString::number(problem.line),
+                                  QString::number(problem.column), problem.reason);
+    reportProblem(line);
+    input->notify(line);
 }
 
 void LiveFeed::enqueueDocument(const QByteArray& document, const QString& source) {

@@ -8,10 +8,12 @@
 #include "hostrun.h"
 
 namespace {
-// One xdotool run; its output, and false when it failed or took too long.
-bool runXdotool(const QStringList& arguments, QString* out = nullptr) {
+// One xdotool run on display; its output, and false when it failed or took too long.
+bool runXdotool(const QString& display, const QStringList& arguments, QString* out = nullptr) {
     QProcess tool;
-    tool.setProcessEnvironment(foreignEnvironment());
+    QProcessEnvironment environment = foreignEnvironment();
+    environment.insert("DISPLAY", display);
+    tool.setProcessEnvironment(environment);
     tool.start(QStringLiteral("xdotool"), arguments);
     if (!tool.waitForFinished(20000)) {
         tool.kill();
@@ -25,14 +27,47 @@ bool runXdotool(const QStringList& arguments, QString* out = nullptr) {
 } // namespace
 
 HostWindow::HostWindow(const QStringList& arguments) {
+    if (!startServer())
+        return;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display);
+    environment.remove("XAUTHORITY");
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(STAGEVIEW_HOST, QStringList{"--window"} + arguments);
+}
+
+bool HostWindow::startServer() {
+    // The server picks a free display and writes its number to standard output. -noreset:
+    // it would start over whenever its last client leaves, refusing who connects meanwhile.
+    server.setProcessEnvironment(foreignEnvironment());
+    server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1920x1080x24",
+                                          "-nolisten", "tcp", "-noreset"});
+    QElapsedTimer waited;
+    waited.start();
+    QByteArray number;
+    while (!number.contains('\n') && waited.elapsed() < 30000 &&
+           server.state() != QProcess::NotRunning) {
+        server.waitForReadyRead(100);
+        number += server.readAllStandardOutput();
+    }
+    if (!number.contains('\n'))
+        return false;
+    display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    return true;
 }
 
 HostWindow::~HostWindow() {
     if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(10000);
+    }
+    if (server.state() != QProcess::NotRunning) {
+        server.terminate();
+        if (!server.waitForFinished(10000)) {
+            server.kill();
+            server.waitForFinished(10000);
+        }
     }
 }
 
@@ -54,11 +89,13 @@ bool HostWindow::waitFor(const std::function<bool()>& condition, int timeoutMs) 
 }
 
 bool HostWindow::ready(int timeoutMs) {
+    if (display.isEmpty())
+        return false;
     const QString pid = QString::number(process.processId());
     const bool found = waitFor(
         [&] {
             QString out;
-            if (!runXdotool({"search", "--onlyvisible", "--pid", pid}, &out))
+            if (!runXdotool(display, {"search", "--onlyvisible", "--pid", pid}, &out))
                 return false;
             windowId = out.split('\n', Qt::SkipEmptyParts).value(0);
             return !windowId.isEmpty();
@@ -70,7 +107,7 @@ bool HostWindow::ready(int timeoutMs) {
 
 bool HostWindow::xdo(QStringList arguments) {
     arguments.replaceInStrings(QStringLiteral("%w"), windowId);
-    return runXdotool(arguments);
+    return runXdotool(display, arguments);
 }
 
 bool HostWindow::key(const QString& name, bool focus) {

@@ -8,9 +8,10 @@
 #include <QStringList>
 #include <functional>
 
-// Starts the host with --window and the arguments given, and finds its window by the
-// process. Every wait is for a condition, bounded by a deadline, so a loaded machine only
-// makes it slower. With no window manager, the window gets the keyboard focus from the test.
+// Starts an X server of its own (Xvfb, no window manager: other tests' windows and pointer
+// moves cannot reach it), the host in it with --window and the arguments given, and finds
+// its window by the process. Every wait is for a condition, bounded by a deadline, so a
+// loaded machine only makes it slower.
 class HostWindow {
   public:
     explicit HostWindow(const QStringList& arguments);
@@ -37,6 +38,10 @@ class HostWindow {
     const QString& window() const { return windowId; }
 
   private:
+    bool startServer();
+
+    QProcess server;
+    QString display; // ":<number>" of the server
     QProcess process;
     QString windowId;
     QString seen;
