@@ -4,6 +4,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include "casename.h"
 #include "hostrun.h"
 #include "hostwindow.h"
 #include "interaction_stage.h"
@@ -168,5 +169,51 @@ TEST(WindowRuns, AScreenshotShowsItsNoticeForAFewSeconds) {
     EXPECT_EQ(differingPixelsIn(before, gone, bottomLeft), 0) << "the notice stays";
     EXPECT_EQ(window.quit(), 0) << qPrintable(window.output());
 }
+
+} // namespace
+
+namespace {
+
+struct FitCase {
+    const char* name;
+    QStringList more;
+    QSize window; // each wall's window
+    bool said;    // the host says that it scaled them to fit
+};
+
+class WindowFit : public ::testing::TestWithParam<FitCase> {};
+
+// Three walls of 800 x 600 side by side reach 2400 pixels across a screen of 1920: they are
+// scaled down to fit it, keeping their aspect, and the host says so once; --window-scale
+// overrides.
+TEST_P(WindowFit, WallsPastTheScreenAreScaledToFitIt) {
+    const FitCase& c = GetParam();
+    OneVehicle stage;
+    HostWindow window(
+        stage.arguments(QStringList{"--size", "800x600", "--contexts", "3"} + c.more));
+    ASSERT_TRUE(window.ready()) << qPrintable(window.output());
+    ASSERT_TRUE(window.xdo({"mousemove", "1900", "1070"}));
+    QString path;
+    ASSERT_FALSE(window.screenshot(&path).isNull()) << qPrintable(window.output());
+    // One picture per wall; the last wall's is the one right of the others.
+    ASSERT_TRUE(path.endsWith("-1.png")) << qPrintable(path);
+    path.replace(path.size() - 6, 6, "-3.png");
+    ASSERT_TRUE(window.waitFor([&] { return window.output().contains("wrote " + path); }));
+    const QImage last(path);
+    EXPECT_EQ(last.size(), c.window);
+    EXPECT_GT(coveredPixels(last), 0);
+    const QString said = "the windows reach 2400 x 600 pixels, past the screen's 1920 x 1080: "
+                         "shown at 0.800 of their size (--window-scale sets it)";
+    EXPECT_EQ(window.output().count(said), c.said ? 1 : 0) << qPrintable(window.output());
+    EXPECT_EQ(window.quit(), 0) << qPrintable(window.output());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowFit,
+                         ::testing::Values(FitCase{"FitTheScreen", {}, QSize(640, 480), true},
+                                           FitCase{"ScaledByTheOption",
+                                                   {"--window-scale", "0.5"},
+                                                   QSize(400, 300),
+                                                   false}),
+                         CaseName());
 
 } // namespace

@@ -367,7 +367,13 @@ bool WindowInput::navigationKey(int key, bool down) {
     if (!down)
         return true;
     if (key == Qt::Key_Home) {
+        // The start view, and the speed the run started with.
         input->home();
+        input->navigation().resetSpeed();
+        const QString line = QStringLiteral("back to the start view; speed %1 units per wheel step")
+                                 .arg(input->navigation().speed());
+        reportLines({line});
+        input->notify(line);
         return true;
     }
     if (key == Qt::Key_Minus)

@@ -3,7 +3,8 @@
 
 #include <QtGlobal>
 
-Navigation::Navigation(double speed) : moveSpeed(qBound(minSpeed, speed, maxSpeed)) {}
+Navigation::Navigation(double speed)
+    : moveSpeed(qBound(minSpeed, speed, maxSpeed)), startSpeed(moveSpeed) {}
 
 void Navigation::halveSpeed() {
     moveSpeed = qMax(minSpeed, moveSpeed / 2);

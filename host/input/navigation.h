@@ -27,6 +27,8 @@ class Navigation {
     // Halve and double the speed, within minSpeed and maxSpeed.
     void halveSpeed();
     void doubleSpeed();
+    // Back to the speed it started with.
+    void resetSpeed() { moveSpeed = startSpeed; }
 
     // steps: wheel steps, positive away from the user (forward).
     ViewMove wheel(double steps) const;
@@ -35,6 +37,7 @@ class Navigation {
 
   private:
     double moveSpeed;
+    double startSpeed;
 };
 
 #endif

@@ -68,8 +68,7 @@ QStringList helpLines(const OverlayText& text) {
 
 // A panel of that size with its lines, the first titled in the title colour; none for an
 // empty rect.
-QImage panelImage(const QRect& panel, const QStringList& lines, const QFont& font,
-                  int titled = 1) {
+QImage panelImage(const QRect& panel, const QStringList& lines, const QFont& font, int titled = 1) {
     if (panel.isEmpty())
         return QImage();
     QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
@@ -115,8 +114,8 @@ QRect helpPanelRect(const QSize& pixels, const OverlayText& text) {
 QRect noticePanelRect(const QSize& pixels, const OverlayText& text) {
     if (text.notices.isEmpty())
         return QRect();
-    const QSize block = textBlock(QFontMetrics(statusFont(pixels)), text.notices) +
-                        QSize(2 * padding, 2 * padding);
+    const QSize block =
+        textBlock(QFontMetrics(statusFont(pixels)), text.notices) + QSize(2 * padding, 2 * padding);
     // Bottom left, beside the help panel.
     const QPoint corner(margin, qMax(margin, pixels.height() - margin - block.height()));
     return clampToPicture(QRect(corner, block), pixels);
