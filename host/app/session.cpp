@@ -176,7 +176,7 @@ void WindowSession::frame() {
         sinceLastFrame.start();
     }
     const bool shot = wantScreenshot;
-    input->deliver();
+    input->deliver(deltaTime);
     if (!loop->step(deltaTime, keepImage || shot, input->wandWall(), &error)) {
         status = reportFailure(error);
         finish();

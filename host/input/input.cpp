@@ -91,7 +91,56 @@ bool SceneInput::HeldState::next(bool releasesCount) {
 }
 
 void SceneInput::setKey(Qt::Key key, bool down) {
+    timedKeys.remove(key);
     keys[key].set(down);
+}
+
+void SceneInput::setKeyAt(Qt::Key key, bool down, double at) {
+    TimedKey& timed = timedKeys[key];
+    at = qMax(at, stepsSoFar);
+    if (down && !timed.down) {
+        timed.down = true;
+        timed.since = at;
+    } else if (!down && timed.down) {
+        timed.held += at - timed.since;
+        timed.down = false;
+    }
+    keys[key].set(down);
+}
+
+double SceneInput::clock() const {
+    return stepsSoFar + (sinceDeliver.isValid() ? sinceDeliver.nsecsElapsed() / 1e9 : 0.0);
+}
+
+void SceneInput::deliver(double deltaTime) {
+    stepsSoFar += deltaTime;
+    sinceDeliver.start();
+    // How long each timed key was held in this time step.
+    QMap<int, double> held;
+    for (auto key = timedKeys.begin(); key != timedKeys.end();) {
+        TimedKey& timed = key.value();
+        double seconds = timed.held;
+        if (timed.down) {
+            seconds += qMax(0.0, stepsSoFar - timed.since);
+            timed.since = stepsSoFar;
+        }
+        timed.held = 0;
+        held[key.key()] = seconds;
+        key = timed.down ? std::next(key) : timedKeys.erase(key);
+    }
+    deliver();
+    // The update moves by the whole time step for a key delivered down, and not at all for
+    // one delivered up: the difference from the time held is made after it.
+    keyCorrection = ViewMove();
+    for (auto key = held.cbegin(); key != held.cend(); ++key) {
+        const double moved = keys.value(key.key()).delivered ? deltaTime : 0.0;
+        const ViewMove step =
+            Navigation::keyMove(key.key(), deliveredModifiers, key.value() - moved);
+        for (int i = 0; i < 3; ++i) {
+            keyCorrection.move[i] += step.move[i];
+            keyCorrection.turn[i] += step.turn[i];
+        }
+    }
 }
 
 void SceneInput::setModifiers(Qt::KeyboardModifiers modifiers) {
@@ -189,6 +238,8 @@ bool SceneInput::frameEyes(Eyes* eyes) {
 void SceneInput::afterUpdate() {
     if (homeStep == HomeStep::Move)
         makeStartView();
+    apply(keyCorrection);
+    keyCorrection = ViewMove();
 }
 
 void SceneInput::makeStartView() {
@@ -389,7 +440,7 @@ bool WindowInput::navigationKey(int key, bool down) {
 
 void WindowInput::releaseAll() {
     for (int key : qAsConst(heldKeys))
-        input->setKey(Qt::Key(key), false);
+        input->setKeyAt(Qt::Key(key), false, input->clock());
     heldKeys.clear();
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
         if (heldButtons & button)
@@ -437,7 +488,7 @@ bool WindowInput::eventFilter(QObject* watched, QEvent* event) {
         else
             modifiers &= ~modifierOfKey(key);
         input->setModifiers(modifiers);
-        input->setKey(Qt::Key(key), down);
+        input->setKeyAt(Qt::Key(key), down, input->clock());
         if (down)
             heldKeys.insert(key);
         else

@@ -41,6 +41,13 @@ class SceneInput : public FrameListener {
                const QVector<double>& headings = {}, double speed = defaultSpeed);
 
     void setKey(Qt::Key key, bool down);
+    // A key pressed or released at a time on the input's clock (seconds; see clock()): the
+    // arrow keys then move the viewer by how long they were held, not by the frames they were
+    // held in. After the update that a frame's deliver(deltaTime) goes before, the host moves
+    // the viewer by the difference, at the scene's own rates (Navigation::keyMove).
+    void setKeyAt(Qt::Key key, bool down, double at);
+    // The input's clock: the time steps delivered so far, and the real time since the last.
+    double clock() const;
     void setModifiers(Qt::KeyboardModifiers modifiers);
     void setButton(const QString& button, bool down);
     // A press and a release in the same update (the scene latches the release).
@@ -71,6 +78,8 @@ class SceneInput : public FrameListener {
     // Hands the keys, modifiers and buttons to the scene, taps spread over two updates;
     // called before every update.
     void deliver();
+    // The same before an update of deltaTime seconds, which the input's clock advances by.
+    void deliver(double deltaTime);
     // Called after an update, before its frame is drawn: after the reset of home(), the start
     // view is made at once, so no frame shows the origin (without this call, the next
     // deliver() makes it).
@@ -174,6 +183,17 @@ class SceneInput : public FrameListener {
     QSet<QString> releasedButtons;
     OverlayStatus* overlay = nullptr;
     std::function<void(const QString&)> notices;
+    // A key given with times: whether it is down, since when in the current time step, and
+    // how long it was held before in it.
+    struct TimedKey {
+        bool down = false;
+        double since = 0;
+        double held = 0;
+    };
+    QMap<int, TimedKey> timedKeys;
+    double stepsSoFar = 0;      // the clock at the last deliver(deltaTime)
+    QElapsedTimer sinceDeliver; // real time since then
+    ViewMove keyCorrection;     // made after the update
     std::function<bool(TrackedInput*)> takeTracked;
     QElapsedTimer sinceReading; // the tracker's last reading
     bool trackerLost = false;

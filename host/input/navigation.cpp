@@ -34,3 +34,44 @@ ViewMove Navigation::drag(double dx, double dy, Qt::KeyboardModifiers modifiers)
     }
     return result;
 }
+
+ViewMove Navigation::keyMove(int key, Qt::KeyboardModifiers modifiers, double seconds) {
+    ViewMove result;
+    const float d = float(keyMovePerSecond * seconds);
+    const float a = float(keyTurnPerSecond * seconds);
+    const bool control = modifiers & Qt::ControlModifier;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    switch (key) {
+    case Qt::Key_Left:
+        if (control)
+            result.turn[1] = a;
+        else
+            result.move[0] = -d;
+        break;
+    case Qt::Key_Right:
+        if (control)
+            result.turn[1] = -a;
+        else
+            result.move[0] = d;
+        break;
+    case Qt::Key_Up:
+        if (control)
+            result.turn[0] = a;
+        else if (shift)
+            result.move[1] = d;
+        else
+            result.move[2] = -d;
+        break;
+    case Qt::Key_Down:
+        if (control)
+            result.turn[0] = -a;
+        else if (shift)
+            result.move[1] = -d;
+        else
+            result.move[2] = d;
+        break;
+    default:
+        break;
+    }
+    return result;
+}
