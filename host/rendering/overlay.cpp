@@ -153,7 +153,8 @@ void paintNotice(const QSize& pixels, const QString& notice) {
     layer.fill(Qt::black);
     QPainter text(&layer);
     text.setRenderHint(QPainter::TextAntialiasing);
-    text.setFont(overlayFont(18));
+    // As large as before in a common window, smaller in small ones.
+    text.setFont(overlayFont(qBound(9, pixels.height() / 33, 18)));
     text.setPen(textColour);
     text.drawText(layer.rect(), Qt::AlignCenter, notice);
     text.end();
