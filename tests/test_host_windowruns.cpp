@@ -217,3 +217,42 @@ INSTANTIATE_TEST_SUITE_P(Table, WindowFit,
                          CaseName());
 
 } // namespace
+
+namespace {
+
+// A screen of a layout, 160 x 120, in its window widened to 320 x 120: drawn as before in the
+// middle, with black bars left and right of it, as a headless run of the layout draws it.
+TEST(WindowRuns, AResizedScreenOfALayoutKeepsItsAspectWithBlackBars) {
+    OneVehicle stage;
+    const QString layout =
+        stage.write("screens.json",
+                    R"({"screens": [{"name": "front", "lower_left": [-1.3333333333333333, -1, -1],
+            "lower_right": [1.3333333333333333, -1, -1], "upper_left": [-1.3333333333333333, 1, -1],
+            "size": [160, 120]}]})");
+    HostWindow window(stage.arguments({"--screens", layout}));
+    ASSERT_TRUE(window.ready()) << qPrintable(window.output());
+    ASSERT_TRUE(window.xdo({"mousemove", "1500", "900"}));
+    ASSERT_TRUE(window.key("o"));
+    ASSERT_TRUE(window.xdo({"windowsize", "%w", "320", "120"}));
+    const QImage wide = window.screenshotOfSize(QSize(320, 120));
+    ASSERT_FALSE(wide.isNull()) << qPrintable(window.output());
+    EXPECT_EQ(window.quit(), 0) << qPrintable(window.output());
+
+    const HostRun run =
+        runHost(stage.arguments({"--screens", layout, "--output", stage.path("front.png")}));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QImage headless = stage.image("front-front.png");
+    ASSERT_EQ(headless.size(), QSize(160, 120));
+    EXPECT_GT(coveredPixels(headless), 0);
+    EXPECT_EQ(differingPixels(wide.copy(80, 0, 160, 120), headless), 0);
+    for (const int x : {0, 240}) {
+        const QImage bar = wide.copy(x, 0, 80, 120);
+        int notBlack = 0;
+        for (int y = 0; y < bar.height(); ++y)
+            for (int i = 0; i < bar.width(); ++i)
+                notBlack += bar.pixel(i, y) != qRgb(0, 0, 0);
+        EXPECT_EQ(notBlack, 0) << "the bar at " << x;
+    }
+}
+
+} // namespace
