@@ -154,7 +154,7 @@ void paintNotice(const QSize& pixels, const QString& notice) {
     QPainter text(&layer);
     text.setRenderHint(QPainter::TextAntialiasing);
     // As large as before in a common window, smaller in small ones.
-    text.setFont(overlayFont(qBound(9, pixels.height() / 33, 18)));
+    text.setFont(overlayFont(qBound(9, pixels.height() / 13, 18)));
     text.setPen(textColour);
     text.drawText(layer.rect(), Qt::AlignCenter, notice);
     text.end();
