@@ -60,6 +60,7 @@ struct ScreenOptions {
     QString stereo;             // --stereo's mode by name, or empty: the layout's
     bool headGiven = false;     // --head was given
     double head[3] = {0, 0, 0}; // the head in tracker space
+    double windowScale = 0;     // --window-scale, or 0: windows larger than the screen fit it
 };
 
 // The live feed: whether it follows the scenario file, its clients and their documents' limits.
