@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "hostrun.h"
@@ -196,6 +197,72 @@ TEST(HostOutput, WritesTheDebugOutputAndTheWarningsToTheLogFile) {
     EXPECT_TRUE(logged.contains(dumpLine)) << qPrintable(logged.left(2000));
     EXPECT_TRUE(logged.contains("scenarioObjectType:vehicle"));
     EXPECT_TRUE(logged.contains(warning));
+}
+
+// Commands whose lines the scene prints on standard error: chatter for a known object, an
+// error line for an unknown one, then chatter again.
+const QStringList chatterAndError = {"--command", "scenario_object:forward:v1:0",
+                                     "--command", "scenario_object:forward:nobody:0",
+                                     "--command", "scenario_object:forward:v1:0"};
+
+QStringList linesOf(const QString& text) {
+    return text.split('\n', Qt::SkipEmptyParts);
+}
+
+QString readLog(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+// The scene's own printed lines (not Qt's debug stream), in the order they came.
+QStringList scenePrinted(const QString& text) {
+    QStringList lines;
+    for (const QString& line : linesOf(text))
+        if (line == "Unit::command()" || line.startsWith("command: ") ||
+            line == "unit cannot be found...")
+            lines << line;
+    return lines;
+}
+
+TEST(HostOutput, ShowsTheScenesErrorLinesButNotItsChatterByDefault) {
+    Quiet stage;
+    const HostRun run = runHost(stage.arguments(stage.scenario, chatterAndError));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(scenePrinted(run.err + run.out), QStringList{"unit cannot be found..."})
+        << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("stagehost: stage plug-in")) << qPrintable(run.out);
+}
+
+TEST(HostOutput, VerboseAndTheLogHoldEveryLineInTheOrderWritten) {
+    Quiet stage;
+    const QStringList expected = {"Unit::command()", "command: forward", "unit cannot be found...",
+                                  "Unit::command()", "command: forward"};
+    const QString verboseLog = stage.path("verbose.log");
+    const HostRun verbose = runHost(stage.arguments(
+        stage.scenario, chatterAndError + QStringList{"--verbose", "--log", verboseLog}));
+    ASSERT_EQ(verbose.exitCode, 0) << qPrintable(verbose.err);
+    EXPECT_EQ(scenePrinted(verbose.err), expected) << qPrintable(verbose.err);
+    const QString logged = readLog(verboseLog);
+    EXPECT_EQ(scenePrinted(logged), expected) << qPrintable(logged);
+    // Qt's debug stream and the scene's printed lines in one order: the scene is made, then
+    // commanded.
+    EXPECT_GE(logged.indexOf(dumpLine), 0) << qPrintable(logged);
+    EXPECT_LT(logged.indexOf(dumpLine), logged.indexOf("Unit::command()")) << qPrintable(logged);
+    // The terminal with --verbose shows what the log holds, line for line.
+    QStringList terminal = linesOf(verbose.err);
+    terminal.erase(
+        std::remove_if(terminal.begin(), terminal.end(),
+                       [](const QString& line) { return line.startsWith("stagehost: "); }),
+        terminal.end());
+    EXPECT_EQ(terminal, linesOf(logged));
+
+    // Quiet, the log still holds everything.
+    const QString quietLog = stage.path("quiet.log");
+    const HostRun quiet =
+        runHost(stage.arguments(stage.scenario, chatterAndError + QStringList{"--log", quietLog}));
+    ASSERT_EQ(quiet.exitCode, 0) << qPrintable(quiet.err);
+    EXPECT_EQ(readLog(quietLog), logged);
+    EXPECT_FALSE(quiet.err.contains(dumpLine)) << qPrintable(quiet.err);
 }
 
 TEST(HostOutput, RefusesALogFileItCannotWrite) {
