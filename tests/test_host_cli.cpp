@@ -2,6 +2,7 @@
 // display, unknown stages, warnings and how much of the scene's debug output shows.
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -26,13 +27,14 @@ QProcessEnvironment withDisplay(const QString& display) {
     return environment;
 }
 
-// The help's entries, one per option: its lines from the one that names it.
+// The help's entries, one per option: its lines from the one that names it. The options
+// come in groups, each under a heading of its own ("The viewer:").
 QStringList helpEntries(const QString& help) {
     QStringList entries;
     const QStringList lines = help.split('\n');
     bool inOptions = false;
     for (const QString& line : lines) {
-        if (line == "Options:") {
+        if (!line.startsWith(' ') && line.endsWith(':')) {
             inOptions = true;
             continue;
         }
@@ -55,7 +57,7 @@ TEST(HostCommandLine, HelpNeedsNoDisplayAndShowsEveryDefault) {
     int shown = 0;
     for (const QString& entry : entries) {
         // Qt's own help and version options have nothing to default.
-        if (entry.contains(QRegularExpression("--(help|help-all|version) ")))
+        if (entry.contains(QRegularExpression("--(help|help-all|version)\\b")))
             continue;
         EXPECT_TRUE(entry.contains("Default: ")) << qPrintable(entry);
         ++shown;
@@ -63,6 +65,31 @@ TEST(HostCommandLine, HelpNeedsNoDisplayAndShowsEveryDefault) {
     EXPECT_GE(shown, 25);
     for (const char* option : {"--speed <distance>", "--verbose", "--log <file>"})
         EXPECT_TRUE(run.out.contains(option)) << option;
+}
+
+// The options come grouped by what they are for: each under its group's heading.
+TEST(HostCommandLine, HelpGroupsTheOptionsByPurpose) {
+    const HostRun run = runHost({"--help"}, withoutDisplay());
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QStringList lines = run.out.split('\n');
+    QString heading;
+    QMap<QString, QString> groupOf;
+    for (const QString& line : lines) {
+        if (!line.startsWith(' ') && line.endsWith(':'))
+            heading = line;
+        const QRegularExpressionMatch option =
+            QRegularExpression("^  (?:-., )?--([a-z-]+)").match(line);
+        if (option.hasMatch())
+            groupOf[option.captured(1)] = heading;
+    }
+    EXPECT_EQ(groupOf.value("tracker"), "The tracker:");
+    EXPECT_EQ(groupOf.value("screens"), groupOf.value("stereo"));
+    EXPECT_EQ(groupOf.value("listen"), groupOf.value("follow"));
+    EXPECT_EQ(groupOf.value("cluster"), groupOf.value("cluster-timeout"));
+    EXPECT_EQ(groupOf.value("check"), groupOf.value("strict"));
+    EXPECT_NE(groupOf.value("tracker"), groupOf.value("screens"));
+    EXPECT_NE(groupOf.value("view"), groupOf.value("output"));
+    EXPECT_FALSE(groupOf.value("config").isEmpty()) << qPrintable(run.out);
 }
 
 TEST(HostCommandLine, VersionNeedsNoDisplay) {
@@ -151,6 +178,18 @@ TEST(HostPlugins, AFileNamedLikeTheStageDoesNotShadowItButAPathNamesTheFile) {
     EXPECT_EQ(byPath.exitCode, 1);
     EXPECT_TRUE(byPath.err.contains("cannot read plug-in metadata of ./basicstage"))
         << qPrintable(byPath.err);
+}
+
+// The form that the host's guide shows: a plug-in by a path relative to the working folder.
+TEST(HostPlugins, LoadsAPluginByARelativePath) {
+    QTemporaryDir stageDir;
+    const HostRun run =
+        runIn(STAGEVIEW_HOST, STAGEVIEW_PLUGIN_BUILD_DIR,
+              {"--stage", "./libmotionstage.so", "--keep-going", "--stage-dir", stageDir.path()});
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("stagehost: stage plug-in %1/libmotionstage.so")
+                                     .arg(STAGEVIEW_PLUGIN_BUILD_DIR)))
+        << qPrintable(run.out);
 }
 
 struct Quiet : HostStage {

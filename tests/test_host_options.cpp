@@ -22,6 +22,14 @@ struct OptionCase {
 // clang-format off
 const OptionCase optionCases[] = {
     {"UnknownOption", {"--nosuch"}, "nosuch"},
+    {"MistypedOption", {"--fram", "2"}, "unknown option --fram (did you mean --frames?); --help lists every option"},
+    {"MistypedSwitch", {"--windw"}, "unknown option --windw (did you mean --window?)"},
+    {"LongOptionWithOneDash", {"-frames", "2"}, "unknown option -frames (did you mean --frames?)"},
+    {"OptionNearNone", {"--zzzzzzzzzz"}, "unknown option --zzzzzzzzzz; --help lists every option"},
+    {"OutputOfAnUnknownFormat", {"--output", "x.foo"}, "--output needs a file whose extension names a picture format"},
+    {"JpegOutput", {"--output", "x.jpg"}, nullptr},
+    {"UpperCaseExtension", {"--output", "x.JPEG"}, nullptr},
+    {"OutputWithoutExtension", {"--output", "picture"}, nullptr},
     {"StrayArgument", {"extra"}, "unexpected argument extra"},
     {"ZeroFrames", {"--frames", "0"}, "--frames 0 is out of range: it needs a number of frames from 1 to 10000000"},
     {"TooManyFrames", {"--frames", "20000000"}, "--frames 20000000 is out of range"},

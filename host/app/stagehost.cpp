@@ -5,28 +5,30 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QOpenGLContext>
+#include <QTcpServer>
 #include <QTemporaryFile>
 
+#include "app/session.h"
+#include "base/report.h"
+#include "calls/recordingscene.h"
 #include "cluster/clusterlink.h"
 #include "cluster/clustersync.h"
-#include "calls/recordingscene.h"
+#include "geometry/projection.h"
 #include "input/input.h"
-#include "live/livefeed.h"
 #include "input/menucatalog.h"
 #include "input/menuwatch.h"
 #include "input/overlaystatus.h"
+#include "input/script.h"
+#include "input/viewer.h"
+#include "live/livefeed.h"
 #include "regularfile.h"
 #include "rendering/contextframe.h"
 #include "rendering/frameloop.h"
-#include "geometry/projection.h"
 #include "rendering/renderview.h"
-#include "base/report.h"
 #include "sceneinterface.h"
-#include "input/script.h"
-#include "app/session.h"
 #include "tracking/trackerfeed.h"
-#include "input/viewer.h"
 
 namespace {
 // The host's own problems with the scene's files, on standard error; only errors or only
@@ -51,7 +53,7 @@ int StageHost::run() {
     if (options.check)
         return runCheck();
     if (!startCluster(&error) || !loadLayout(&error) || !assignScreens(&error) ||
-        !loadScript(&error) || !loadStage(&error))
+        !loadScript(&error) || !openPorts(&error) || !loadStage(&error))
         return reportFailure(error);
     if (link)
         checkClusterFiles();
@@ -86,6 +88,27 @@ bool StageHost::loadLayout(QString* error) {
     if (options.headGiven)
         for (int i = 0; i < 3; ++i)
             layout.head.position[i] = options.head[i];
+    return findOverlayScreen(error);
+}
+
+bool StageHost::findOverlayScreen(QString* error) {
+    QStringList names;
+    for (const LayoutScreen& screen : qAsConst(layout.screens))
+        names << screen.name;
+    if (!options.overlayScreen.isEmpty()) {
+        overlayScreen = names.indexOf(options.overlayScreen);
+        if (overlayScreen < 0) {
+            *error = QStringLiteral("--overlay-screen \"%1\": no screen of that name; the "
+                                    "screens are %2")
+                         .arg(options.overlayScreen, names.join(", "));
+            return false;
+        }
+        return true;
+    }
+    // The front: the screen named so, or the middle wall, which looks straight ahead.
+    overlayScreen = names.indexOf(QStringLiteral("front"));
+    if (overlayScreen < 0)
+        overlayScreen = layout.namedFiles ? 0 : (names.size() - 1) / 2;
     return true;
 }
 
@@ -117,6 +140,32 @@ bool StageHost::loadScript(QString* error) {
         return true;
     script = std::make_unique<Script>();
     return script->load(options.script, options.deltaTime, error, layout.screens.size());
+}
+
+bool StageHost::openPorts(QString* error) {
+    // Only the process that runs the session takes clients and the tracker.
+    if (link && link->rank() > 0)
+        return true;
+    if (!options.trackerHost.isEmpty()) {
+        tracker = std::make_unique<TrackerFeed>(layout.tracker);
+        if (!tracker->start(options.trackerHost, options.trackerPort, error))
+            return false;
+        reportLines({QStringLiteral("tracker datagrams on udp %1:%2")
+                         .arg(options.trackerHost)
+                         .arg(tracker->port())});
+    }
+    // The live feed listens once the scene is read; a port in use is told before that.
+    if (!options.listenHost.isEmpty() && options.listenPort != 0) {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress(options.listenHost), quint16(options.listenPort))) {
+            *error = QStringLiteral("cannot listen on %1:%2: %3")
+                         .arg(options.listenHost)
+                         .arg(options.listenPort)
+                         .arg(probe.errorString());
+            return false;
+        }
+    }
+    return true;
 }
 
 bool StageHost::loadStage(QString* error) {
@@ -268,6 +317,7 @@ void StageHost::makeFrameLoop() {
         scene = recording.get();
     }
     loop = std::make_unique<FrameLoop>(scene, frameList, threads);
+    loop->setOverlayContext(screensHere.indexOf(overlayScreen));
     if (layout.namedFiles || link) {
         // In a cluster run each process writes only its own screens' pictures, so walls are
         // named by their number in the whole layout.
@@ -354,16 +404,6 @@ int StageHost::runSession() {
         QString error;
         if (!feed->start(&error))
             return reportFailure(error);
-    }
-    std::unique_ptr<TrackerFeed> tracker;
-    if (!options.trackerHost.isEmpty()) {
-        tracker = std::make_unique<TrackerFeed>(layout.tracker);
-        QString error;
-        if (!tracker->start(options.trackerHost, options.trackerPort, &error))
-            return reportFailure(error);
-        reportLines({QStringLiteral("tracker datagrams on udp %1:%2")
-                         .arg(options.trackerHost)
-                         .arg(tracker->port())});
     }
     if (tracker) {
         TrackerFeed* feed = tracker.get();

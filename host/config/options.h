@@ -29,9 +29,10 @@ struct RunOptions {
     bool framesGiven = false; // --frames was given
     bool window = false;
     double deltaTime = 1.0 / 60.0;
-    bool verbose = false; // the scene's debug output on standard error
-    QString logFile;      // absolute path of a file for the scene's debug output, or empty
-    bool overlay = false; // headless: paint the overlay into the pictures too
+    bool verbose = false;  // the scene's debug output on standard error
+    QString logFile;       // absolute path of a file for the scene's debug output, or empty
+    bool overlay = false;  // headless: paint the overlay into the pictures too
+    QString overlayScreen; // the screen the overlay is painted on, or empty: the front one
 };
 
 // The viewer: where it starts, what it sees and how far the wand and its moves reach.
@@ -50,8 +51,8 @@ struct ScreenOptions {
     QSize size{800, 600};
     int contexts = 1; // walls: one OpenGL context and one rendering thread each
     bool shareLists = false;
-    double wallAngle = 0;   // degrees between neighbouring walls
-    bool oneThread = false; // draw every context in turn on the main thread
+    double wallAngle = 0;       // degrees between neighbouring walls
+    bool oneThread = false;     // draw every context in turn on the main thread
     QString screens;            // absolute path of a screen layout file, or empty: the walls
     QString stereo;             // --stereo's mode by name, or empty: the layout's
     bool headGiven = false;     // --head was given
@@ -63,8 +64,8 @@ struct LiveOptions {
     bool follow = false; // re-read the scenario file when it changes
     QString listenHost;  // TCP address to take clients on, or empty
     int listenPort = 0;
-    QString listenLocal; // local socket name to take clients on, or empty
-    qint64 maxDocument = defaultMaxDocument;         // bytes of a scenario document at most
+    QString listenLocal;                     // local socket name to take clients on, or empty
+    qint64 maxDocument = defaultMaxDocument; // bytes of a scenario document at most
     double messageDeadline = defaultMessageDeadline; // seconds a message may stay half-sent
 };
 
@@ -84,6 +85,7 @@ struct ClusterOptions {
 struct CheckOptions {
     bool check = false;     // check the definition, scenario and terrain files, then exit
     bool keepGoing = false; // run on after a definition that cannot be read
+    bool strict = false;    // --check reports what the scene would pass over too
     int maxAttributes = defaultMaxAttributes; // attributes of one element at most
 };
 
@@ -98,9 +100,10 @@ struct HostOptions : RunOptions,
 
 enum class ParseResult { Run, ExitOk, Error };
 
-// Parses the arguments (argv with the program name first). On Error, *error says why; on
-// ExitOk the help text or the version has been printed. Options that do nothing in the
-// chosen mode are named in *warnings, when given.
+// Parses the arguments (argv with the program name first), after the options of a --config
+// file that the command line does not give itself. On Error, *error says why; on ExitOk the
+// help text, the version or the options in force (--print-config) have been printed. Options that
+// do nothing in the chosen mode are named in *warnings, when given.
 ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options, QString* error,
                              QStringList* warnings = nullptr);
 
