@@ -15,6 +15,7 @@
 #include "calls/recordingscene.h"
 #include "cluster/clusterlink.h"
 #include "cluster/clustersync.h"
+#include "config/strictcheck.h"
 #include "geometry/projection.h"
 #include "input/input.h"
 #include "input/menucatalog.h"
@@ -233,10 +234,16 @@ int StageHost::runCheck() {
     FileProblems problems;
     definition = checkDefinition(path, QFileInfo(path).absoluteFilePath(), options.maxAttributes);
     problems << definition.problems;
+    if (options.strict && !definition.document.isEmpty())
+        problems << strictDefinitionProblems(definition.document,
+                                             QFileInfo(path).absoluteFilePath());
     if (!options.scenario.isEmpty()) {
         scenario =
             checkScenario(scenarioPath, options.scenario, definition, true, options.maxAttributes);
         problems << scenario.problems << checkTerrain(scenario, options.scenario);
+        if (options.strict && scenario.read)
+            problems << strictScenarioProblems(scenario.document, options.scenario,
+                                               definition.document);
     }
     if (scene->getName() == QLatin1String("earthstage"))
         problems << checkGlobeFiles();
