@@ -448,22 +448,19 @@ const FaultCase faultCases[] = {
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Table, ClusterFaults, ::testing::ValuesIn(faultCases), CaseName());
 
-// The example CAVE runs as its config stands under mpirun, a process per screen; only its
-// tracker port (any free one) and the pictures' folder are the test's.
+// The example CAVE runs as its config stands under mpirun, a process per screen, with the
+// README's script; only its tracker port (any free one) and the pictures' folder are the
+// test's.
 TEST(HostCluster, TheExampleCaveRunsAsItsConfigStands) {
     QTemporaryDir dir;
-    QFile script(dir.filePath("room.script"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("frames 2\npng room.png\nquit\n");
-    script.close();
     const HostRun run =
         mpirunHost({{4,
                      {"--config", examples + "/rooms/cave.json", "--tracker", "udp:0", "--script",
-                      script.fileName(), "--shots-dir", dir.path()}}});
+                      examples + "/rooms/cave.script", "--shots-dir", dir.path()}}});
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.out) << qPrintable(run.err);
     EXPECT_TRUE(run.out.contains("cluster of 4 processes")) << qPrintable(run.out);
     EXPECT_EQ(pictures(dir.path()),
-              (QStringList{"room-floor.png", "room-front.png", "room-left.png", "room-right.png"}));
+              (QStringList{"cave-floor.png", "cave-front.png", "cave-left.png", "cave-right.png"}));
     for (const QString& name : pictures(dir.path()))
         EXPECT_GT(coveredPixels(QImage(dir.filePath(name))), 1000) << qPrintable(name);
 }

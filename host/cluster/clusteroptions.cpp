@@ -48,6 +48,7 @@ QVector<QPair<QString, QString>> clusterOptions(const HostOptions& options) {
         {QStringLiteral("--wall-angle"), number(options.wallAngle)},
         {QStringLiteral("--speed"), number(options.speed)},
         {QStringLiteral("--overlay"), given(options.overlay)},
+        {QStringLiteral("--overlay-screen"), options.overlayScreen},
         {QStringLiteral("--keep-going"), given(options.keepGoing)},
         {QStringLiteral("--screens"), given(!options.screens.isEmpty())},
         {QStringLiteral("--stereo"), options.stereo},
