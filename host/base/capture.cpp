@@ -1,6 +1,7 @@
 // OutputCapture: one pipe for the process's standard output and error, read line by line.
 #include "base/capture.h"
 
+#include <QRegularExpression>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,10 @@
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
+
+// A sanitizer's runtime, when the program is built with one, ends the process after its
+// report without a signal or exit handlers; its death callback dumps the pipe.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
 
 namespace {
 
@@ -83,16 +88,21 @@ void readLoop() {
     }
 }
 
-// A signal that ends the process: what the pipe still holds goes to the original standard
-// error as it is, so that nothing is lost, and the signal takes its course.
+// The process is dying: what the pipe still holds goes to the original standard error as it
+// is, so that nothing is lost.
+void dumpPipe() {
+    if (originalErr < 0)
+        return;
+    ::dup2(originalOut, 1);
+    ::dup2(originalErr, 2);
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(readEnd, buffer, sizeof buffer)) > 0;)
+        writeAll(originalErr, buffer, size_t(got));
+}
+
+// A signal that ends the process: the pipe dumped, and the signal takes its course.
 void endBySignal(int signal) {
-    if (originalErr >= 0) {
-        ::dup2(originalOut, 1);
-        ::dup2(originalErr, 2);
-        char buffer[4096];
-        for (ssize_t got; (got = ::read(readEnd, buffer, sizeof buffer)) > 0;)
-            writeAll(originalErr, buffer, size_t(got));
-    }
+    dumpPipe();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -104,12 +114,19 @@ void stopAtExit() {
 } // namespace
 
 bool isSceneErrorLine(const QByteArray& line) {
-    static const char* const starts[] = {"ERROR", "Error", "WARNING", "unit cannot be found",
-                                         "command string has too few fields"};
+    static const char* const starts[] = {"ERROR",
+                                         "Error",
+                                         "WARNING",
+                                         "unit cannot be found",
+                                         "command string has too few fields",
+                                         "terminate called"};
     for (const char* start : starts)
         if (line.startsWith(start))
             return true;
-    return line.contains(": precondition failed: ");
+    // A failed precondition, the C library's and MPI's "*** ..." and a sanitizer's "==<pid>=="
+    // lines: the process ends, and the lines say why.
+    static const QRegularExpression dying("^==\\d+==|\\*\\*\\* ");
+    return line.contains(": precondition failed: ") || dying.match(line).hasMatch();
 }
 
 bool startOutputCapture(CapturedLineSink sink) {
@@ -138,6 +155,8 @@ bool startOutputCapture(CapturedLineSink sink) {
     reader = std::thread(readLoop);
     readerId = reader.get_id();
     std::atexit(stopAtExit);
+    if (&__sanitizer_set_death_callback)
+        __sanitizer_set_death_callback(dumpPipe);
     for (int signal :
          {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
         struct sigaction now;

@@ -12,7 +12,8 @@ using CapturedLineSink = std::function<void(const QByteArray& line, bool error)>
 
 // Whether a line the scene printed is one of its error lines ("ERROR …", "Error …",
 // "WARNING …", "unit cannot be found…", a refused command string, a failed precondition)
-// rather than its chatter.
+// or a line of a dying process (an uncaught exception, the C library's, MPI's or a
+// sanitizer's report), rather than its chatter.
 bool isSceneErrorLine(const QByteArray& line);
 
 // Starts the capture: descriptors 1 and 2 become one pipe, read by a thread that hands each
