@@ -304,6 +304,25 @@ TEST(HostOutput, VerboseAndTheLogHoldEveryLineInTheOrderWritten) {
     EXPECT_FALSE(quiet.err.contains(dumpLine)) << qPrintable(quiet.err);
 }
 
+// The bundled harbour's terrain: its reading and drawing print their lines (x_res, mapRow,
+// contextID) into the log, in that order, and none of them on the terminal.
+TEST(HostOutput, KeepsTheTerrainsLinesInTheLogOnly) {
+    QTemporaryDir dir;
+    const QString examples = QStringLiteral(STAGEVIEW_SOURCE_DIR "/examples/basicstage");
+    const QString log = dir.filePath("host.log");
+    const HostRun run = runHost({"--stage-dir", examples, "--scenario", examples + "/scenario.xml",
+                                 "--size", "64x48", "--log", log});
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QString logged = readLog(log);
+    int last = -1;
+    for (const char* line : {"x_res = ", "mapRow = ", "contextID: "}) {
+        EXPECT_FALSE(run.err.contains(line) || run.out.contains(line)) << line;
+        const int at = logged.indexOf(line);
+        EXPECT_GT(at, last) << line << "\n" << qPrintable(logged.left(3000));
+        last = at;
+    }
+}
+
 TEST(HostOutput, RefusesALogFileItCannotWrite) {
     Quiet stage;
     const HostRun run =
