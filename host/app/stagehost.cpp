@@ -324,7 +324,10 @@ void StageHost::makeFrameLoop() {
         scene = recording.get();
     }
     loop = std::make_unique<FrameLoop>(scene, frameList, threads);
-    loop->setOverlayContext(screensHere.indexOf(overlayScreen));
+    // In a cluster only rank 0 has the overlay's text: it paints it on its first screen when
+    // another process draws the overlay's.
+    const int overlayContext = screensHere.indexOf(overlayScreen);
+    loop->setOverlayContext(overlayContext < 0 && link && link->rank() == 0 ? 0 : overlayContext);
     if (layout.namedFiles || link) {
         // In a cluster run each process writes only its own screens' pictures, so walls are
         // named by their number in the whole layout.
