@@ -307,6 +307,21 @@ TEST_P(StartView, IsTheOriginUnlessTheStageOrTheOptionsSayOtherwise) {
 
 INSTANTIATE_TEST_SUITE_P(HostOptions, StartView, ::testing::ValuesIn(startViewCases), CaseName());
 
+TEST(HostOptions, TheStrictCheckAndTheOverlaysScreenReachTheirFields) {
+    HostOptions options;
+    QString error;
+    ASSERT_EQ(parse({"--check", "--strict", "--overlay-screen", "left"}, &options, &error),
+              ParseResult::Run)
+        << qPrintable(error);
+    EXPECT_TRUE(options.check);
+    EXPECT_TRUE(options.strict);
+    EXPECT_EQ(options.overlayScreen, "left");
+    HostOptions defaults;
+    ASSERT_EQ(parse({}, &defaults, &error), ParseResult::Run);
+    EXPECT_FALSE(defaults.strict);
+    EXPECT_TRUE(defaults.overlayScreen.isEmpty());
+}
+
 TEST(HostOptions, HelpAndVersionEndTheRunWithoutAnError) {
     for (const char* argument : {"--help", "--help-all", "--version", "-v"}) {
         HostOptions options;
@@ -336,6 +351,8 @@ const WarningCase warningCases[] = {
     {"SpeedHeadlessWithoutAScript", {"--speed", "4"}, {"--speed does nothing headless without --script"}},
     {"WallAngleOfOneWall", {"--wall-angle", "30"}, {"--wall-angle does nothing with one wall"}},
     {"SharedListsOfOneWall", {"--share-lists"}, {"--share-lists does nothing with one wall"}},
+    {"StrictWithoutCheck", {"--strict"}, {"--strict does nothing without --check"}},
+    {"NoneForAStrictCheck", {"--check", "--strict"}, {}},
     {"NoneForLiveLimits", {"--listen-local", "sim", "--max-document", "100", "--message-deadline", "1"}, {}},
     {"NoneForAFollowedFilesLimit", {"-s", "a.xml", "--follow", "--max-document", "100"}, {}},
     {"MaxDocumentWithNothingLive", {"--max-document", "100"}, {"--max-document does nothing without --follow, --listen or --listen-local"}},
