@@ -2,9 +2,11 @@
 // display, unknown stages, warnings and how much of the scene's debug output shows.
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "hostrun.h"
@@ -25,13 +27,14 @@ QProcessEnvironment withDisplay(const QString& display) {
     return environment;
 }
 
-// The help's entries, one per option: its lines from the one that names it.
+// The help's entries, one per option: its lines from the one that names it. The options
+// come in groups, each under a heading of its own ("The viewer:").
 QStringList helpEntries(const QString& help) {
     QStringList entries;
     const QStringList lines = help.split('\n');
     bool inOptions = false;
     for (const QString& line : lines) {
-        if (line == "Options:") {
+        if (!line.startsWith(' ') && line.endsWith(':')) {
             inOptions = true;
             continue;
         }
@@ -54,7 +57,7 @@ TEST(HostCommandLine, HelpNeedsNoDisplayAndShowsEveryDefault) {
     int shown = 0;
     for (const QString& entry : entries) {
         // Qt's own help and version options have nothing to default.
-        if (entry.contains(QRegularExpression("--(help|help-all|version) ")))
+        if (entry.contains(QRegularExpression("--(help|help-all|version)\\b")))
             continue;
         EXPECT_TRUE(entry.contains("Default: ")) << qPrintable(entry);
         ++shown;
@@ -62,6 +65,31 @@ TEST(HostCommandLine, HelpNeedsNoDisplayAndShowsEveryDefault) {
     EXPECT_GE(shown, 25);
     for (const char* option : {"--speed <distance>", "--verbose", "--log <file>"})
         EXPECT_TRUE(run.out.contains(option)) << option;
+}
+
+// The options come grouped by what they are for: each under its group's heading.
+TEST(HostCommandLine, HelpGroupsTheOptionsByPurpose) {
+    const HostRun run = runHost({"--help"}, withoutDisplay());
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QStringList lines = run.out.split('\n');
+    QString heading;
+    QMap<QString, QString> groupOf;
+    for (const QString& line : lines) {
+        if (!line.startsWith(' ') && line.endsWith(':'))
+            heading = line;
+        const QRegularExpressionMatch option =
+            QRegularExpression("^  (?:-., )?--([a-z-]+)").match(line);
+        if (option.hasMatch())
+            groupOf[option.captured(1)] = heading;
+    }
+    EXPECT_EQ(groupOf.value("tracker"), "The tracker:");
+    EXPECT_EQ(groupOf.value("screens"), groupOf.value("stereo"));
+    EXPECT_EQ(groupOf.value("listen"), groupOf.value("follow"));
+    EXPECT_EQ(groupOf.value("cluster"), groupOf.value("cluster-timeout"));
+    EXPECT_EQ(groupOf.value("check"), groupOf.value("strict"));
+    EXPECT_NE(groupOf.value("tracker"), groupOf.value("screens"));
+    EXPECT_NE(groupOf.value("view"), groupOf.value("output"));
+    EXPECT_FALSE(groupOf.value("config").isEmpty()) << qPrintable(run.out);
 }
 
 TEST(HostCommandLine, VersionNeedsNoDisplay) {
@@ -152,6 +180,18 @@ TEST(HostPlugins, AFileNamedLikeTheStageDoesNotShadowItButAPathNamesTheFile) {
         << qPrintable(byPath.err);
 }
 
+// The form that the host's guide shows: a plug-in by a path relative to the working folder.
+TEST(HostPlugins, LoadsAPluginByARelativePath) {
+    QTemporaryDir stageDir;
+    const HostRun run =
+        runIn(STAGEVIEW_HOST, STAGEVIEW_PLUGIN_BUILD_DIR,
+              {"--stage", "./libmotionstage.so", "--keep-going", "--stage-dir", stageDir.path()});
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("stagehost: stage plug-in %1/libmotionstage.so")
+                                     .arg(STAGEVIEW_PLUGIN_BUILD_DIR)))
+        << qPrintable(run.out);
+}
+
 struct Quiet : HostStage {
     Quiet() : HostStage(interaction::definition()) {}
     const QString scenario =
@@ -196,6 +236,91 @@ TEST(HostOutput, WritesTheDebugOutputAndTheWarningsToTheLogFile) {
     EXPECT_TRUE(logged.contains(dumpLine)) << qPrintable(logged.left(2000));
     EXPECT_TRUE(logged.contains("scenarioObjectType:vehicle"));
     EXPECT_TRUE(logged.contains(warning));
+}
+
+// Commands whose lines the scene prints on standard error: chatter for a known object, an
+// error line for an unknown one, then chatter again.
+const QStringList chatterAndError = {"--command", "scenario_object:forward:v1:0",
+                                     "--command", "scenario_object:forward:nobody:0",
+                                     "--command", "scenario_object:forward:v1:0"};
+
+QStringList linesOf(const QString& text) {
+    return text.split('\n', Qt::SkipEmptyParts);
+}
+
+QString readLog(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+// The scene's own printed lines (not Qt's debug stream), in the order they came.
+QStringList scenePrinted(const QString& text) {
+    QStringList lines;
+    for (const QString& line : linesOf(text))
+        if (line == "Unit::command()" || line.startsWith("command: ") ||
+            line == "unit cannot be found...")
+            lines << line;
+    return lines;
+}
+
+TEST(HostOutput, ShowsTheScenesErrorLinesButNotItsChatterByDefault) {
+    Quiet stage;
+    const HostRun run = runHost(stage.arguments(stage.scenario, chatterAndError));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(scenePrinted(run.err + run.out), QStringList{"unit cannot be found..."})
+        << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("stagehost: stage plug-in")) << qPrintable(run.out);
+}
+
+TEST(HostOutput, VerboseAndTheLogHoldEveryLineInTheOrderWritten) {
+    Quiet stage;
+    const QStringList expected = {"Unit::command()", "command: forward", "unit cannot be found...",
+                                  "Unit::command()", "command: forward"};
+    const QString verboseLog = stage.path("verbose.log");
+    const HostRun verbose = runHost(stage.arguments(
+        stage.scenario, chatterAndError + QStringList{"--verbose", "--log", verboseLog}));
+    ASSERT_EQ(verbose.exitCode, 0) << qPrintable(verbose.err);
+    EXPECT_EQ(scenePrinted(verbose.err), expected) << qPrintable(verbose.err);
+    const QString logged = readLog(verboseLog);
+    EXPECT_EQ(scenePrinted(logged), expected) << qPrintable(logged);
+    // Qt's debug stream and the scene's printed lines in one order: the scene is made, then
+    // commanded.
+    EXPECT_GE(logged.indexOf(dumpLine), 0) << qPrintable(logged);
+    EXPECT_LT(logged.indexOf(dumpLine), logged.indexOf("Unit::command()")) << qPrintable(logged);
+    // The terminal with --verbose shows what the log holds, line for line.
+    QStringList terminal = linesOf(verbose.err);
+    terminal.erase(
+        std::remove_if(terminal.begin(), terminal.end(),
+                       [](const QString& line) { return line.startsWith("stagehost: "); }),
+        terminal.end());
+    EXPECT_EQ(terminal, linesOf(logged));
+
+    // Quiet, the log still holds everything.
+    const QString quietLog = stage.path("quiet.log");
+    const HostRun quiet =
+        runHost(stage.arguments(stage.scenario, chatterAndError + QStringList{"--log", quietLog}));
+    ASSERT_EQ(quiet.exitCode, 0) << qPrintable(quiet.err);
+    EXPECT_EQ(readLog(quietLog), logged);
+    EXPECT_FALSE(quiet.err.contains(dumpLine)) << qPrintable(quiet.err);
+}
+
+// The bundled harbour's terrain: its reading and drawing print their lines (x_res, mapRow,
+// contextID) into the log, in that order, and none of them on the terminal.
+TEST(HostOutput, KeepsTheTerrainsLinesInTheLogOnly) {
+    QTemporaryDir dir;
+    const QString examples = QStringLiteral(STAGEVIEW_SOURCE_DIR "/examples/basicstage");
+    const QString log = dir.filePath("host.log");
+    const HostRun run = runHost({"--stage-dir", examples, "--scenario", examples + "/scenario.xml",
+                                 "--size", "64x48", "--log", log});
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QString logged = readLog(log);
+    int last = -1;
+    for (const char* line : {"x_res = ", "mapRow = ", "contextID: "}) {
+        EXPECT_FALSE(run.err.contains(line) || run.out.contains(line)) << line;
+        const int at = logged.indexOf(line);
+        EXPECT_GT(at, last) << line << "\n" << qPrintable(logged.left(3000));
+        last = at;
+    }
 }
 
 TEST(HostOutput, RefusesALogFileItCannotWrite) {

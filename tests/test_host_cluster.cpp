@@ -451,4 +451,30 @@ const FaultCase faultCases[] = {
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Table, ClusterFaults, ::testing::ValuesIn(faultCases), CaseName());
 
+// The example CAVE runs as its config stands under mpirun, a process per screen, with the
+// README's script; only its tracker port (any free one) and the pictures' folder are the
+// test's.
+TEST(HostCluster, TheExampleCaveRunsAsItsConfigStands) {
+    QTemporaryDir dir;
+    const HostRun run =
+        mpirunHost({{4,
+                     {"--config", examples + "/rooms/cave.json", "--tracker", "udp:0", "--script",
+                      examples + "/rooms/cave.script", "--shots-dir", dir.path()}}});
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.out) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("cluster of 4 processes")) << qPrintable(run.out);
+    EXPECT_EQ(pictures(dir.path()),
+              (QStringList{"cave-floor.png", "cave-front.png", "cave-left.png", "cave-right.png"}));
+    for (const QString& name : pictures(dir.path()))
+        EXPECT_GT(coveredPixels(QImage(dir.filePath(name))), 1000) << qPrintable(name);
+}
+
+TEST(HostCluster, OneProcessIsCountedInTheSingular) {
+    QTemporaryDir dir;
+    const HostRun run = mpirunHost(
+        {{1, {"--cluster", "--stage-dir", dir.path(), "--keep-going", "--size", "32x24"}}});
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.out) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("stagehost: cluster of 1 process (rank 0 on "))
+        << qPrintable(run.out);
+}
+
 } // namespace

@@ -203,6 +203,31 @@ TEST(HostLive, SuccessiveDocumentsAddMoveAndRemoveObjects) {
     EXPECT_GT(coveredPixels(pictures[2]), 0);
 }
 
+// Objects of types the definition does not declare are told once for each type, however
+// many documents bring them; declared types are not told.
+TEST(HostLive, UndeclaredTypesAreToldOncePerType) {
+    LiveStage stage;
+    LiveHost host(stage, stage.empty, {});
+    ASSERT_TRUE(host.ready);
+    Client client(host);
+    ASSERT_TRUE(client.connected);
+    for (int i = 0; i < 3; ++i) {
+        client.send(message(scenarioOf({{"v1", "vehicle", 0, 0, -10, 1},
+                                        {"b1", "boat", 1, 0, -10, 1},
+                                        {"b2", "boat", 2, 0, -10, 1},
+                                        {"r\x7f", i == 2 ? "raft" : "vehicle", 3, 0, -10, 1}})));
+        pause(300);
+    }
+    client.leave();
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QStringList told = run.err.split('\n').filter("which the definition does not declare");
+    ASSERT_EQ(told.size(), 2) << qPrintable(run.err);
+    EXPECT_TRUE(told[0].startsWith("stagehost: warning: client 1")) << qPrintable(told[0]);
+    EXPECT_TRUE(told[0].contains("object \"b1\" is of type \"boat\"")) << qPrintable(told[0]);
+    EXPECT_TRUE(told[1].contains("object \"r\\x7f\" is of type \"raft\"")) << qPrintable(told[1]);
+}
+
 // Commands reach the scene in the order sent, around a document, over a local socket; the
 // scene names each refused string on standard error.
 TEST(HostLive, CommandsAreIssuedInOrderOverALocalSocket) {

@@ -291,11 +291,15 @@ TEST(Walls, WriteOnePictureForEachWall) {
 TEST(Walls, RunInWindowsSideBySideAndQuitTogether) {
     Stage stage;
     const QString scenario = stage.oneVehicle();
-    const QString script = stage.write("run.script", "frames 3\npng shown.png\nquit\n");
+    const QString script = stage.write(
+        "run.script", "frames 3\npng shown.png\noverlay off\nframes 2\npng bare.png\nquit\n");
     const HostRun run =
         runHost(stage.arguments(scenario, {"--window", "--script", script, "--contexts", "2"}));
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err.right(2000));
-    EXPECT_TRUE(sameFrame(stage.image("shown-2.png"), stage.image("shown-1.png")));
+    // The overlay on the front wall alone; without it both walls show the same.
+    EXPECT_FALSE(sameFrame(stage.image("shown-2.png"), stage.image("shown-1.png")));
+    EXPECT_TRUE(sameFrame(stage.image("shown-2.png"), stage.image("bare-1.png")));
+    EXPECT_TRUE(sameFrame(stage.image("bare-2.png"), stage.image("bare-1.png")));
     EXPECT_GT(coveredPixels(stage.image("shown-1.png")), 0);
 }
 

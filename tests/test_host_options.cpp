@@ -22,6 +22,14 @@ struct OptionCase {
 // clang-format off
 const OptionCase optionCases[] = {
     {"UnknownOption", {"--nosuch"}, "nosuch"},
+    {"MistypedOption", {"--fram", "2"}, "unknown option --fram (did you mean --frames?); --help lists every option"},
+    {"MistypedSwitch", {"--windw"}, "unknown option --windw (did you mean --window?)"},
+    {"LongOptionWithOneDash", {"-frames", "2"}, "unknown option -frames (did you mean --frames?)"},
+    {"OptionNearNone", {"--zzzzzzzzzz"}, "unknown option --zzzzzzzzzz; --help lists every option"},
+    {"OutputOfAnUnknownFormat", {"--output", "x.foo"}, "--output needs a file whose extension names a picture format"},
+    {"JpegOutput", {"--output", "x.jpg"}, nullptr},
+    {"UpperCaseExtension", {"--output", "x.JPEG"}, nullptr},
+    {"OutputWithoutExtension", {"--output", "picture"}, nullptr},
     {"StrayArgument", {"extra"}, "unexpected argument extra"},
     {"ZeroFrames", {"--frames", "0"}, "--frames 0 is out of range: it needs a number of frames from 1 to 10000000"},
     {"TooManyFrames", {"--frames", "20000000"}, "--frames 20000000 is out of range"},
@@ -340,6 +348,21 @@ TEST_P(StartView, IsTheOriginUnlessTheStageOrTheOptionsSayOtherwise) {
 
 INSTANTIATE_TEST_SUITE_P(HostOptions, StartView, ::testing::ValuesIn(startViewCases), CaseName());
 
+TEST(HostOptions, TheStrictCheckAndTheOverlaysScreenReachTheirFields) {
+    HostOptions options;
+    QString error;
+    ASSERT_EQ(parse({"--check", "--strict", "--overlay-screen", "left"}, &options, &error),
+              ParseResult::Run)
+        << qPrintable(error);
+    EXPECT_TRUE(options.check);
+    EXPECT_TRUE(options.strict);
+    EXPECT_EQ(options.overlayScreen, "left");
+    HostOptions defaults;
+    ASSERT_EQ(parse({}, &defaults, &error), ParseResult::Run);
+    EXPECT_FALSE(defaults.strict);
+    EXPECT_TRUE(defaults.overlayScreen.isEmpty());
+}
+
 TEST(HostOptions, HelpAndVersionEndTheRunWithoutAnError) {
     for (const char* argument : {"--help", "--help-all", "--version", "-v"}) {
         HostOptions options;
@@ -369,6 +392,8 @@ const WarningCase warningCases[] = {
     {"SpeedHeadlessWithoutAScript", {"--speed", "4"}, {"--speed does nothing headless without --script"}},
     {"WallAngleOfOneWall", {"--wall-angle", "30"}, {"--wall-angle does nothing with one wall"}},
     {"SharedListsOfOneWall", {"--share-lists"}, {"--share-lists does nothing with one wall"}},
+    {"StrictWithoutCheck", {"--strict"}, {"--strict does nothing without --check"}},
+    {"NoneForAStrictCheck", {"--check", "--strict"}, {}},
     {"NoneForLiveLimits", {"--listen-local", "sim", "--max-document", "100", "--message-deadline", "1"}, {}},
     {"NoneForAFollowedFilesLimit", {"-s", "a.xml", "--follow", "--max-document", "100"}, {}},
     {"MaxDocumentWithNothingLive", {"--max-document", "100"}, {"--max-document does nothing without --follow, --listen or --listen-local"}},

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "casename.h"
+#include "hostrun.h"
 #include "input/input.h"
 #include "input/menucatalog.h"
 #include "input/menuwatch.h"
 #include "input/overlaystatus.h"
-#include "hostrun.h"
 #include "interaction_stage.h"
 #include "rendering/contextframe.h"
 #include "rendering/renderview.h"
@@ -157,20 +157,34 @@ TEST_F(HostOverlay, ThePanelsChangeOnlyTheirOwnPixels) {
     EXPECT_GT(differing(plain.copy(400, 350, 400, 250), help.copy(400, 350, 400, 250)), 10000);
 }
 
-// Three walls paint their overlays on their own rendering threads; each shows it, the same
-// on every wall, which all look the same way.
-TEST_F(HostOverlay, EveryWallPaintsItsOverlay) {
+// Of three walls, only the front one (the middle wall) paints the overlay, on its own
+// rendering thread; --overlay-screen names another.
+TEST_F(HostOverlay, OnlyTheFrontWallOrTheNamedOnePaintsTheOverlay) {
     const QImage plain =
-        run(twoVehicles, "frames 4\npng walls.png\n", {"--contexts", "3"}, "walls-1.png");
-    const QImage first = run(twoVehicles, "frame\nhelp-panel on\nframes 3\npng walls.png\n",
-                             {"--contexts", "3"}, "walls-1.png");
-    ASSERT_FALSE(first.isNull() || plain.isNull());
-    EXPECT_GT(differing(first, plain), 10000);
-    for (const char* name : {"walls-2.png", "walls-3.png"}) {
+        run(twoVehicles, "frames 4\npng plain.png\n", {"--contexts", "3"}, "plain-2.png");
+    const QImage front = run(twoVehicles, "frame\nhelp-panel on\nframes 3\npng walls.png\n",
+                             {"--contexts", "3"}, "walls-2.png");
+    ASSERT_FALSE(front.isNull() || plain.isNull());
+    EXPECT_GT(differing(front, plain), 10000);
+    for (const char* name : {"walls-1.png", "walls-3.png"}) {
         const QImage wall = stage.image(name);
         ASSERT_FALSE(wall.isNull()) << name;
-        EXPECT_EQ(differing(wall, first), 0) << name;
+        EXPECT_EQ(differing(wall, plain), 0) << name;
     }
+    const QImage third = run(twoVehicles, "frame\nhelp-panel on\nframes 3\npng named.png\n",
+                             {"--contexts", "3", "--overlay-screen", "3"}, "named-3.png");
+    EXPECT_GT(differing(third, plain), 10000);
+    EXPECT_EQ(differing(stage.image("named-2.png"), plain), 0);
+    EXPECT_EQ(differing(stage.image("named-1.png"), plain), 0);
+}
+
+TEST_F(HostOverlay, RefusesAnOverlayScreenThatTheLayoutLacks) {
+    const HostRun refused = runHost(stage.arguments(
+        stage.write("s.xml", twoVehicles), {"--contexts", "2", "--overlay-screen", "front"}));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(
+        "--overlay-screen \"front\": no screen of that name; the screens are 1, 2"))
+        << qPrintable(refused.err);
 }
 
 // The overlay is off in headless pictures unless asked for.
@@ -249,8 +263,8 @@ TEST_F(HostOverlay, TheWandFollowsTheMouseAfterTheMenuMoved) {
                                   .toUtf8();
     const QString scenarioPath = stage.write("scenario.xml", empty);
     const QString scriptPath = stage.write("run.script", script);
-    HostRun result =
-        runHost(stage.arguments(scenarioPath, {"--script", scriptPath, "--size", "800x600", "--verbose"}));
+    HostRun result = runHost(
+        stage.arguments(scenarioPath, {"--script", scriptPath, "--size", "800x600", "--verbose"}));
     EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
     EXPECT_TRUE(result.err.contains("issue command: scene:Start simulation::0"))
         << qPrintable(result.err.right(2000));

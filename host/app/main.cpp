@@ -3,10 +3,11 @@
 #include <QGuiApplication>
 #include <memory>
 
-#include "base/report.h"
 #include "app/stagehost.h"
+#include "base/capture.h"
 #include "base/display.h"
 #include "base/messages.h"
+#include "base/report.h"
 #include "config/options.h"
 
 int main(int argc, char** argv) {
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
     setReportMode({options.check, options.verbose});
     if (!installMessageHandler(options.logFile, &error))
         return reportFailure(error);
+    // The scene's chatter to the log, and to the terminal only with --verbose.
+    captureSceneOutput();
     for (const QString& warning : qAsConst(warnings))
         reportWarning(warning);
     // --check draws nothing, so it runs without a display.
@@ -46,6 +49,7 @@ int main(int argc, char** argv) {
         options.check ? std::make_unique<QCoreApplication>(argc, argv)
                       : std::make_unique<QGuiApplication>(argc, argv);
     int status = StageHost(options).run();
+    stopOutputCapture();
     if (!finishMessageLog(&error))
         status = reportFailure(error);
     return status;

@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHostAddress>
 #include <QOpenGLContext>
 #include <QScreen>
+#include <QTcpServer>
 #include <QTemporaryFile>
 
 #include "app/session.h"
@@ -17,6 +19,7 @@
 #include "calls/viewedscene.h"
 #include "cluster/clusterlink.h"
 #include "cluster/clustersync.h"
+#include "config/strictcheck.h"
 #include "dis/disfeed.h"
 #include "geometry/projection.h"
 #include "input/input.h"
@@ -70,7 +73,7 @@ int StageHost::run() {
     if (options.check)
         return runCheck();
     if (!startCluster(&error) || !loadLayout(&error) || !assignScreens(&error) ||
-        !loadScript(&error) || !loadStage(&error))
+        !loadScript(&error) || !openPorts(&error) || !loadStage(&error))
         return reportFailure(error);
     if (link)
         checkClusterFiles();
@@ -105,6 +108,27 @@ bool StageHost::loadLayout(QString* error) {
     if (options.headGiven)
         for (int i = 0; i < 3; ++i)
             layout.head.position[i] = options.head[i];
+    return findOverlayScreen(error);
+}
+
+bool StageHost::findOverlayScreen(QString* error) {
+    QStringList names;
+    for (const LayoutScreen& screen : qAsConst(layout.screens))
+        names << screen.name;
+    if (!options.overlayScreen.isEmpty()) {
+        overlayScreen = names.indexOf(options.overlayScreen);
+        if (overlayScreen < 0) {
+            *error = QStringLiteral("--overlay-screen \"%1\": no screen of that name; the "
+                                    "screens are %2")
+                         .arg(options.overlayScreen, names.join(", "));
+            return false;
+        }
+        return true;
+    }
+    // The front: the screen named so, or the middle wall, which looks straight ahead.
+    overlayScreen = names.indexOf(QStringLiteral("front"));
+    if (overlayScreen < 0)
+        overlayScreen = layout.namedFiles ? 0 : (names.size() - 1) / 2;
     return true;
 }
 
@@ -136,6 +160,30 @@ bool StageHost::loadScript(QString* error) {
         return true;
     script = std::make_unique<Script>();
     return script->load(options.script, options.deltaTime, error, layout.screens.size());
+}
+
+bool StageHost::openPorts(QString* error) {
+    // Only the process that runs the session takes clients and the tracker.
+    if (link && link->rank() > 0)
+        return true;
+    if (!options.trackerHost.isEmpty()) {
+        tracker = std::make_unique<TrackerFeed>(layout.tracker);
+        if (!tracker->start(options.trackerHost, options.trackerPort, error))
+            return false;
+        reportLines({QStringLiteral("tracker datagrams on udp %1")
+                         .arg(hostPort(options.trackerHost, tracker->port()))});
+    }
+    // The live feed listens once the scene is read; a port in use is told before that.
+    if (!options.listenHost.isEmpty() && options.listenPort != 0) {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress(options.listenHost), quint16(options.listenPort))) {
+            *error = QStringLiteral("cannot listen on %1: %2")
+                         .arg(hostPort(options.listenHost, options.listenPort),
+                              probe.errorString());
+            return false;
+        }
+    }
+    return true;
 }
 
 bool StageHost::loadStage(QString* error) {
@@ -210,10 +258,16 @@ int StageHost::runCheck() {
     FileProblems problems;
     definition = checkDefinition(path, QFileInfo(path).absoluteFilePath(), options.maxAttributes);
     problems << definition.problems;
+    if (options.strict && !definition.document.isEmpty())
+        problems << strictDefinitionProblems(definition.document,
+                                             QFileInfo(path).absoluteFilePath());
     if (!options.scenario.isEmpty()) {
         scenario =
             checkScenario(scenarioPath, options.scenario, definition, true, options.maxAttributes);
         problems << scenario.problems << checkTerrain(scenario, options.scenario);
+        if (options.strict && scenario.read)
+            problems << strictScenarioProblems(scenario.document, options.scenario,
+                                               definition.document);
     }
     if (scene->getName() == QLatin1String("earthstage"))
         problems << checkGlobeFiles();
@@ -328,6 +382,10 @@ void StageHost::makeFrameLoop() {
         scene = recording.get();
     }
     loop = std::make_unique<FrameLoop>(scene, frameList, threads);
+    // In a cluster only rank 0 has the overlay's text: it paints it on its first screen when
+    // another process draws the overlay's.
+    const int overlayContext = screensHere.indexOf(overlayScreen);
+    loop->setOverlayContext(overlayContext < 0 && link && link->rank() == 0 ? 0 : overlayContext);
     if (layout.namedFiles || link) {
         // In a cluster run each process writes only its own screens' pictures, so walls are
         // named by their number in the whole layout.
@@ -449,15 +507,6 @@ int StageHost::runSession() {
         QString error;
         if (!feed->start(&error))
             return reportFailure(error);
-    }
-    std::unique_ptr<TrackerFeed> tracker;
-    if (!options.trackerHost.isEmpty()) {
-        tracker = std::make_unique<TrackerFeed>(layout.tracker);
-        QString error;
-        if (!tracker->start(options.trackerHost, options.trackerPort, &error))
-            return reportFailure(error);
-        reportLines({QStringLiteral("tracker datagrams on udp %1")
-                         .arg(hostPort(options.trackerHost, tracker->port()))});
     }
     if (tracker) {
         TrackerFeed* feed = tracker.get();

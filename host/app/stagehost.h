@@ -23,6 +23,7 @@ class ViewedScene;
 class RenderView;
 class SceneInterface;
 class Script;
+class TrackerFeed;
 
 // A bad script is refused before anything is loaded. Then the plug-in is loaded, the host
 // checks the scene definition file itself (a missing or broken one ends the run unless
@@ -40,10 +41,15 @@ class StageHost {
   private:
     // The screens: the layout file's, or the walls of --contexts; then --stereo and --head.
     bool loadLayout(QString* error);
+    // The screen that paints the overlay: --overlay-screen's, or the front one.
+    bool findOverlayScreen(QString* error);
     // --scenario -: standard input read whole into a temporary file, which the checks and
     // the scene then read like any scenario file.
     bool takeStandardInput(QString* error);
     bool loadScript(QString* error);
+    // The tracker's port taken and the live feed's tried, so that a port in use is told
+    // before the plug-in and the scene's files load.
+    bool openPorts(QString* error);
     bool loadStage(QString* error);
     bool loadPlugin(QString* error);
     bool enterStageDirectory(QString* error);
@@ -78,11 +84,13 @@ class StageHost {
     std::unique_ptr<QTemporaryFile> standardInput;
     // The layout's screens that this process draws (all of them outside a cluster run).
     QVector<int> screensHere;
+    int overlayScreen = 0; // in the layout
     std::unique_ptr<ClusterLink> link;
     std::unique_ptr<ViewedScene> viewed; // the plug-in's scene, its view followed
     std::unique_ptr<RecordingScene> recording;
     std::unique_ptr<ClusterSync> sync;
     std::unique_ptr<Script> script;
+    std::unique_ptr<TrackerFeed> tracker;
     PluginHost plugin;
     DefinitionCheck definition;
     // The scenario's check, whose bytes the scene reads.

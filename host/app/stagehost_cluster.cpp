@@ -31,8 +31,9 @@ bool StageHost::startCluster(QString* error) {
         QStringList ranks;
         for (int rank = 0; rank < link->size(); ++rank)
             ranks << QStringLiteral("%1 on %2").arg(rank).arg(link->hostName(rank));
-        reportLines({QStringLiteral("cluster of %1 processes (rank %2)")
+        reportLines({QStringLiteral("cluster of %1 %2 (rank %3)")
                          .arg(link->size())
+                         .arg(link->size() == 1 ? "process" : "processes")
                          .arg(ranks.join(", rank "))});
     }
     return true;
@@ -55,11 +56,12 @@ bool StageHost::assignScreens(QString* error) {
         const LayoutScreen& given = layout.screens[screen];
         if (given.rank >= link->size()) {
             *error = QStringLiteral("screen %1 (\"%2\") is given to rank %3, but the job has "
-                                    "%4 processes")
+                                    "%4 %5")
                          .arg(screen + 1)
                          .arg(given.name)
                          .arg(given.rank)
-                         .arg(link->size());
+                         .arg(link->size())
+                         .arg(link->size() == 1 ? "process" : "processes");
             return false;
         }
         ++counts[given.rank];

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/capture.h"
 #include "base/escape.h"
 #include "base/report.h"
 
@@ -28,6 +29,17 @@ void commitAtExit() {
         reportProblem(error);
 }
 
+// One line to the terminal's standard error when shown, and to the log when there is one.
+void writeLine(const QByteArray& line, bool shown) {
+    QMutexLocker locker(&outputLock);
+    if (shown)
+        writeToTerminal(2, line);
+    if (logOutput && logError.isEmpty()) {
+        if (logOutput->write(line) != line.size() || !logOutput->flush())
+            logError = logOutput->errorString();
+    }
+}
+
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     const bool debug = type == QtDebugMsg || type == QtInfoMsg;
     const bool showDebug = reportMode().verbose;
@@ -36,15 +48,9 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
     // The scene's messages may quote the documents it reads.
     const QByteArray line =
         (qFormatLogMessage(type, context, escapedControls(message)) + '\n').toLocal8Bit();
-    QMutexLocker locker(&outputLock);
-    if (!debug || showDebug) {
-        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-        std::fflush(stderr);
-    }
-    if (logOutput && logError.isEmpty()) {
-        if (logOutput->write(line) != line.size() || !logOutput->flush())
-            logError = logOutput->errorString();
-    }
+    // What the scene printed before this message comes before it.
+    drainCapturedOutput();
+    writeLine(line, !debug || showDebug);
 }
 
 } // namespace
@@ -67,6 +73,11 @@ bool installMessageHandler(const QString& logFile, QString* error) {
     }
     qInstallMessageHandler(handleMessage);
     return true;
+}
+
+bool captureSceneOutput() {
+    return startOutputCapture(
+        [](const QByteArray& line, bool error) { writeLine(line, error || reportMode().verbose); });
 }
 
 bool finishMessageLog(QString* error) {

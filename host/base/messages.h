@@ -13,6 +13,12 @@
 // leaves an older log as it was.
 bool installMessageHandler(const QString& logFile, QString* error);
 
+// Takes the process's standard output and error through a pipe (the program does, never a
+// test process): the scene's error lines go to standard error always, its other lines only
+// when the report mode is verbose, and all of them to the log file, in the order written.
+// False when the streams could not be taken; they stay as they were.
+bool captureSceneOutput();
+
 // Ends the log file: renames the written log to its name. False with *error (naming the file
 // and the reason) when it could not be written whole; true when there is no log.
 bool finishMessageLog(QString* error);

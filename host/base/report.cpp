@@ -1,6 +1,8 @@
 // Reports: the host's lines on standard output and standard error, and its range wording.
 #include "base/report.h"
 
+#include "base/capture.h"
+
 #include <QDebug>
 #include <QMutex>
 #include <QMutexLocker>
@@ -16,11 +18,12 @@ QMutex streamLock;
 
 void write(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toLocal8Bit();
+    // What the scene printed before comes before the host's line.
+    drainCapturedOutput();
     QMutexLocker locker(&streamLock);
     // Standard output first, so that what the host said before a problem comes before it.
     std::fflush(stdout);
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    writeToTerminal(stream == stdout ? 1 : 2, bytes);
 }
 
 } // namespace

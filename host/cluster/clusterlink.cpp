@@ -7,6 +7,8 @@
 #include <mpi.h>
 #include <vector>
 
+#include "base/capture.h"
+
 namespace {
 // Messages of gather(): the size first, then the bytes.
 constexpr int sizeTag = 1;
@@ -201,6 +203,8 @@ bool ClusterLink::gather(const QByteArray& mine, QVector<QByteArray>* all, const
 }
 
 void ClusterLink::abortJob(int status) {
+    // The scene's last lines, before the job's end stops every process.
+    stopOutputCapture();
     MPI_Abort(MPI_COMM_WORLD, status);
     std::exit(status);
 }

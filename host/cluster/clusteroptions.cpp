@@ -52,6 +52,7 @@ QVector<QPair<QString, QString>> clusterOptions(const HostOptions& options) {
                                      : options.labelField.isEmpty()
                                          ? QStringLiteral("the identifiers")
                                          : QStringLiteral("field %1").arg(options.labelField)},
+        {QStringLiteral("--overlay-screen"), options.overlayScreen},
         {QStringLiteral("--keep-going"), given(options.keepGoing)},
         {QStringLiteral("--screens"), given(!options.screens.isEmpty())},
         {QStringLiteral("--stereo"), options.stereo},

@@ -5,12 +5,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QImageWriter>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "base/report.h"
 #include "config/pluginhost.h"
+#include "config/roomconfig.h"
 #include "geometry/projection.h"
 
 #ifndef STAGEVIEW_VERSION
@@ -103,7 +106,125 @@ QString described(const QString& description, const QString& byDefault) {
     return QStringLiteral("%1 Default: %2.").arg(description, byDefault);
 }
 
+// The options of the help, grouped by what they are for.
+struct HelpGroup {
+    QString title;
+    QList<QCommandLineOption> options;
+};
+
+QString helpNames(const QCommandLineOption& option) {
+    QStringList names;
+    for (const QString& name : option.names())
+        names << (name.size() == 1 ? "-" + name : "--" + name);
+    QString text = names.join(", ");
+    if (!option.valueName().isEmpty())
+        text += " <" + option.valueName() + ">";
+    return text;
+}
+
+// The help: the usage and description, then each group's options with their descriptions
+// wrapped beside them, as Qt's own help lays out one list.
+QString groupedHelp(const QString& description, const QList<HelpGroup>& groups) {
+    const int lineWidth = 79;
+    int namesWidth = 0;
+    for (const HelpGroup& group : groups)
+        for (const QCommandLineOption& option : group.options)
+            namesWidth = std::max(namesWidth, int(helpNames(option).size()));
+    namesWidth = std::min(namesWidth, 32);
+    const int indent = 2 + namesWidth + 2;
+    QString text = QStringLiteral("Usage: stagehost [options]\n%1\n").arg(description);
+    for (const HelpGroup& group : groups) {
+        text += "\n" + group.title + ":\n";
+        for (const QCommandLineOption& option : group.options) {
+            const QString names = helpNames(option);
+            QString line = "  " + names;
+            if (names.size() > namesWidth) {
+                text += line + "\n";
+                line.clear();
+            }
+            line = line.leftJustified(indent, ' ');
+            for (const QString& word : option.description().split(' ', Qt::SkipEmptyParts)) {
+                if (line.size() + 1 + word.size() > lineWidth && line.trimmed().size() > 0) {
+                    text += line + "\n";
+                    line = QString(indent, ' ');
+                }
+                if (line.size() > indent)
+                    line += ' ';
+                line += word;
+            }
+            text += line + "\n";
+        }
+    }
+    return text;
+}
+
+// The options a config may hold: every option but the help, the version and the config's own.
+QList<ConfigOption> configOptions(const QList<QCommandLineOption>& all) {
+    static const QStringList repeatable = {"plugin-dir", "command"};
+    static const QStringList paths = {"plugin-dir", "scenario",  "stage-dir", "output",
+                                      "script",     "shots-dir", "log",       "screens",
+                                      "dis-types",  "save-scenario"};
+    QList<ConfigOption> known;
+    for (const QCommandLineOption& option : all) {
+        const QString name = option.names().last();
+        if (name == "help" || name == "version" || name == "config" || name == "print-config")
+            continue;
+        known << ConfigOption{name, !option.valueName().isEmpty(), repeatable.contains(name),
+                              paths.contains(name)};
+    }
+    return known;
+}
+
+// "unknown option --fram (did you mean --frames?); --help lists every option".
+QString unknownOption(const QCommandLineParser& parser, const QStringList& arguments,
+                      const QList<QCommandLineOption>& all) {
+    QString name = parser.unknownOptionNames().value(0);
+    QString shown = (name.size() == 1 ? "-" : "--") + name;
+    // "-frames" is read as the short options f, r, a...: the whole word is what was meant.
+    for (const QString& argument : arguments)
+        if (name.size() == 1 && argument.startsWith("-" + name) && !argument.startsWith("--") &&
+            argument.size() > 2) {
+            shown = argument.section('=', 0, 0);
+            name = shown.mid(1);
+            break;
+        }
+    QStringList names;
+    for (const QCommandLineOption& option : all)
+        names << option.names().last();
+    names << "help"
+          << "version";
+    const QString nearest = nearestName(name, names);
+    return QStringLiteral("unknown option %1%2; --help lists every option")
+        .arg(shown,
+             nearest.isEmpty() ? QString() : QStringLiteral(" (did you mean --%1?)").arg(nearest));
+}
+
+// The file formats that --output may name by its extension.
+QString writableFormats() {
+    QStringList formats;
+    for (const QByteArray& format : QImageWriter::supportedImageFormats())
+        formats << QString::fromLatin1(format);
+    return formats.join(", ");
+}
+
+ParseResult parseArguments(const QStringList& arguments, HostOptions* options, QString* error,
+                           QStringList* warnings, QStringList* fromConfig);
+
 } // namespace
+
+ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options, QString* error,
+                             QStringList* warnings) {
+    QStringList fromConfig;
+    const ParseResult result = parseArguments(arguments, options, error, warnings, &fromConfig);
+    // A value the config gave is refused with the config's name and the key.
+    if (result == ParseResult::Error) {
+        const QRegularExpressionMatch named = QRegularExpression("--([a-z-]+)").match(*error);
+        if (named.hasMatch() && fromConfig.contains(named.captured(1)))
+            *error =
+                QStringLiteral("%1: %2: %3").arg(fromConfig.first(), named.captured(1), *error);
+    }
+    return result;
+}
 
 QString hostVersion() {
     return QStringLiteral("stagehost " STAGEVIEW_VERSION);
@@ -128,10 +249,10 @@ QStringList withLabelField(const QStringList& arguments) {
     }
     return result;
 }
-} // namespace
 
-ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options, QString* error,
-                             QStringList* warnings) {
+// fromConfig: the config's path first, then the options it gave.
+ParseResult parseArguments(const QStringList& arguments, HostOptions* options, QString* error,
+                           QStringList* warnings, QStringList* fromConfig) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Loads a stage plug-in and shows a scenario, in a window or headless to PNG.\n"
@@ -394,6 +515,31 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         "seconds");
     parser.addOptions({durationOpt, saveScenarioOpt, disOpt, disExerciseOpt, disTypesOpt,
                        disOriginOpt, disScaleOpt, disTimeoutOpt});
+    QCommandLineOption overlayScreenOpt(
+        "overlay-screen",
+        described("The screen, by its name in the layout (or a wall by its number), that the "
+                  "overlay is painted on.",
+                  "the screen named front, or the middle wall"),
+        "name");
+    QCommandLineOption strictOpt(
+        "strict", described("With --check: also warn of unknown elements, vectors that are not "
+                            "three numbers, values outside a property's range and undeclared "
+                            "types, each as file:line:column: warning: message.",
+                            "off"));
+    QCommandLineOption configOpt(
+        "config",
+        described("Read options from a room config (JSON): an object of options by their long "
+                  "names, switches true or false, repeatable ones as arrays, relative paths "
+                  "from the config's folder; the command line overrides it. See "
+                  "examples/rooms.",
+                  "none"),
+        "file");
+    QCommandLineOption printConfigOpt(
+        "print-config",
+        described("Print the options in force (the config's and the command line's) as a room "
+                  "config and exit.",
+                  "off"));
+    parser.addOptions({overlayScreenOpt, strictOpt, configOpt, printConfigOpt});
     parser.addOptions({screensOpt, stereoOpt, headOpt, windowScaleOpt});
     parser.addOptions({followOpt, listenOpt, listenLocalOpt, maxDocumentOpt, deadlineOpt,
                        trackerOpt, maxAttributesOpt, maxPendingOpt, maxClientOutputOpt});
@@ -405,13 +551,65 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                        angleOpt,   oneThreadOpt, speedOpt,     verboseOpt,  logOpt,
                        overlayOpt, checkOpt,     keepGoingOpt, labelsOpt,   labelFieldOpt});
 
+    // Every option a user may give, for the nearest name to a mistyped one.
+    const QList<QCommandLineOption> all = {
+        pluginOpt, pluginDirOpt, scenarioOpt, stageOpt, framesOpt, sizeOpt, outputOpt,
+        windowOpt, viewOpt, turnOpt, fovOpt, nearOpt, farOpt, scriptOpt, shotsOpt, commandOpt,
+        deltaOpt, wandOpt, contextsOpt, shareOpt, angleOpt, windowScaleOpt, oneThreadOpt,
+        speedOpt, verboseOpt, logOpt, overlayOpt, labelsOpt, checkOpt, keepGoingOpt, followOpt,
+        listenOpt, listenLocalOpt, maxDocumentOpt, maxAttributesOpt, maxPendingOpt,
+        maxClientOutputOpt, deadlineOpt, clusterOpt, clusterTimeoutOpt, trackerOpt, screensOpt,
+        stereoOpt, headOpt, durationOpt, saveScenarioOpt, disOpt, disExerciseOpt, disTypesOpt,
+        disOriginOpt, disScaleOpt, disTimeoutOpt, overlayScreenOpt, strictOpt, configOpt,
+        printConfigOpt};
     if (!parser.parse(withLabelField(arguments))) {
-        *error = parser.errorText();
+        *error = parser.unknownOptionNames().isEmpty() ? parser.errorText()
+                                                       : unknownOption(parser, arguments, all);
         return ParseResult::Error;
     }
     if (parser.isSet(helpOpt) || parser.isSet("help-all")) {
-        reportOutput(parser.helpText());
+        reportOutput(groupedHelp(
+            parser.applicationDescription(),
+            {{"The stage and its files",
+              {pluginOpt, pluginDirOpt, stageOpt, scenarioOpt, configOpt, printConfigOpt}},
+             {"The run and its pictures",
+              {windowOpt, framesOpt, durationOpt, deltaOpt, sizeOpt, outputOpt, scriptOpt,
+               shotsOpt, commandOpt, overlayOpt, overlayScreenOpt, labelsOpt, saveScenarioOpt}},
+             {"The viewer", {viewOpt, turnOpt, fovOpt, nearOpt, farOpt, wandOpt, speedOpt}},
+             {"Screens, walls and stereo",
+              {screensOpt, stereoOpt, headOpt, contextsOpt, angleOpt, shareOpt, oneThreadOpt,
+               windowScaleOpt}},
+             {"The live feed",
+              {followOpt, listenOpt, listenLocalOpt, maxDocumentOpt, deadlineOpt, maxPendingOpt,
+               maxClientOutputOpt}},
+             {"A DIS exercise",
+              {disOpt, disExerciseOpt, disTypesOpt, disOriginOpt, disScaleOpt, disTimeoutOpt}},
+             {"The tracker", {trackerOpt}},
+             {"A cluster", {clusterOpt, clusterTimeoutOpt}},
+             {"Checks and messages",
+              {checkOpt, strictOpt, keepGoingOpt, maxAttributesOpt, verboseOpt, logOpt}},
+             {"Help", {helpOpt, versionOpt}}}));
         return ParseResult::ExitOk;
+    }
+    const QList<ConfigOption> known = configOptions(all);
+    if (parser.isSet(configOpt)) {
+        // The config's options come first, so that the command line's own win.
+        const QString path = absolute(parser.value(configOpt));
+        QSet<QString> given;
+        for (const QCommandLineOption& option : all)
+            if (parser.isSet(option))
+                given << option.names().last();
+        QStringList read;
+        if (!readRoomConfig(path, known, given, &read, error))
+            return ParseResult::Error;
+        *fromConfig << path;
+        for (const QString& argument : qAsConst(read))
+            if (argument.startsWith("--"))
+                *fromConfig << argument.mid(2);
+        if (!parser.parse(arguments.mid(0, 1) + read + arguments.mid(1))) {
+            *error = parser.errorText();
+            return ParseResult::Error;
+        }
     }
     if (parser.isSet(versionOpt)) {
         reportOutput(hostVersion() + '\n');
@@ -428,8 +626,17 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         options->scenario = parser.value(scenarioOpt) == QLatin1String("-")
                                 ? QStringLiteral("-")
                                 : absolute(parser.value(scenarioOpt));
-    if (parser.isSet(outputOpt))
+    if (parser.isSet(outputOpt)) {
         options->output = absolute(parser.value(outputOpt));
+        const QString suffix = QFileInfo(options->output).suffix().toLower();
+        if (!suffix.isEmpty() &&
+            !QImageWriter::supportedImageFormats().contains(suffix.toLatin1())) {
+            *error = QStringLiteral("--output needs a file whose extension names a picture format "
+                                    "(%1), not \"%2\"")
+                         .arg(writableFormats(), parser.value(outputOpt));
+            return ParseResult::Error;
+        }
+    }
     if (parser.isSet(scriptOpt))
         options->script = absolute(parser.value(scriptOpt));
     options->shotsDir = absolute(parser.isSet(shotsOpt) ? parser.value(shotsOpt) : ".");
@@ -763,5 +970,27 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                 *warnings << QStringLiteral("--%1 does nothing without --dis")
                                  .arg(option->names().constFirst());
     }
+    options->strict = parser.isSet(strictOpt);
+    if (warnings && options->strict && !options->check)
+        *warnings << QStringLiteral("--strict does nothing without --check");
+    options->overlayScreen = parser.value(overlayScreenOpt);
+    if (parser.isSet(printConfigOpt)) {
+        QList<ConfigValue> inForce;
+        for (const ConfigOption& option : known) {
+            if (!parser.isSet(option.name))
+                continue;
+            QStringList values = parser.values(option.name);
+            // Paths as the run takes them, so that the file works from any folder.
+            for (QString& value : values)
+                if ((option.path || (option.name == "stage" && value.contains('/'))) &&
+                    value != "-")
+                    value = absolute(value);
+            inForce << ConfigValue{option, values};
+        }
+        reportOutput(QString::fromUtf8(writeRoomConfig(inForce)).trimmed() + '\n');
+        return ParseResult::ExitOk;
+    }
     return ParseResult::Run;
 }
+
+} // namespace

@@ -31,11 +31,12 @@ struct RunOptions {
     bool framesGiven = false; // --frames was given
     bool window = false;
     double deltaTime = 1.0 / 60.0;
-    bool verbose = false; // the scene's debug output on standard error
-    QString logFile;      // absolute path of a file for the scene's debug output, or empty
-    bool overlay = false; // headless: paint the overlay into the pictures too
-    bool labels = false;  // the objects' labels, from the start
-    QString labelField;   // the field the labels show, or empty: the identifier
+    bool verbose = false;  // the scene's debug output on standard error
+    QString logFile;       // absolute path of a file for the scene's debug output, or empty
+    bool overlay = false;  // headless: paint the overlay into the pictures too
+    QString overlayScreen; // the screen the overlay is painted on, or empty: the front one
+    bool labels = false;   // the objects' labels, from the start
+    QString labelField;    // the field the labels show, or empty: the identifier
 };
 
 // The viewer: where it starts, what it sees and how far the wand and its moves reach.
@@ -92,6 +93,7 @@ struct ClusterOptions {
 struct CheckOptions {
     bool check = false;     // check the definition, scenario and terrain files, then exit
     bool keepGoing = false; // run on after a definition that cannot be read
+    bool strict = false;    // --check reports what the scene would pass over too
     int maxAttributes = defaultMaxAttributes; // attributes of one element at most
 };
 
@@ -132,9 +134,10 @@ struct HostOptions : RunOptions,
 
 enum class ParseResult { Run, ExitOk, Error };
 
-// Parses the arguments (argv with the program name first). On Error, *error says why; on
-// ExitOk the help text or the version has been printed. Options that do nothing in the
-// chosen mode are named in *warnings, when given.
+// Parses the arguments (argv with the program name first), after the options of a --config
+// file that the command line does not give itself. On Error, *error says why; on ExitOk the
+// help text, the version or the options in force (--print-config) have been printed. Options that
+// do nothing in the chosen mode are named in *warnings, when given.
 ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options, QString* error,
                              QStringList* warnings = nullptr);
 

@@ -80,7 +80,10 @@ QString PluginHost::resolve(const QString& plugin, const QStringList& pluginDirs
 }
 
 SceneInterface* PluginHost::load(const QString& fileName) {
-    pluginLoader.setFileName(fileName);
+    // Qt's loader looks a relative name up in its library paths, not in the working
+    // directory: ./libmine.so is made absolute here.
+    const QFileInfo file(fileName);
+    pluginLoader.setFileName(file.isRelative() ? file.absoluteFilePath() : fileName);
     const QJsonObject meta = pluginLoader.metaData();
     if (meta.isEmpty()) {
         error = QStringLiteral("cannot read plug-in metadata of %1: %2")

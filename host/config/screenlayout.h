@@ -61,6 +61,11 @@ const int maxLayoutNesting = 8;
 // no "..".
 const int maxScreenNameLength = 64;
 
+// The byte at which a JSON document first nests arrays and objects deeper than
+// maxLayoutNesting, or -1: the guard before Qt's parser, which recurses once per level, for
+// every JSON file the host reads.
+int tooDeepAt(const QByteArray& text);
+
 // Reads a layout document; name is the file the messages name. Screens without a size get
 // defaultSize, without a position the place right of the screen before. A screen's corners
 // within the right-angle tolerance are squared: upper_left turns about lower_left in the

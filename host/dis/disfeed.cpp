@@ -8,7 +8,6 @@
 #include <QUdpSocket>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "base/hostport.h"
 #include "base/report.h"
@@ -57,10 +56,7 @@ DisFeed::DisFeed(const DisOptions& options, SceneInterface* scene, bool earthsta
                  MenuCatalog* catalog, bool slotsAllowed)
     : options(options), scene(scene), earthstage(earthstage), catalog(catalog),
       slotsAllowed(slotsAllowed), limit(warningBurst, warningInterval),
-      warn([](const QString& line) {
-          std::fprintf(stderr, "%s\n", qPrintable(line));
-          std::fflush(stderr);
-      }) {
+      warn(reportErrorLine) {
     clock.start();
     now = [this] { return clock.elapsed(); };
 }

@@ -21,6 +21,10 @@ class MenuCatalog {
     // The menu the scene lists for an object of that type, or the scene's own menu.
     QStringList typeCommands(const QString& typeName) const { return types.value(typeName); }
     QStringList sceneCommands() const { return scene; }
+    // Whether the definition declares a type of that name; false for every name when it
+    // declares none the host could read (a list of files, a broken file).
+    bool declaresType(const QString& typeName) const { return types.contains(typeName); }
+    bool typesKnown() const { return !types.isEmpty(); }
     // The type name the scenario gives the object ("object_type"), or empty.
     QString objectType(const QString& objectId) const { return objectTypes.value(objectId); }
     // The type of an object that the host itself gave the scene.

@@ -9,6 +9,7 @@
 #include <QLocalSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QXmlStreamReader>
 
 #include <qplatformdefs.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include "base/hostport.h"
 #include "base/report.h"
 #include "input/input.h"
+#include "input/menucatalog.h"
 #include "input/overlaystatus.h"
 #include "input/selectedobject.h"
 #include "regularfile.h"
@@ -286,6 +288,18 @@ void LiveFeed::checkDeadlines() {
     }
 }
 
+namespace {
+// Text from a client, for a line of the host's: control characters escaped, cut short.
+QString printable(const QString& text) {
+    const int most = 64;
+    QString result;
+    for (const QChar c : text.left(most))
+        result +=
+            c.isPrint() ? QString(c) : QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar('0'));
+    return text.size() > most ? result + QStringLiteral("...") : result;
+}
+} // namespace
+
 void LiveFeed::refuse(const QString& source, const LiveProblem& problem) {
     ++documentsRefused;
     const QString line = QStringLiteral("refused from %1:%2:%3: %4")
@@ -332,10 +346,10 @@ void LiveFeed::rereadFile() {
     ++followedReads;
     if (file.size() > options.maxDocument) {
         refuse(scenario, {1, 1,
-                                  QStringLiteral("document of %1 bytes is over the limit of %2 "
-                                                 "bytes (--max-document)")
-                                      .arg(file.size())
-                                      .arg(options.maxDocument)});
+                          QStringLiteral("document of %1 bytes is over the limit of %2 "
+                                         "bytes (--max-document)")
+                              .arg(file.size())
+                              .arg(options.maxDocument)});
         return;
     }
     const QByteArray content = file.readAll();
@@ -377,9 +391,38 @@ void LiveFeed::beforeUpdate() {
         buffer.open(QIODevice::ReadOnly);
         if (scene->readScene(&buffer)) {
             ++documentsRead;
+            warnOfUndeclaredTypes(document, item.source);
         } else {
             refuse(item.source, {0, 0, scene->errorString()});
         }
+    }
+}
+
+void LiveFeed::warnOfUndeclaredTypes(const QByteArray& document, const QString& source) {
+    if (!catalog.typesKnown())
+        return;
+    QXmlStreamReader xml(document);
+    if (!xml.readNextStartElement())
+        return;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("object")) {
+            const QXmlStreamAttributes attributes = xml.attributes();
+            const QString type = attributes.value(QLatin1String("object_type")).toString();
+            if (attributes.hasAttribute(QLatin1String("object_type")) &&
+                !catalog.declaresType(type) && !warnedTypes.contains(type) &&
+                warnedTypes.size() < maxWarnedTypes) {
+                warnedTypes.insert(type);
+                reportProblem(
+                    QStringLiteral("warning: %1:%2:%3: object \"%4\" is of type \"%5\", which "
+                                   "the definition does not declare; said once for each type")
+                        .arg(source)
+                        .arg(xml.lineNumber())
+                        .arg(xml.columnNumber())
+                        .arg(printable(attributes.value(QLatin1String("object_id")).toString()),
+                             printable(type)));
+            }
+        }
+        xml.skipCurrentElement();
     }
 }
 

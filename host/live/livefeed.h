@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QVector>
@@ -82,6 +83,9 @@ class LiveFeed : public QObject, public FrameListener {
     bool takeLocalName(QString* error);
     void checkDeadlines();
     void refuse(const QString& source, const LiveProblem& problem);
+    // Objects of types the definition does not declare: a warning the first time each type
+    // comes, for at most maxWarnedTypes types.
+    void warnOfUndeclaredTypes(const QByteArray& document, const QString& source);
     void enqueueDocument(const QByteArray& document, const QString& source);
     void fileChanged();
     void rereadFile();
@@ -92,6 +96,8 @@ class LiveFeed : public QObject, public FrameListener {
     SceneInterface* scene;
     SceneInput* input;
     const MenuCatalog& catalog;
+    static const int maxWarnedTypes = 256;
+    QSet<QString> warnedTypes;
     std::unique_ptr<QTcpServer> tcp;
     std::unique_ptr<QLocalServer> local;
     std::vector<std::unique_ptr<Client>> clients;

@@ -176,8 +176,8 @@ void FrameLoop::setLayoutScreens(const QVector<int>& screenOfContext,
 
 void FrameLoop::setOverlay(const OverlayText& text) {
     // The rendering threads are idle between steps; the next job's hand-over publishes it.
-    for (ContextFrame* frame : qAsConst(frames))
-        frame->setOverlay(text);
+    for (int i = 0; i < frames.size(); ++i)
+        frames[i]->setOverlay(overlayContext == -2 || i == overlayContext ? text : OverlayText());
 }
 
 void FrameLoop::setLabels(const QVector<OverlayLabel>& labels) {

@@ -48,10 +48,13 @@ class FrameLoop {
     // After the session's last frame: every listener's sessionEnds, the last added first;
     // then the loop forgets them all.
     void endSession();
-    // What every context paints over the following frames.
+    // What the overlay's context paints over the following frames; the others paint none.
     void setOverlay(const OverlayText& text);
     // The objects' labels for every context's following frames.
     void setLabels(const QVector<OverlayLabel>& labels);
+    // The context that paints the overlay (an index into the contexts), or -1: none of this
+    // process's. Every context paints it until this is set.
+    void setOverlayContext(int context) { overlayContext = context; }
     // The screens' names for their pictures' files (empty: walls, numbered).
     void setScreenNames(const QStringList& names) { namesOfScreens = names; }
     const QStringList& screenNames() const { return namesOfScreens; }
@@ -78,6 +81,7 @@ class FrameLoop {
 
     SceneInterface* scene;
     QVector<ContextFrame*> frames;
+    int overlayContext = -2; // -2: every context
     std::vector<std::unique_ptr<RenderThread>> threads;
     FrameStats frameStats;
     int stepped = 0;

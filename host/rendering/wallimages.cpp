@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QSaveFile>
 
 #include "base/report.h"
@@ -26,7 +27,7 @@ QString screenFileName(const QString& path, const QString& name) {
     return tagged(path, "-" + name);
 }
 
-bool savePng(const QImage& image, const QString& file, QString* reason) {
+bool saveImage(const QImage& image, const QString& file, QString* reason) {
     if (image.isNull()) {
         *reason = QStringLiteral("no picture was drawn");
         return false;
@@ -43,9 +44,14 @@ bool savePng(const QImage& image, const QString& file, QString* reason) {
         *reason = out.errorString();
         return false;
     }
-    if (!image.save(&out, "PNG")) {
-        *reason = out.error() != QFileDevice::NoError ? out.errorString()
-                                                      : QStringLiteral("cannot encode it as PNG");
+    // The format by the name's extension (--output x.jpg), PNG for any other.
+    QByteArray format = target.suffix().toLower().toLatin1();
+    if (!QImageWriter::supportedImageFormats().contains(format))
+        format = "PNG";
+    if (!image.save(&out, format.constData())) {
+        *reason = out.error() != QFileDevice::NoError
+                      ? out.errorString()
+                      : QStringLiteral("cannot encode it as %1").arg(QString(format).toUpper());
         out.cancelWriting();
         return false;
     }
@@ -60,8 +66,7 @@ bool savePng(const QImage& image, const QString& file, QString* reason) {
 }
 
 QStringList writeWallImages(const QVector<QImage>& images, const QString& path,
-                            WriteFailure failure, const QStringList& names,
-                            QStringList* reasons) {
+                            WriteFailure failure, const QStringList& names, QStringList* reasons) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (images.isEmpty()) {
         if (reasons)
@@ -73,7 +78,7 @@ QStringList writeWallImages(const QVector<QImage>& images, const QString& path,
         const QString file = wall < names.size() ? screenFileName(path, names[wall])
                                                  : wallFileName(path, wall, images.size());
         QString reason;
-        if (!savePng(images[wall], file, &reason)) {
+        if (!saveImage(images[wall], file, &reason)) {
             failed << file;
             if (reasons)
                 *reasons << reason;

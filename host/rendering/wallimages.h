@@ -18,17 +18,19 @@ QString screenFileName(const QString& path, const QString& name);
 // host ends with an error), or go on with the other walls (a screenshot).
 enum class WriteFailure { Stops, GoesOn };
 
-// Writes one picture as a PNG file through a temporary file that is renamed over file only
+// Writes one picture in the format its file name's extension names among those Qt writes
+// (PNG for any other) through a temporary file that is renamed over file only
 // once it is written whole, so that a failed write leaves an earlier file as it was. A file
 // that exists and is not a regular file (a device, a FIFO) is not written. False with
 // *reason set when the file could not be written.
-bool savePng(const QImage& image, const QString& file, QString* reason);
+bool saveImage(const QImage& image, const QString& file, QString* reason);
 
-// Writes a frame's pictures, one per wall, as PNG files named after path by wallFileName,
+// Writes a frame's pictures, one per wall, as files named after path by wallFileName,
 // making their folder, and says "wrote <file>" for each on standard output once it is
 // written; with names (one per
 // picture) the files are named after the screens by screenFileName instead. Returns the files
-// that could not be written (path itself when there is no picture), in wall order, and, when reasons is given, why, in the same order.
+// that could not be written (path itself when there is no picture), in wall order, and, when
+// reasons is given, why, in the same order.
 QStringList writeWallImages(const QVector<QImage>& images, const QString& path,
                             WriteFailure failure = WriteFailure::Stops,
                             const QStringList& names = {}, QStringList* reasons = nullptr);
