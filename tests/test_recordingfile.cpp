@@ -75,7 +75,13 @@ QByteArray writeSample(const QString& path) {
     EXPECT_TRUE(writer.open(path, sampleHeader(), &error)) << error.toStdString();
     for (int n = 1; n <= frameCount; ++n)
         EXPECT_TRUE(writer.writeFrame(sampleFrame(n), &error)) << error.toStdString();
-    EXPECT_TRUE(writer.finish(&error)) << error.toStdString();
+    SceneCallLog after;
+    SceneCall picture;
+    picture.kind = SceneCall::Host;
+    picture.text = QStringLiteral("picture");
+    picture.data = "/shots/last.png";
+    after.append(picture);
+    EXPECT_TRUE(writer.finish(after, &error)) << error.toStdString();
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return file.readAll();
@@ -119,6 +125,9 @@ Played play(const QString& path) {
         EXPECT_TRUE(sameFrame(frame, sampleFrame(played.frames))) << "frame " << played.frames;
     }
     played.ended = reader.ended();
+    if (played.ended) {
+        EXPECT_EQ(reader.callsAfterTheEnd().calls().size(), 1);
+    }
     played.error = reader.error();
     return played;
 }

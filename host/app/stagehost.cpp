@@ -8,25 +8,28 @@
 #include <QTemporaryFile>
 #include <cstdio>
 
+#include "app/session.h"
+#include "base/report.h"
+#include "calls/recordingscene.h"
 #include "cluster/clusterlink.h"
 #include "cluster/clustersync.h"
-#include "calls/recordingscene.h"
+#include "geometry/projection.h"
 #include "input/input.h"
-#include "live/livefeed.h"
 #include "input/menucatalog.h"
 #include "input/menuwatch.h"
 #include "input/overlaystatus.h"
+#include "input/script.h"
+#include "input/viewer.h"
+#include "live/livefeed.h"
+#include "recording/recorder.h"
+#include "recording/recordingfile.h"
+#include "recording/videooutput.h"
 #include "regularfile.h"
 #include "rendering/contextframe.h"
 #include "rendering/frameloop.h"
-#include "geometry/projection.h"
 #include "rendering/renderview.h"
-#include "base/report.h"
 #include "sceneinterface.h"
-#include "input/script.h"
-#include "app/session.h"
 #include "tracking/trackerfeed.h"
-#include "input/viewer.h"
 
 namespace {
 // The host's own problems with the scene's files, on standard error; only errors or only
@@ -44,6 +47,11 @@ StageHost::StageHost(const HostOptions& options)
 
 StageHost::~StageHost() = default;
 
+void StageHost::setReplay(RecordingReader* reader, const QString& shots) {
+    replayReader = reader;
+    recordedShotsDir = shots;
+}
+
 int StageHost::run() {
     QString error;
     if (!takeStandardInput(&error))
@@ -55,12 +63,16 @@ int StageHost::run() {
         return reportFailure(error);
     if (link)
         checkClusterFiles();
+    if (replayReader && !checkReplayFiles(&error))
+        return reportFailure(error);
     if (!makeWalls(&error))
         return reportFailure(error);
     if (scene->getName() == QLatin1String("earthstage"))
         reportProblems(checkGlobeFiles(), FileProblem::Warning);
     makeFrameLoop();
     if (!loop->start(&error))
+        return finish(reportFailure(error));
+    if (!startRecording(&error) || !startVideo(&error))
         return finish(reportFailure(error));
     // Every process reads the scenario file itself: the files are known to be alike, so only
     // what changes the scenes later needs sending.
@@ -73,7 +85,9 @@ int StageHost::run() {
         return finish(reportFailure(error));
     if (link && link->rank() > 0)
         return finish(runFollower());
-    return finish(runSession());
+    if (replayReader)
+        return finish(finishRecording(runReplay()));
+    return finish(finishRecording(runSession()));
 }
 
 bool StageHost::loadLayout(QString* error) {
@@ -267,8 +281,9 @@ void StageHost::makeFrameLoop() {
         frames.back()->setEyes(viewer.eyes());
         frameList << frames.back().get();
     }
-    // Rank 0 drives its scene through a recording of the calls, which the others replay.
-    if (link && link->rank() == 0) {
+    // Rank 0 drives its scene through a recording of the calls, which the others replay; a
+    // recorded run through the same recording, which the recorder writes.
+    if ((link && link->rank() == 0) || (!options.record.isEmpty() && !link)) {
         recording = std::make_unique<RecordingScene>(scene);
         scene = recording.get();
     }
@@ -287,8 +302,16 @@ void StageHost::makeFrameLoop() {
             all << viewer.screenView(wall, options.zNear, options.zFar);
         loop->setLayoutScreens(screensHere, all);
         sync = std::make_unique<ClusterSync>(link.get(), loop.get(), scene, options.clusterTimeout);
-        loop->setBeforeSwap([this] { sync->beforeSwap(); });
     }
+    // Once every context has drawn: the cluster's digests, the recorded frame, the video.
+    loop->setBeforeSwap([this] {
+        if (sync)
+            sync->beforeSwap();
+        if (recorder)
+            recorder->frameDone();
+        if (video)
+            videoFrame();
+    });
 }
 
 bool StageHost::readScenario(QString* error) {
@@ -380,6 +403,8 @@ int StageHost::runSession() {
             if (live)
                 status.setFeedLine(live->summary());
             loop->setOverlay(status.text());
+            if (recorder)
+                recorder->overlay(status.text());
             // The frame's calls, up to the end of its update, go to the other processes.
             if (sync)
                 sync->sendFrame();
@@ -388,8 +413,12 @@ int StageHost::runSession() {
         sync->lead(recording.get(), [&input] { return input.wandWall(); });
         loop->setPictureHook([this](const QString& path) { sync->recordPicture(path); });
         loop->setBeforePick([this] { sync->sendInput(); });
+    } else if (recorder) {
+        loop->setPictureHook([this](const QString& path) { recorder->picture(path); });
     }
     loop->setOverlay(status.text());
+    if (recorder)
+        recorder->overlay(status.text());
 
     for (const QString& command : qAsConst(options.commands))
         input.command(command);

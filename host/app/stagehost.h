@@ -13,6 +13,9 @@
 #include "config/screenlayout.h"
 
 class ClusterLink;
+class Recorder;
+class RecordingReader;
+class VideoOutput;
 class ClusterSync;
 class ContextFrame;
 class QTemporaryFile;
@@ -30,6 +33,9 @@ class Script;
 class StageHost {
   public:
     explicit StageHost(const HostOptions& options);
+    // A replay plays reader's frames; recordedShotsDir is where the recorded run's script
+    // wrote its pictures (they move to --shots-dir when the replay is given one).
+    void setReplay(RecordingReader* reader, const QString& recordedShotsDir);
     ~StageHost();
 
     // Returns the process's exit status; a failure has been reported on standard error.
@@ -58,6 +64,16 @@ class StageHost {
     bool assignScreens(QString* error);
     void checkClusterFiles();
     int runFollower();
+    // Recording, replay and video: the files a run reads (hashed for the cluster and the
+    // recording), the recorder, a frame's pictures into the video, and the replay's run.
+    QVector<QPair<QString, QString>> runFiles();
+    bool startRecording(QString* error);
+    bool checkReplayFiles(QString* error);
+    bool startVideo(QString* error);
+    void videoFrame();
+    int finishRecording(int status);
+    int runReplay();
+    QString replayedPicture(const QString& recorded) const;
     // Every exit once the frame loop exists: the rendering threads stop and hand their
     // contexts back, and the scene is deleted with a context current, before the contexts
     // go with their windows.
@@ -73,6 +89,11 @@ class StageHost {
     std::unique_ptr<ClusterLink> link;
     std::unique_ptr<RecordingScene> recording;
     std::unique_ptr<ClusterSync> sync;
+    std::unique_ptr<Recorder> recorder;
+    std::unique_ptr<VideoOutput> video;
+    bool videoFailed = false;
+    RecordingReader* replayReader = nullptr;
+    QString recordedShotsDir;
     std::unique_ptr<Script> script;
     PluginHost plugin;
     DefinitionCheck definition;

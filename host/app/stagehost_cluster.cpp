@@ -76,17 +76,7 @@ bool StageHost::assignScreens(QString* error) {
 }
 
 void StageHost::checkClusterFiles() {
-    QVector<QPair<QString, QString>> files{
-        {QStringLiteral("stage plug-in"), plugin.loader().fileName()},
-        {QStringLiteral("scene definition"), definitionPath(scene->getName())}};
-    if (!options.scenario.isEmpty()) {
-        files << qMakePair(QStringLiteral("scenario"), scenarioPath);
-        const ScenarioCheck scenario =
-            checkScenario(scenarioPath, options.scenario, definition, false, options.maxAttributes);
-        if (!scenario.terrain.isEmpty())
-            files << qMakePair(QStringLiteral("terrain"), scenario.terrain);
-    }
-    const QVector<FileHash> mine = hashFiles(files);
+    const QVector<FileHash> mine = hashFiles(runFiles());
     QVector<QByteArray> all;
     QString error;
     if (!link->gather(encodeHashes(mine), &all, QStringLiteral("the digests of its files"),

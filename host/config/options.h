@@ -14,6 +14,9 @@ const qint64 defaultMaxDocument = 256LL * 1024 * 1024;
 const double defaultMessageDeadline = 10.0;
 // Seconds a cluster run waits for another process before it ends the job.
 const double defaultClusterTimeout = 10.0;
+// Videos: frames a second, and the H.264 encoder's constant rate factor (0 lossless to 51).
+const int defaultVideoFps = 30;
+const int defaultVideoCrf = 23;
 
 struct HostOptions {
     QString plugin = QStringLiteral("basicstage");
@@ -62,6 +65,17 @@ struct HostOptions {
     QString stereo;             // --stereo's mode by name, or empty: the layout's
     bool headGiven = false;     // --head was given
     double head[3] = {0, 0, 0}; // the head in tracker space
+
+    // Recording, replay and video (host/recording).
+    QStringList arguments;      // the command line after the program's name, as given
+    QString workingDir;         // where the command line was given
+    QString record;             // absolute path of the recording to write, or empty
+    QString replay;             // absolute path of a recording to play back, or empty
+    bool replayAnyway = false;  // play on although a file differs from the recording's
+    bool shotsDirGiven = false; // --shots-dir was given (a replay writes its pictures there)
+    QString video;              // absolute path of the video to write (.mp4), or empty
+    int videoFps = defaultVideoFps;
+    int videoCrf = defaultVideoCrf;
 };
 
 enum class ParseResult { Run, ExitOk, Error };

@@ -52,11 +52,30 @@ double getF64(const char* at) {
 }
 } // namespace
 
+QByteArray recordedhost::encodeOverlay(const OverlayText& text) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(streamVersion);
+    out << text.shown << text.status << text.helpShown << text.helpTitle << text.help;
+    return bytes;
+}
+
+bool recordedhost::decodeOverlay(const QByteArray& bytes, OverlayText* text) {
+    QDataStream in(bytes);
+    in.setVersion(streamVersion);
+    OverlayText read;
+    in >> read.shown >> read.status >> read.helpShown >> read.helpTitle >> read.help;
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        return false;
+    *text = read;
+    return true;
+}
+
 QByteArray RecordingHeader::encode() const {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(streamVersion);
-    out << host << stage << stageDir << quint32(options.size());
+    out << host << stage << stageDir << workingDir << quint32(options.size());
     for (const QString& option : options)
         out << option;
     out << encodeHashes(files);
@@ -68,7 +87,7 @@ bool RecordingHeader::decode(const QByteArray& bytes, RecordingHeader* header) {
     in.setVersion(streamVersion);
     RecordingHeader read;
     quint32 count = 0;
-    in >> read.host >> read.stage >> read.stageDir >> count;
+    in >> read.host >> read.stage >> read.stageDir >> read.workingDir >> count;
     if (in.status() != QDataStream::Ok || count > mostOptions)
         return false;
     for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
@@ -149,10 +168,10 @@ bool RecordingWriter::writeFrame(const RecordedFrame& frame, QString* error) {
     return true;
 }
 
-bool RecordingWriter::finish(QString* error) {
+bool RecordingWriter::finish(const SceneCallLog& after, QString* error) {
     if (!file.isOpen())
         return true;
-    const bool ok = writeBlock(EndBlock, QByteArray(), error);
+    const bool ok = writeBlock(EndBlock, after.encode(), error);
     finalSize = file.size();
     file.close();
     return ok;
@@ -215,6 +234,7 @@ bool RecordingReader::start(QString* error) {
     frames = 0;
     clock = 0;
     endSeen = false;
+    after.clear();
     problem.clear();
     const QByteArray start = device->read(fileHeaderSize);
     if (start.size() < fileHeaderSize || std::memcmp(start.constData(), fileTag, 8) != 0) {
@@ -326,6 +346,9 @@ RecordingReader::Result RecordingReader::next(RecordedFrame* frame) {
     if (kind == EndBlock) {
         if (number != quint32(frames))
             return damaged(at, QStringLiteral("the end block counts %1 frames").arg(number));
+        QString why;
+        if (!SceneCallLog::decode(raw, &after, &why))
+            return damaged(at, why);
         endSeen = true;
         return End;
     }

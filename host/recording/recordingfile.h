@@ -13,16 +13,17 @@
 #include "calls/scenecalls.h"
 #include "config/filehashes.h"
 #include "geometry/projection.h"
+#include "rendering/overlay.h"
 
 // What a replay needs before the first frame: the stage, the options that shape the
 // pictures, and the files the run read with their digests.
 struct RecordingHeader {
-    QString host;        // the recording host's version line
-    QString stage;       // --stage as given: a name or a plug-in file
-    QString stageDir;    // the stage directory, absolute
-    QStringList options; // the options that shape the pictures, as arguments
-    // The files read, with paths relative to the stage directory where they lie inside it.
-    QVector<FileHash> files;
+    QString host;            // the recording host's version line
+    QString stage;           // --stage as given: a name or a plug-in file
+    QString stageDir;        // the stage directory, absolute
+    QString workingDir;      // where the run started: relative paths of its options start there
+    QStringList options;     // the run's arguments; a replay keeps those that shape the pictures
+    QVector<FileHash> files; // the files read, with their digests
 
     QByteArray encode() const;
     static bool decode(const QByteArray& bytes, RecordingHeader* header);
@@ -40,6 +41,16 @@ struct RecordedFrame {
     QByteArray encode() const;
     static bool decode(const QByteArray& bytes, RecordedFrame* frame, QString* error);
 };
+
+// The host's own values among a frame's calls (SceneCall::Host, by name): a picture written
+// from the last kept frame (data: its path, UTF-8), as the cluster sends it, and the overlay
+// the frame shows (data: encodeOverlay).
+namespace recordedhost {
+const QString picture = QStringLiteral("picture");
+const QString overlay = QStringLiteral("overlay");
+QByteArray encodeOverlay(const OverlayText& text);
+bool decodeOverlay(const QByteArray& bytes, OverlayText* text);
+} // namespace recordedhost
 
 // The file format (docs/recording.md): a file header, then self-delimiting blocks, each
 // compressed on its own and checksummed, so that a run cut short leaves every whole frame.
@@ -63,8 +74,9 @@ class RecordingWriter {
     // Creates or truncates path and writes the file header and the recording's header.
     bool open(const QString& path, const RecordingHeader& header, QString* error);
     bool writeFrame(const RecordedFrame& frame, QString* error);
-    // The end block: the number of frames and the time they cover. The file is closed.
-    bool finish(QString* error);
+    // The end block: the number of frames, the time they cover and the calls made after the
+    // last frame (the pictures written from it). The file is closed.
+    bool finish(const SceneCallLog& after, QString* error);
     bool isOpen() const { return file.isOpen(); }
     int frames() const { return written; }
     qint64 bytes() const { return file.isOpen() ? file.size() : finalSize; }
@@ -95,8 +107,9 @@ class RecordingReader {
     // The next frame; End after the end block (or at the file's end right after a whole
     // frame when the run was killed: then ended() is false); Damaged with error() set.
     Result next(RecordedFrame* frame);
-    // Whether the file ended with its end block.
+    // Whether the file ended with its end block, and the calls that block holds.
     bool ended() const { return endSeen; }
+    const SceneCallLog& callsAfterTheEnd() const { return after; }
     int framesRead() const { return frames; }
     // The recorded time at the start of the next frame.
     double time() const { return clock; }
@@ -127,6 +140,7 @@ class RecordingReader {
     int frames = 0;
     double clock = 0;
     bool endSeen = false;
+    SceneCallLog after;
     QString problem;
 };
 

@@ -37,6 +37,8 @@ void VideoWriter::release() {
 
 bool VideoWriter::open(const QString& path, QSize frameSize, int fps, int crf, QString* error) {
     release();
+    // The encoder's statistics would go to standard error; only its errors do.
+    av_log_set_level(AV_LOG_ERROR);
     file = path;
     size = frameSize;
     written = 0;

@@ -84,6 +84,7 @@ bool FrameLoop::step(double delta_time, bool keepImage, int wandContext, QString
         all << thread.get();
     // The rendering threads are idle between steps; the next job's hand-over publishes them.
     keeping = keepImage;
+    keepImage = keepImage || keepAll;
     deltaOfStep = delta_time;
     wandOfStep = wandContext;
     if (eyesSource) {

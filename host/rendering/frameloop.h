@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include "geometry/projection.h"
 #include "rendering/framestats.h"
 #include "rendering/overlay.h"
-#include "geometry/projection.h"
 
 class ContextFrame;
 class RenderThread;
@@ -59,6 +59,8 @@ class FrameLoop {
     void setBeforePick(std::function<void()> hook) { beforePick = std::move(hook); }
     // Called on this thread once every context has drawn the frame, before any swaps.
     void setBeforeSwap(std::function<void()> hook) { beforeSwap = std::move(hook); }
+    // Every frame keeps its images (for a video), besides those a step is asked to keep.
+    void setKeepEveryFrame(bool keep) { keepAll = keep; }
     // Whether the step under way keeps its images, its time step, the wand's context (or
     // screen) it was given, and the eyes it draws from.
     bool keepingImages() const { return keeping; }
@@ -90,6 +92,7 @@ class FrameLoop {
     QVector<int> contextScreens;
     QVector<ScreenView> layoutScreens;
     bool keeping = false;
+    bool keepAll = false;
     int wandOfStep = 0;
     Eyes eyesOfStep;
     QStringList namesOfScreens;

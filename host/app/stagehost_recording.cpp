@@ -1,0 +1,178 @@
+// StageHost with a recording: the files hashed, the recorder, the video, and a replay's run.
+#include "app/stagehost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "base/report.h"
+#include "calls/recordingscene.h"
+#include "cluster/clusterlink.h"
+#include "config/filehashes.h"
+#include "recording/recorder.h"
+#include "recording/recordingfile.h"
+#include "recording/replay.h"
+#include "recording/replayoptions.h"
+#include "recording/replaywindow.h"
+#include "recording/videooutput.h"
+#include "rendering/frameloop.h"
+#include "rendering/renderview.h"
+#include "rendering/wallimages.h"
+#include "sceneinterface.h"
+
+QVector<QPair<QString, QString>> StageHost::runFiles() {
+    QVector<QPair<QString, QString>> files{
+        {QStringLiteral("stage plug-in"), plugin.loader().fileName()},
+        {QStringLiteral("scene definition"), definitionPath(scene->getName())}};
+    if (!options.scenario.isEmpty()) {
+        files << qMakePair(QStringLiteral("scenario"), scenarioPath);
+        const ScenarioCheck scenario =
+            checkScenario(scenarioPath, options.scenario, definition, false, options.maxAttributes);
+        if (!scenario.terrain.isEmpty())
+            files << qMakePair(QStringLiteral("terrain"), scenario.terrain);
+    }
+    if (!options.screens.isEmpty())
+        files << qMakePair(QStringLiteral("screen layout"), options.screens);
+    return files;
+}
+
+bool StageHost::startRecording(QString* error) {
+    if (options.record.isEmpty() || (link && link->rank() > 0))
+        return true;
+    if (options.scenario == QLatin1String("-")) {
+        *error = QStringLiteral("--record needs a scenario file, not standard input: the replay "
+                                "reads it again");
+        return false;
+    }
+    recorder = std::make_unique<Recorder>(recording.get(), loop.get());
+    if (!recorder->open(options.record, recordingHeader(options, hashFiles(runFiles())), error)) {
+        recorder.reset();
+        return false;
+    }
+    reportLines({QStringLiteral("recording to %1").arg(options.record)});
+    return true;
+}
+
+int StageHost::finishRecording(int status) {
+    QString error;
+    if (recorder && !recorder->finish(&error))
+        status = reportFailure(error);
+    if (video && !video->finish(&error))
+        status = reportFailure(error);
+    video.reset();
+    if (videoFailed)
+        status = 1;
+    return status;
+}
+
+bool StageHost::checkReplayFiles(QString* error) {
+    const QString changed = changedFile(replayReader->header().files, hashFiles(runFiles()));
+    if (changed.isEmpty())
+        return true;
+    if (options.replayAnyway) {
+        reportWarning(changed + QStringLiteral("; playing it anyway (--replay-anyway)"));
+        return true;
+    }
+    *error = changed + QStringLiteral(": the replay stops (--replay-anyway plays it regardless)");
+    return false;
+}
+
+bool StageHost::startVideo(QString* error) {
+    if (options.video.isEmpty() || (link && link->rank() > 0))
+        return true;
+    if (!QFileInfo(QFileInfo(options.video).absolutePath()).isDir() &&
+        !QDir().mkpath(QFileInfo(options.video).absolutePath())) {
+        *error = QStringLiteral("cannot write video %1: cannot make its folder").arg(options.video);
+        return false;
+    }
+    video = std::make_unique<VideoOutput>();
+    loop->setKeepEveryFrame(true);
+    return true;
+}
+
+void StageHost::videoFrame() {
+    if (videoFailed)
+        return;
+    const QVector<QImage> images = loop->images();
+    QString error;
+    // The files open with the first frame, at the size its pictures have.
+    if (!video->isOpen()) {
+        QVector<QSize> sizes;
+        for (const QImage& image : images)
+            sizes << image.size();
+        if (!video->open(options.video, sizes, loop->screenNames(), options.videoFps,
+                         options.videoCrf, &error)) {
+            videoFailed = true;
+            reportFailure(error);
+            return;
+        }
+    }
+    if (!video->write(images, &error)) {
+        videoFailed = true;
+        reportFailure(error);
+    }
+}
+
+QString StageHost::replayedPicture(const QString& recorded) const {
+    if (!options.shotsDirGiven)
+        return recorded;
+    // Pictures inside the recorded run's folder for them move to the replay's.
+    const QString relative = QDir(recordedShotsDir).relativeFilePath(recorded);
+    return QDir(options.shotsDir)
+        .absoluteFilePath(relative.startsWith(QLatin1String("..")) ? QFileInfo(recorded).fileName()
+                                                                   : relative);
+}
+
+int StageHost::runReplay() {
+    Replay replay(replayReader, scene, loop.get());
+    replay.setPictureWriter([this](const QString& path) {
+        return writeWallImages(loop->images(), replayedPicture(path), WriteFailure::Stops,
+                               loop->screenNames())
+            .isEmpty();
+    });
+    const RecordingReader::Extent extent = replayReader->extent();
+    reportLines({QStringLiteral("replaying %1: %2 frames, %3 s, recorded by %4")
+                     .arg(options.replay)
+                     .arg(extent.frames)
+                     .arg(extent.seconds, 0, 'f', 1)
+                     .arg(printable(replayReader->header().host))});
+    if (options.window) {
+        ReplayWindow session(&replay, loop.get(), viewList, extent.frames, extent.seconds);
+        return session.run();
+    }
+    std::unique_ptr<ProgressLine> progress;
+    if (video)
+        progress = std::make_unique<ProgressLine>(extent.frames);
+    QString error;
+    Replay::Result result;
+    while ((result = replay.step(&error)) == Replay::Frame) {
+        if (progress)
+            progress->frameDone(replay.frames());
+        if (videoFailed)
+            break;
+    }
+    if (progress)
+        progress->finish();
+    if (loop->stats().frames() > 0)
+        reportLines(loop->stats().summary());
+    if (result == Replay::Failed)
+        return reportFailure(error);
+    if (videoFailed)
+        return 1;
+    if (!replayReader->ended())
+        reportWarning(QStringLiteral("recording %1 ends after frame %2 without its end block: "
+                                     "the recorded run was cut short")
+                          .arg(options.replay)
+                          .arg(replay.frames()));
+    // The recorded run's last picture, when it kept its last frame for it.
+    if (!options.output.isEmpty() && replay.lastKept()) {
+        QStringList reasons;
+        const QStringList failed = writeWallImages(
+            loop->images(), options.output, WriteFailure::Stops, loop->screenNames(), &reasons);
+        if (!failed.isEmpty())
+            return reportFailure(
+                QStringLiteral("cannot write %1: %2").arg(failed.first(), reasons.first()));
+    }
+    return 0;
+}

@@ -1,0 +1,57 @@
+// Recorder: opening the recording, one block per frame, the end block.
+#include "recording/recorder.h"
+
+#include <cstdio>
+
+#include "base/report.h"
+#include "calls/recordingscene.h"
+#include "rendering/frameloop.h"
+
+bool Recorder::open(const QString& file, const RecordingHeader& header, QString* error) {
+    path = file;
+    calls->setKeepFrames(true);
+    return writer.open(file, header, error);
+}
+
+void Recorder::overlay(const OverlayText& text) {
+    // Only changes are recorded: the overlay of most frames is that of the one before.
+    // A hidden overlay's changing lines (the frame rate) show nowhere.
+    const QByteArray bytes = recordedhost::encodeOverlay(text.shown ? text : OverlayText());
+    if (bytes == lastOverlay)
+        return;
+    lastOverlay = bytes;
+    calls->recordHost(recordedhost::overlay, bytes);
+}
+
+void Recorder::picture(const QString& file) {
+    calls->recordHost(recordedhost::picture, file.toUtf8());
+}
+
+void Recorder::frameDone() {
+    RecordedFrame frame;
+    frame.calls = calls->takeFrame();
+    if (failed || !writer.isOpen())
+        return;
+    frame.deltaTime = loop->stepDeltaTime();
+    frame.keep = loop->keepingImages();
+    frame.wandScreen = loop->stepWand();
+    frame.eyes = loop->stepEyes();
+    QString error;
+    if (!writer.writeFrame(frame, &error)) {
+        failed = true;
+        reportFailure(error + QStringLiteral("; the run goes on unrecorded"));
+    }
+}
+
+bool Recorder::finish(QString* error) {
+    if (!writer.isOpen())
+        return !failed;
+    const int frames = writer.frames();
+    if (!writer.finish(calls->takeFrame(), error))
+        return false;
+    reportLines({QStringLiteral("recorded %1 frames in %2 (%3 bytes)")
+                     .arg(frames)
+                     .arg(path)
+                     .arg(writer.bytes())});
+    return !failed;
+}

@@ -1,0 +1,164 @@
+// ReplayWindow: the frame timer, the keys and the time bar of a replay in windows.
+#include "recording/replaywindow.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <cmath>
+
+#include "base/report.h"
+#include "recording/replay.h"
+#include "rendering/frameloop.h"
+#include "rendering/renderview.h"
+
+namespace {
+// How long one tick may spend catching up or jumping, so that the window stays responsive.
+const int mostMillisecondsATick = 50;
+const int barCells = 30;
+} // namespace
+
+ReplayWindow::ReplayWindow(Replay* replay, FrameLoop* loop, const QVector<RenderView*>& views,
+                           int frames, double seconds)
+    : replay(replay), loop(loop), views(views), frames(frames), seconds(seconds) {
+    for (RenderView* view : views)
+        view->installEventFilter(this);
+    replay->setOverlayFilter([this](const OverlayText& recorded) {
+        OverlayText text = recorded;
+        text.shown = overlayShown;
+        text.status << timeBar(this->replay->time(), this->seconds, paused, speed);
+        return text;
+    });
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(16);
+    connect(&timer, &QTimer::timeout, this, &ReplayWindow::tick);
+}
+
+QString ReplayWindow::timeBar(double time, double seconds, bool paused, double speed) {
+    const double part = seconds > 0 ? qBound(0.0, time / seconds, 1.0) : 1.0;
+    const int filled = int(std::lround(part * barCells));
+    return QStringLiteral("replay %1 %2 s of %3 s, %4")
+        .arg(QString(filled, QChar(0x2588)) + QString(barCells - filled, QChar(0x2591)))
+        .arg(time, 0, 'f', 1)
+        .arg(seconds, 0, 'f', 1)
+        .arg(paused ? QStringLiteral("paused") : QStringLiteral("speed %1x").arg(speed));
+}
+
+int ReplayWindow::run() {
+    replay->refreshOverlay();
+    sinceTick.start();
+    timer.start();
+    qGuiApp->exec();
+    timer.stop();
+    return status;
+}
+
+void ReplayWindow::finish() {
+    timer.stop();
+    qGuiApp->quit();
+}
+
+bool ReplayWindow::playFrame() {
+    QString error;
+    const Replay::Result result = replay->step(&error);
+    if (result == Replay::Frame)
+        return true;
+    ended = true;
+    paused = true;
+    if (result == Replay::Failed)
+        status = reportFailure(error);
+    else
+        reportLines({QStringLiteral("replay done after %1 frames; close the window to end")
+                         .arg(replay->frames())});
+    replay->refreshOverlay();
+    return false;
+}
+
+void ReplayWindow::tick() {
+    for (RenderView* view : qAsConst(views))
+        if (!view->isVisible())
+            return;
+    const double elapsed = sinceTick.nsecsElapsed() / 1e9;
+    sinceTick.restart();
+    if (ended)
+        return;
+    QElapsedTimer spent;
+    spent.start();
+    if (stepOne) {
+        stepOne = false;
+        playFrame();
+        clock = replay->time();
+        replay->refreshOverlay();
+        return;
+    }
+    if (jumpTo >= 0) {
+        // Frames as fast as they draw, until the time is reached.
+        while (replay->time() < jumpTo && spent.elapsed() < mostMillisecondsATick)
+            if (!playFrame())
+                break;
+        if (ended || replay->time() >= jumpTo) {
+            jumpTo = -1;
+            clock = replay->time();
+        }
+        replay->refreshOverlay();
+        return;
+    }
+    if (paused)
+        return;
+    clock += elapsed * speed;
+    // At least a frame a tick, so that a recording of zero time steps plays too.
+    bool played = false;
+    while ((!played || replay->time() < clock) && spent.elapsed() < mostMillisecondsATick) {
+        played = true;
+        if (!playFrame())
+            break;
+    }
+    // A replay that cannot keep up plays slower rather than skipping.
+    clock = qMin(clock, replay->time());
+}
+
+bool ReplayWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close) {
+        finish();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        finish();
+        break;
+    case Qt::Key_Space:
+        paused = !paused && !ended;
+        break;
+    case Qt::Key_Right:
+        paused = true;
+        stepOne = !ended;
+        break;
+    case Qt::Key_Minus:
+        speed = qMax(1.0 / 64, speed / 2);
+        break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        speed = qMin(64.0, speed * 2);
+        break;
+    case Qt::Key_End:
+        jumpTo = seconds;
+        break;
+    case Qt::Key_O:
+        overlayShown = !overlayShown;
+        break;
+    default:
+        if (key->key() >= Qt::Key_1 && key->key() <= Qt::Key_9) {
+            const double target = seconds * (key->key() - Qt::Key_0) / 10.0;
+            if (target > replay->time())
+                jumpTo = target;
+            else
+                reportLines({QStringLiteral("the replay jumps ahead only: %1 s has been played")
+                                 .arg(replay->time(), 0, 'f', 1)});
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    replay->refreshOverlay();
+    return true;
+}

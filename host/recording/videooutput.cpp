@@ -1,0 +1,77 @@
+// VideoOutput: opening a writer per screen, feeding each its images, and the progress line.
+#include "recording/videooutput.h"
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+#include "base/report.h"
+#include "rendering/wallimages.h"
+
+bool VideoOutput::open(const QString& path, const QVector<QSize>& sizes, const QStringList& names,
+                       int fps, int crf, QString* error) {
+    writers.clear();
+    for (int screen = 0; screen < sizes.size(); ++screen) {
+        const QString file = names.isEmpty() ? wallFileName(path, screen, sizes.size())
+                                             : screenFileName(path, names.value(screen));
+        writers.push_back(std::make_unique<VideoWriter>());
+        if (!writers.back()->open(file, sizes[screen], fps, crf, error)) {
+            writers.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool VideoOutput::write(const QVector<QImage>& images, QString* error) {
+    for (size_t screen = 0; screen < writers.size(); ++screen)
+        if (!writers[screen]->write(images.value(int(screen)), error))
+            return false;
+    return true;
+}
+
+bool VideoOutput::finish(QString* error) {
+    bool ok = true;
+    QStringList lines;
+    for (auto& writer : writers) {
+        const int frames = writer->frames();
+        if (!writer->finish(error))
+            ok = false;
+        else
+            lines << QStringLiteral("wrote %1 (%2 frames)").arg(writer->path()).arg(frames);
+    }
+    writers.clear();
+    reportLines(lines);
+    return ok;
+}
+
+ProgressLine::ProgressLine(int total) : total(total), terminal(isatty(STDOUT_FILENO)) {
+    clock.start();
+}
+
+QString ProgressLine::text(int frame, int total, double seconds) {
+    const double left = frame > 0 ? seconds / frame * (total - frame) : 0;
+    return QStringLiteral("frame %1 of %2, %3 s left")
+        .arg(frame)
+        .arg(total)
+        .arg(qMax(0.0, std::ceil(left)), 0, 'f', 0);
+}
+
+void ProgressLine::frameDone(int frame) {
+    if (!terminal)
+        return;
+    const qint64 now = clock.elapsed();
+    if (now - lastShown < 200 && frame < total)
+        return;
+    lastShown = now;
+    shown = true;
+    std::printf("\r\033[Kstagehost: %s", qPrintable(text(frame, total, now / 1000.0)));
+    std::fflush(stdout);
+}
+
+void ProgressLine::finish() {
+    if (terminal && shown) {
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+}
