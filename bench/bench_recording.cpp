@@ -43,9 +43,10 @@ struct RecordedScene {
         recording.reset();
         scene.reset();
     }
-    void frame(SceneInterface* target, int n) {
-        target->setWandPosition(0.01f * (n % 100), -0.5f, -4);
-        target->setKeyState(Qt::Key_Up, n % 2);
+    // The same input every frame, so that both halves of a pair draw alike.
+    void frame(SceneInterface* target) {
+        target->setWandPosition(0.2f, -0.5f, -4);
+        target->setKeyState(Qt::Key_Up, false);
         target->updatePointedScenarioObject();
         target->updateScene(1.0 / 60);
         scene->drawScene();
@@ -67,13 +68,12 @@ void BM_RecordingFrame(benchmark::State& state) {
         state.SkipWithError(qPrintable(error));
         return;
     }
-    int n = 0;
-    recorded.frame(recorded.scene.get(), n++);
+    recorded.frame(recorded.scene.get());
     paired::run(
         state,
         [&] {
             return paired::seconds([&] {
-                recorded.frame(recorded.recording.get(), n++);
+                recorded.frame(recorded.recording.get());
                 RecordedFrame frame;
                 frame.deltaTime = 1.0 / 60;
                 frame.calls = recorded.recording->takeFrame();
@@ -81,7 +81,7 @@ void BM_RecordingFrame(benchmark::State& state) {
                 writer.writeFrame(frame, &error);
             });
         },
-        [&] { return paired::seconds([&] { recorded.frame(recorded.scene.get(), n++); }); });
+        [&] { return paired::seconds([&] { recorded.frame(recorded.scene.get()); }); });
     state.counters["bytes_per_frame"] = double(writer.bytes()) / qMax(1, writer.frames());
 }
 
@@ -122,8 +122,8 @@ void BM_RecordingLiveMinute(benchmark::State& state) {
             pick.kind = SceneCall::Pick;
             recorded.calls.append(pick);
             if (frame % 6 == 0) {
-                QFile file(dir.filePath(QStringLiteral("%1.xml").arg(frame / 6, 4, 10,
-                                                                     QLatin1Char('0'))));
+                QFile file(
+                    dir.filePath(QStringLiteral("%1.xml").arg(frame / 6, 4, 10, QLatin1Char('0'))));
                 file.open(QIODevice::ReadOnly);
                 SceneCall read;
                 read.kind = SceneCall::ReadScene;
@@ -176,8 +176,8 @@ void BM_VideoEncode(benchmark::State& state) {
             return paired::seconds([&] {
                 VideoWriter writer;
                 QString error;
-                failed |= !writer.open(dir.filePath("writer.mp4"), QSize(1280, 720), 30, 23,
-                                       &error);
+                failed |=
+                    !writer.open(dir.filePath("writer.mp4"), QSize(1280, 720), 30, 23, &error);
                 for (const QImage& frame : frames)
                     failed |= !writer.write(frame, &error);
                 failed |= !writer.finish(&error);
@@ -186,10 +186,12 @@ void BM_VideoEncode(benchmark::State& state) {
         [&] {
             return paired::seconds([&] {
                 QProcess ffmpeg;
-                ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra",
-                                        "-s", "1280x720", "-r", "30", "-i", raw.fileName(),
-                                        "-c:v", "libx264", "-crf", "23", "-pix_fmt", "yuv420p",
-                                        dir.filePath("program.mp4")});
+                ffmpeg.start("ffmpeg",
+                             {"-v",           "error",    "-y",      "-f",
+                              "rawvideo",     "-pix_fmt", "bgra",    "-s",
+                              "1280x720",     "-r",       "30",      "-i",
+                              raw.fileName(), "-c:v",     "libx264", "-crf",
+                              "23",           "-pix_fmt", "yuv420p", dir.filePath("program.mp4")});
                 failed |= !ffmpeg.waitForFinished(600000) || ffmpeg.exitCode() != 0;
             });
         });
@@ -222,16 +224,19 @@ void BM_ReplayRate(benchmark::State& state) {
     benchdata::definitionFile(10, 2, 1);
     QTemporaryDir dir;
     const QString recording = dir.filePath("run.rec");
-    const QStringList run{"--stage-dir",  benchdata::stageDir(),
-                          "--scenario",   scenario,
-                          "--frames",     figures::shortMode() ? "20" : "600",
-                          "--size",       "640x480",
-                          "--command",    "scene:Start simulation",
-                          "--record",     recording};
+    const QStringList run{"--stage-dir", benchdata::stageDir(),
+                          "--scenario",  scenario,
+                          "--frames",    figures::shortMode() ? "20" : "600",
+                          "--size",      "640x480",
+                          "--command",   "scene:Start simulation",
+                          "--record",    recording};
     bool failed = false;
     secondsPerFrame(run, &failed);
     paired::run(
-        state, [&] { return secondsPerFrame({"--replay", recording}, &failed); },
+        state,
+        [&] {
+            return secondsPerFrame({"--replay", recording}, &failed);
+        },
         [&] { return secondsPerFrame(run, &failed); });
     if (failed)
         state.SkipWithError("a run of the host failed");

@@ -12,9 +12,19 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWindow>
+
+#include "app/stagehost.h"
+#include "capture.h"
 #include "casename.h"
+#include "config/options.h"
 #include "hostrun.h"
 #include "interaction_stage.h"
+#include "recording/recordingfile.h"
+#include "recording/replayoptions.h"
 
 namespace {
 
@@ -459,5 +469,95 @@ TEST(Replay, AChangedFileIsNamedAndStopsTheReplay) {
     EXPECT_TRUE(anyway.err.contains("playing it anyway")) << qPrintable(anyway.err);
     EXPECT_FALSE(pictures(shots).isEmpty());
 }
+
+struct WindowCase {
+    const char* name;
+    QVector<int> keys; // pressed once the replay runs
+    int waitMs;        // then this long before Esc
+    const char* left;  // where the replay was left, as it says
+    bool atHalfTime;   // the time it was left at is the first frame's at half the recording
+    int atMost;        // frames played at most (0: any number)
+};
+
+class ReplayWindowKeys : public ::testing::TestWithParam<WindowCase> {};
+
+// clang-format off
+const WindowCase windowCases[] = {
+    {"PausedItStepsFrameByFrame",   {Qt::Key_Space, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}, 800,  "left at frame 3 of 51",  false, 0},
+    {"PausedItStaysAtTheStart",     {Qt::Key_Space},                                               500,  "left at frame 0 of 51",  false, 0},
+    {"FiveJumpsToTheMiddle",        {Qt::Key_Space, Qt::Key_5},                                    2000, "",                       true,  0},
+    {"EndPlaysToTheLastFrame",      {Qt::Key_End},                                                 2500, "left at frame 51 of 51", false, 0},
+    // 2.55 s of frames: in 1.2 s at eight times the speed all of them, at half the speed
+    // about 12 (the pace only slows when the machine is slow).
+    {"EightfoldSpeedPlaysItAll",    {Qt::Key_Plus, Qt::Key_Plus, Qt::Key_Plus},                    1200, "left at frame 51 of 51", false, 0},
+    {"HalfSpeedPlaysAQuarter",      {Qt::Key_Minus},                                               1200, "",                       false, 16},
+};
+// clang-format on
+
+// The replay in a window, in this process: keys pressed on its window once it runs, then
+// Esc; the line it ends with says where it was left.
+TEST_P(ReplayWindowKeys, MoveTheReplayAsTheySay) {
+    const WindowCase& c = GetParam();
+    RecordedScriptRun run;
+    ASSERT_EQ(run.record({}).exitCode, 0);
+    HostOptions given;
+    QString error;
+    ASSERT_EQ(parseHostOptions({"stagehost", "--replay", run.recording, "--window", "--shots-dir",
+                                run.dir.filePath("window")},
+                               &given, &error),
+              ParseResult::Run)
+        << error.toStdString();
+    RecordingReader reader;
+    ASSERT_TRUE(reader.open(run.recording, &error)) << error.toStdString();
+    HostOptions options;
+    QString shots;
+    ASSERT_TRUE(replayOptions(given, reader.header(), &options, &shots, &error));
+    const QString here = QDir::currentPath();
+    int status = -1;
+    std::string out;
+    {
+        StreamCapture captured(1);
+        StageHost host(options);
+        host.setReplay(&reader, shots);
+        // Once the replay has said it starts, its window takes the keys.
+        QTimer poll;
+        bool pressed = false;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (pressed || captured.text().find("replaying") == std::string::npos)
+                return;
+            pressed = true;
+            QWindow* window = QGuiApplication::topLevelWindows().value(0);
+            auto press = [window](int key) {
+                QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+                QCoreApplication::sendEvent(window, &event);
+            };
+            for (int key : c.keys)
+                press(key);
+            QTimer::singleShot(c.waitMs, [press] { press(Qt::Key_Escape); });
+        });
+        poll.start(5);
+        status = host.run();
+        std::fflush(stdout);
+        out = captured.text();
+    }
+    QDir::setCurrent(here);
+    EXPECT_EQ(status, 0);
+    const QRegularExpressionMatch left =
+        QRegularExpression("left at frame (\\d+) of (\\d+) \\(([0-9.]+) s of ([0-9.]+) s\\)")
+            .match(QString::fromStdString(out));
+    ASSERT_TRUE(left.hasMatch()) << out;
+    if (*c.left)
+        EXPECT_TRUE(left.captured(0).startsWith(c.left)) << out;
+    if (c.atMost > 0)
+        EXPECT_LE(left.captured(1).toInt(), c.atMost) << out;
+    if (c.atHalfTime) {
+        // The first frame at half the recording's time or later; frames are 0.05 s long.
+        const double time = left.captured(3).toDouble(), total = left.captured(4).toDouble();
+        EXPECT_GE(time, total / 2 - 0.01) << out;
+        EXPECT_LT(time, total / 2 + 0.06) << out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReplayWindowKeys, ::testing::ValuesIn(windowCases), CaseName());
 
 } // namespace

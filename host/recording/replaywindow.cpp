@@ -52,6 +52,13 @@ int ReplayWindow::run() {
 }
 
 void ReplayWindow::finish() {
+    if (!timer.isActive())
+        return;
+    reportLines({QStringLiteral("replay left at frame %1 of %2 (%3 s of %4 s)")
+                     .arg(replay->frames())
+                     .arg(frames)
+                     .arg(replay->time(), 0, 'f', 2)
+                     .arg(seconds, 0, 'f', 2)});
     timer.stop();
     qGuiApp->quit();
 }
@@ -82,8 +89,8 @@ void ReplayWindow::tick() {
         return;
     QElapsedTimer spent;
     spent.start();
-    if (stepOne) {
-        stepOne = false;
+    if (steps > 0) {
+        --steps;
         playFrame();
         clock = replay->time();
         replay->refreshOverlay();
@@ -104,13 +111,10 @@ void ReplayWindow::tick() {
     if (paused)
         return;
     clock += elapsed * speed;
-    // At least a frame a tick, so that a recording of zero time steps plays too.
-    bool played = false;
-    while ((!played || replay->time() < clock) && spent.elapsed() < mostMillisecondsATick) {
-        played = true;
+    // Each frame once the time it starts at has come (frames of no time step at once).
+    while (replay->time() <= clock && spent.elapsed() < mostMillisecondsATick)
         if (!playFrame())
             break;
-    }
     // A replay that cannot keep up plays slower rather than skipping.
     clock = qMin(clock, replay->time());
 }
@@ -132,7 +136,7 @@ bool ReplayWindow::eventFilter(QObject* watched, QEvent* event) {
         break;
     case Qt::Key_Right:
         paused = true;
-        stepOne = !ended;
+        steps += ended ? 0 : 1;
         break;
     case Qt::Key_Minus:
         speed = qMax(1.0 / 64, speed / 2);

@@ -16,8 +16,9 @@ class Replay;
 // Plays the recording's frames as their time steps add up against the real time, times the
 // speed. Space pauses and resumes, Right steps a frame (and pauses), - and + halve and double
 // the speed, 1 to 9 jump ahead to that tenth of the recording, End to its last frame; O
-// switches the overlay, Esc or closing a window ends. The overlay shows the recorded one with
-// a time bar under it: where the replay is and how long the recording runs.
+// switches the overlay, Esc or closing a window ends, saying where the replay was left. The overlay
+// shows the recorded one with a time bar under it: where the replay is and how long the recording
+// runs.
 class ReplayWindow : public QObject {
     Q_OBJECT
 
@@ -49,7 +50,7 @@ class ReplayWindow : public QObject {
     double clock = 0; // the recorded time the windows should show
     double speed = 1;
     bool paused = false;
-    bool stepOne = false;
+    int steps = 0; // frames to step, asked for by Right
     double jumpTo = -1;
     bool ended = false;
     bool overlayShown = true;
