@@ -244,10 +244,10 @@ void BM_ReplayRate(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_RecordingFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordingFrame)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordingLiveMinute)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VideoEncode)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReplayRate)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplayRate)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 namespace {
 const int registered =
@@ -256,7 +256,7 @@ const int registered =
     figures::add({"recording of the example live run (bytes a minute)", "BM_RecordingLiveMinute",
                   "", 0, 0, "bytes_per_minute"}) +
     figures::addPaired("H.264 at 1280x720: writer / ffmpeg program, same frames",
-                       "BM_VideoEncode/iterations:3/manual_time", 1.2) +
+                       "BM_VideoEncode/manual_time", 1.2) +
     figures::addPaired("replay / recorded run, time a frame headless, 1,000 objects",
-                       "BM_ReplayRate/iterations:3/manual_time", 1.0);
+                       "BM_ReplayRate/manual_time", 1.0);
 } // namespace
