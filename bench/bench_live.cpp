@@ -148,7 +148,8 @@ void BM_LiveLatency(benchmark::State& state) {
     options.listenPort = freePort();
     SceneInput input(live.scene.get(), WandProjection{});
     MenuCatalog catalog;
-    LiveFeed feed(options, live.scene.get(), &input, catalog);
+    LiveFeed feed(options, options.scenario, options.maxAttributes, live.scene.get(), &input,
+                  catalog);
     QString error;
     if (!feed.start(&error)) {
         state.SkipWithError(qPrintable(error));
@@ -211,7 +212,8 @@ void BM_FollowUnchanged(benchmark::State& state) {
     live.read(file.readAll());
     SceneInput input(live.scene.get(), WandProjection{});
     MenuCatalog catalog;
-    LiveFeed feed(options, live.scene.get(), &input, catalog);
+    LiveFeed feed(options, options.scenario, options.maxAttributes, live.scene.get(), &input,
+                  catalog);
     QString error;
     if (!feed.start(&error)) {
         state.SkipWithError(qPrintable(error));

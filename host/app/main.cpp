@@ -34,7 +34,9 @@ int main(int argc, char** argv) {
     case ParseResult::Run:
         break;
     }
-    if (!installMessageHandler(options.verbose, options.logFile, &error))
+    // --check says only the files' problems; --verbose lets the scene's debug output through.
+    setReportMode({options.check, options.verbose});
+    if (!installMessageHandler(options.logFile, &error))
         return reportFailure(error);
     for (const QString& warning : qAsConst(warnings))
         reportWarning(warning);

@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
-#include <cstdio>
 
 #include "input/input.h"
 #include "live/livefeed.h"
@@ -22,7 +21,7 @@ const int reportSeconds = 5;
 const int frameMilliseconds = 16;
 } // namespace
 
-int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
+int runHeadless(const RunOptions& options, FrameLoop* loop, SceneInput* input,
                 const Script* script, LiveFeed* feed) {
     const bool wantOutput = !options.output.isEmpty();
     QString error;
@@ -43,7 +42,7 @@ int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
     if (script) {
         ScriptPlayer player(*script, input, options.shotsDir);
         player.setScreenNames(loop->screenNames());
-        player.setPictureHook(loop->pictureHook());
+        player.setPictureHook([loop](const QString& path) { loop->pictureWritten(path); });
         double deltaTime = 0;
         bool keepImage = false;
         ScriptPlayer::Result result;
@@ -91,7 +90,7 @@ int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
     return 0;
 }
 
-WindowSession::WindowSession(const HostOptions& options, FrameLoop* loop,
+WindowSession::WindowSession(const RunOptions& options, FrameLoop* loop,
                              const QVector<RenderView*>& views, SceneInput* input,
                              const Script* script, const QVector<int>& screens)
     : options(options), loop(loop), views(views), screens(screens), input(input) {
@@ -113,7 +112,7 @@ WindowSession::WindowSession(const HostOptions& options, FrameLoop* loop,
     if (script) {
         player = std::make_unique<ScriptPlayer>(*script, input, options.shotsDir);
         player->setScreenNames(loop->screenNames());
-        player->setPictureHook(loop->pictureHook());
+        player->setPictureHook([loop](const QString& path) { loop->pictureWritten(path); });
         for (WindowInput* windowInput : qAsConst(windowInputs))
             windowInput->setEnabled(false);
     }
@@ -161,8 +160,7 @@ void WindowSession::frame() {
             return;
         }
         if (result == ScriptPlayer::End) {
-            std::printf("stagehost: script done; the window is yours\n");
-            std::fflush(stdout);
+            reportLines({QStringLiteral("script done; the window is yours")});
             player.reset();
             for (WindowInput* windowInput : qAsConst(windowInputs))
                 windowInput->setEnabled(true);

@@ -23,7 +23,7 @@ class WindowInput;
 // frame if asked, one per wall. With clients to take and no --frames, the run waits for the
 // first client and, after the script if any, runs until the last client has gone. Returns the
 // process's exit status.
-int runHeadless(const HostOptions& options, FrameLoop* loop, SceneInput* input,
+int runHeadless(const RunOptions& options, FrameLoop* loop, SceneInput* input,
                 const Script* script, LiveFeed* feed = nullptr);
 
 // Runs frames in shown windows, one per wall, until one is closed: a script first, at its own
@@ -32,7 +32,7 @@ class WindowSession : public QObject {
     Q_OBJECT
 
   public:
-    WindowSession(const HostOptions& options, FrameLoop* loop, const QVector<RenderView*>& views,
+    WindowSession(const RunOptions& options, FrameLoop* loop, const QVector<RenderView*>& views,
                   SceneInput* input, const Script* script, const QVector<int>& screens = {});
     ~WindowSession() override;
     // Returns the process's exit status once the session ends. The windows stay open until
@@ -45,7 +45,7 @@ class WindowSession : public QObject {
     void screenshot();
     void reportRate();
 
-    const HostOptions& options;
+    const RunOptions& options;
     FrameLoop* loop;
     QVector<RenderView*> views;
     QVector<int> screens; // the layout's screen of each view (empty: the view's own index)

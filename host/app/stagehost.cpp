@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QOpenGLContext>
 #include <QTemporaryFile>
-#include <cstdio>
 
 #include "app/session.h"
 #include "base/report.h"
@@ -35,10 +34,10 @@ namespace {
 // The host's own problems with the scene's files, on standard error; only errors or only
 // warnings.
 void reportProblems(const FileProblems& problems, FileProblem::Severity severity) {
-    const char* kind = severity == FileProblem::Warning ? "warning: " : "";
+    const QString kind = severity == FileProblem::Warning ? QStringLiteral("warning: ") : QString();
     for (const FileProblem& problem : problems)
         if (problem.severity == severity)
-            std::fprintf(stderr, "stagehost: %s%s\n", kind, qPrintable(problem.text()));
+            reportProblem(kind + problem.text());
 }
 } // namespace
 
@@ -155,11 +154,9 @@ bool StageHost::loadPlugin(QString* error) {
         *error = plugin.errorString();
         return false;
     }
-    if (!options.check) {
-        std::printf("stagehost: stage plug-in %s\n",
-                    qPrintable(QFileInfo(plugin.loader().fileName()).absoluteFilePath()));
-        std::fflush(stdout);
-    }
+    // Quiet in --check.
+    reportLines({QStringLiteral("stage plug-in %1")
+                     .arg(QFileInfo(plugin.loader().fileName()).absoluteFilePath())});
     return true;
 }
 
@@ -182,10 +179,8 @@ bool StageHost::checkDefinitionFile(QString* error) {
                                          "directory")
                               .arg(scene->getName(), path);
     if (options.keepGoing) {
-        std::fprintf(stderr,
-                     "stagehost: %s; going on with what the scene can read of it "
-                     "(--keep-going)\n",
-                     qPrintable(where));
+        reportProblem(where + QStringLiteral("; going on with what the scene can read of it "
+                                             "(--keep-going)"));
         return true;
     }
     *error = QStringLiteral("cannot use the scene definition: %1 (--keep-going runs on as "
@@ -210,8 +205,7 @@ int StageHost::runCheck() {
     if (scene->getName() == QLatin1String("earthstage"))
         problems << checkGlobeFiles();
     for (const FileProblem& problem : qAsConst(problems))
-        std::printf("%s\n", qPrintable(problem.text()));
-    std::fflush(stdout);
+        reportOutput(problem.text() + '\n');
     return problems.isEmpty() ? 0 : 1;
 }
 
@@ -250,13 +244,13 @@ bool StageHost::makeWalls(QString* error) {
         viewList << view;
         if (layout.namedFiles)
             view->setTitle(
-                QStringLiteral("stagehost: %1, screen %2").arg(scene->getName(), screen.name));
+                prefixed(QStringLiteral("%1, screen %2").arg(scene->getName(), screen.name)));
         else
-            view->setTitle(walls == 1 ? QStringLiteral("stagehost: %1").arg(scene->getName())
-                                      : QStringLiteral("stagehost: %1, wall %2 of %3")
-                                            .arg(scene->getName())
-                                            .arg(wall + 1)
-                                            .arg(walls));
+            view->setTitle(prefixed(walls == 1 ? scene->getName()
+                                               : QStringLiteral("%1, wall %2 of %3")
+                                                     .arg(scene->getName())
+                                                     .arg(wall + 1)
+                                                     .arg(walls)));
         if (options.window) {
             view->setPosition(screen.position);
             view->show();
@@ -268,8 +262,8 @@ bool StageHost::makeWalls(QString* error) {
 void StageHost::makeFrameLoop() {
     bool threads = !options.oneThread;
     if (threads && !QOpenGLContext::supportsThreadedOpenGL()) {
-        std::printf("stagehost: this OpenGL driver cannot draw from several threads; every "
-                    "context is drawn in turn on the main thread\n");
+        reportLines({QStringLiteral("this OpenGL driver cannot draw from several threads; every "
+                                    "context is drawn in turn on the main thread")});
         threads = false;
     }
     QVector<ContextFrame*> frameList;
@@ -301,17 +295,9 @@ void StageHost::makeFrameLoop() {
         for (int wall = 0; wall < layout.screens.size(); ++wall)
             all << viewer.screenView(wall, options.zNear, options.zFar);
         loop->setLayoutScreens(screensHere, all);
-        sync = std::make_unique<ClusterSync>(link.get(), loop.get(), scene, options.clusterTimeout);
+        sync = std::make_unique<ClusterSync>(link.get(), loop.get(), scene, recording.get(),
+                                             options.clusterTimeout);
     }
-    // Once every context has drawn: the cluster's digests, the recorded frame, the video.
-    loop->setBeforeSwap([this] {
-        if (sync)
-            sync->beforeSwap();
-        if (recorder)
-            recorder->frameDone();
-        if (video)
-            videoFrame();
-    });
 }
 
 bool StageHost::readScenario(QString* error) {
@@ -356,7 +342,6 @@ int StageHost::runSession() {
     SceneInput input(scene, wand, headings, options.speed);
     input.setViewer(Viewer(layout), !layout.namedFiles);
     input.setStartView(options.view, options.turn);
-    loop->setEyesSource([&input] { return input.viewer().eyes(); });
 
     // The host's overlay and its watch on the menu, updated around every scene update.
     MenuCatalog catalog;
@@ -369,56 +354,43 @@ int StageHost::runSession() {
     input.setOverlayStatus(&status);
     std::unique_ptr<LiveFeed> feed;
     if (options.follow || !options.listenHost.isEmpty() || !options.listenLocal.isEmpty()) {
-        feed = std::make_unique<LiveFeed>(options, scene, &input, catalog);
+        feed = std::make_unique<LiveFeed>(options, options.scenario, options.maxAttributes, scene,
+                                          &input, catalog);
         QString error;
         if (!feed->start(&error))
             return reportFailure(error);
     }
-    LiveFeed* live = feed.get();
     std::unique_ptr<TrackerFeed> tracker;
     if (!options.trackerHost.isEmpty()) {
         tracker = std::make_unique<TrackerFeed>(layout.tracker);
         QString error;
         if (!tracker->start(options.trackerHost, options.trackerPort, &error))
             return reportFailure(error);
-        std::printf("stagehost: tracker datagrams on udp %s:%d\n", qPrintable(options.trackerHost),
-                    tracker->port());
-        std::fflush(stdout);
+        reportLines({QStringLiteral("tracker datagrams on udp %1:%2")
+                         .arg(options.trackerHost)
+                         .arg(tracker->port())});
     }
     if (tracker) {
         TrackerFeed* feed = tracker.get();
         input.setTracker([feed](TrackedInput* reading) { return feed->take(reading); },
                          layout.tracker);
     }
-    loop->setUpdateHooks(
-        [&menu, live] {
-            menu.beforeUpdate();
-            if (live)
-                live->beforeUpdate();
-        },
-        [this, &input, &menu, &status, live] {
-            input.afterUpdate();
-            menu.afterUpdate();
-            status.frameDone();
-            if (live)
-                status.setFeedLine(live->summary());
-            loop->setOverlay(status.text());
-            if (recorder)
-                recorder->overlay(status.text());
-            // The frame's calls, up to the end of its update, go to the other processes.
-            if (sync)
-                sync->sendFrame();
-        });
-    if (sync) {
-        sync->lead(recording.get(), [&input] { return input.wandWall(); });
-        loop->setPictureHook([this](const QString& path) { sync->recordPicture(path); });
-        loop->setBeforePick([this] { sync->sendInput(); });
-    } else if (recorder) {
-        loop->setPictureHook([this](const QString& path) { recorder->picture(path); });
-    }
-    loop->setOverlay(status.text());
+    // The frame's listeners, in the order they hear each hook: the input and the menu, the
+    // live feed, the overlay that shows them all, the recorder and the video, which keep
+    // what those made, and last the cluster, which sends the frame's calls once the others
+    // have made theirs.
+    loop->addListener(&input);
+    loop->addListener(&menu);
+    if (feed)
+        loop->addListener(feed.get());
+    loop->addListener(&status);
     if (recorder)
-        recorder->overlay(status.text());
+        loop->addListener(recorder.get());
+    if (video)
+        loop->addListener(video.get());
+    if (sync)
+        loop->addListener(sync.get());
+    status.paintIn(loop.get());
 
     for (const QString& command : qAsConst(options.commands))
         input.command(command);
@@ -428,25 +400,14 @@ int StageHost::runSession() {
         WindowSession session(options, loop.get(), viewList, &input, script.get(), screensHere);
         result = session.run();
     } else {
-        result = runHeadless(options, loop.get(), &input, script.get(), live);
+        result = runHeadless(options, loop.get(), &input, script.get(), feed.get());
     }
-    loop->setBeforePick({});
-    if (sync) {
-        sync->sendEnd();
-        std::printf("stagehost: %s\n", qPrintable(sync->summary()));
-        std::fflush(stdout);
-    }
-    loop->setUpdateHooks({}, {});
-    loop->setEyesSource({});
+    // The cluster's end and the features' closing lines, while the listeners still exist.
+    loop->endSession();
     input.setTracker({}, layout.tracker);
-    if (live) {
-        std::printf("stagehost: %s\n", qPrintable(live->summary()));
-        std::fflush(stdout);
-    }
     if (tracker) {
         tracker->readPending();
-        std::printf("stagehost: %s\n", qPrintable(tracker->summary()));
-        std::fflush(stdout);
+        reportLines({tracker->summary()});
     }
     return result;
 }

@@ -15,7 +15,7 @@
 class ClusterLink;
 class Recorder;
 class RecordingReader;
-class VideoOutput;
+class VideoSink;
 class ClusterSync;
 class ContextFrame;
 class QTemporaryFile;
@@ -70,7 +70,6 @@ class StageHost {
     bool startRecording(QString* error);
     bool checkReplayFiles(QString* error);
     bool startVideo(QString* error);
-    void videoFrame();
     int finishRecording(int status);
     int runReplay();
     QString replayedPicture(const QString& recorded) const;
@@ -90,8 +89,7 @@ class StageHost {
     std::unique_ptr<RecordingScene> recording;
     std::unique_ptr<ClusterSync> sync;
     std::unique_ptr<Recorder> recorder;
-    std::unique_ptr<VideoOutput> video;
-    bool videoFailed = false;
+    std::unique_ptr<VideoSink> video;
     RecordingReader* replayReader = nullptr;
     QString recordedShotsDir;
     std::unique_ptr<Script> script;

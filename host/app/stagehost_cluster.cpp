@@ -2,12 +2,12 @@
 #include "app/stagehost.h"
 
 #include <QFileInfo>
-#include <cstdio>
 
+#include "base/report.h"
+#include "calls/recordingscene.h"
 #include "cluster/clusterlink.h"
 #include "cluster/clustersync.h"
 #include "config/filehashes.h"
-#include "calls/recordingscene.h"
 #include "rendering/frameloop.h"
 #include "rendering/wallimages.h"
 #include "sceneinterface.h"
@@ -29,9 +29,9 @@ bool StageHost::startCluster(QString* error) {
         QStringList ranks;
         for (int rank = 0; rank < link->size(); ++rank)
             ranks << QStringLiteral("%1 on %2").arg(rank).arg(link->hostName(rank));
-        std::printf("stagehost: cluster of %d processes (rank %s)\n", link->size(),
-                    qPrintable(ranks.join(", rank ")));
-        std::fflush(stdout);
+        reportLines({QStringLiteral("cluster of %1 processes (rank %2)")
+                         .arg(link->size())
+                         .arg(ranks.join(", rank "))});
     }
     return true;
 }
@@ -81,7 +81,7 @@ void StageHost::checkClusterFiles() {
     QString error;
     if (!link->gather(encodeHashes(mine), &all, QStringLiteral("the digests of its files"),
                       &error)) {
-        std::fprintf(stderr, "stagehost: %s\n", qPrintable(error));
+        reportProblem(error);
         link->abortJob(1);
     }
     if (link->rank() != 0)
@@ -93,11 +93,8 @@ void StageHost::checkClusterFiles() {
                 ? firstDifference(mine, theirs, rank, link->hostName(rank))
                 : QStringLiteral("rank %1 sent digests that cannot be read").arg(rank);
         if (!difference.isEmpty()) {
-            std::fprintf(stderr,
-                         "stagehost: %s; every process must use the same files: ending the "
-                         "job before the first frame\n",
-                         qPrintable(difference));
-            std::fflush(stderr);
+            reportProblem(difference + QStringLiteral("; every process must use the same files: "
+                                                      "ending the job before the first frame"));
             link->abortJob(1);
         }
     }
@@ -105,10 +102,12 @@ void StageHost::checkClusterFiles() {
 
 int StageHost::runFollower() {
     const bool wantOutput = !options.output.isEmpty();
+    loop->addListener(sync.get());
     const int status = sync->follow([this](const QString& path) {
         return writeWallImages(loop->images(), path, WriteFailure::Stops, loop->screenNames())
             .isEmpty();
     });
+    loop->removeListener(sync.get());
     // The last frame was kept when rank 0 writes the run's pictures.
     if (status == 0 && wantOutput && !options.window &&
         !writeWallImages(loop->images(), options.output, WriteFailure::Stops, loop->screenNames())

@@ -45,7 +45,8 @@ bool StageHost::startRecording(QString* error) {
                                 "reads it again");
         return false;
     }
-    recorder = std::make_unique<Recorder>(recording.get(), loop.get());
+    // In a cluster run the pictures are among the calls that rank 0 sends already.
+    recorder = std::make_unique<Recorder>(recording.get(), loop.get(), !link);
     if (!recorder->open(options.record, recordingHeader(options, hashFiles(runFiles())), error)) {
         recorder.reset();
         return false;
@@ -58,11 +59,11 @@ int StageHost::finishRecording(int status) {
     QString error;
     if (recorder && !recorder->finish(&error))
         status = reportFailure(error);
-    if (video && !video->finish(&error))
+    if (video && !video->failed() && !video->finish(&error))
         status = reportFailure(error);
-    video.reset();
-    if (videoFailed)
+    if (video && video->failed())
         status = 1;
+    video.reset();
     return status;
 }
 
@@ -86,32 +87,9 @@ bool StageHost::startVideo(QString* error) {
         *error = QStringLiteral("cannot write video %1: cannot make its folder").arg(options.video);
         return false;
     }
-    video = std::make_unique<VideoOutput>();
-    loop->setKeepEveryFrame(true);
+    video =
+        std::make_unique<VideoSink>(loop.get(), options.video, options.videoFps, options.videoCrf);
     return true;
-}
-
-void StageHost::videoFrame() {
-    if (videoFailed)
-        return;
-    const QVector<QImage> images = loop->images();
-    QString error;
-    // The files open with the first frame, at the size its pictures have.
-    if (!video->isOpen()) {
-        QVector<QSize> sizes;
-        for (const QImage& image : images)
-            sizes << image.size();
-        if (!video->open(options.video, sizes, loop->screenNames(), options.videoFps,
-                         options.videoCrf, &error)) {
-            videoFailed = true;
-            reportFailure(error);
-            return;
-        }
-    }
-    if (!video->write(images, &error)) {
-        videoFailed = true;
-        reportFailure(error);
-    }
 }
 
 QString StageHost::replayedPicture(const QString& recorded) const {
@@ -137,9 +115,15 @@ int StageHost::runReplay() {
                      .arg(extent.frames)
                      .arg(extent.seconds, 0, 'f', 1)
                      .arg(printable(replayReader->header().host))});
+    // The replay gives each frame its calls first; the video keeps what was drawn.
+    loop->addListener(&replay);
+    if (video)
+        loop->addListener(video.get());
     if (options.window) {
         ReplayWindow session(&replay, loop.get(), viewList, extent.frames, extent.seconds);
-        return session.run();
+        const int status = session.run();
+        loop->endSession();
+        return status;
     }
     std::unique_ptr<ProgressLine> progress;
     if (video)
@@ -149,16 +133,17 @@ int StageHost::runReplay() {
     while ((result = replay.step(&error)) == Replay::Frame) {
         if (progress)
             progress->frameDone(replay.frames());
-        if (videoFailed)
+        if (video && video->failed())
             break;
     }
     if (progress)
         progress->finish();
+    loop->endSession();
     if (loop->stats().frames() > 0)
         reportLines(loop->stats().summary());
     if (result == Replay::Failed)
         return reportFailure(error);
-    if (videoFailed)
+    if (video && video->failed())
         return 1;
     if (!replayReader->ended())
         reportWarning(QStringLiteral("recording %1 ends after frame %2 without its end block: "

@@ -9,11 +9,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/report.h"
+
 namespace {
 
 // Messages come from every rendering thread; the lock keeps their lines whole.
 QMutex outputLock;
-bool showDebug = false;
 // The log goes to a temporary file beside it, renamed to its name when the host ends.
 std::unique_ptr<QSaveFile> logOutput;
 // Why a write to the log failed, if one did.
@@ -23,11 +24,12 @@ QString logError;
 void commitAtExit() {
     QString error;
     if (!finishMessageLog(&error))
-        std::fprintf(stderr, "stagehost: %s\n", qPrintable(error));
+        reportProblem(error);
 }
 
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     const bool debug = type == QtDebugMsg || type == QtInfoMsg;
+    const bool showDebug = reportMode().verbose;
     if (debug && !showDebug && !logOutput)
         return;
     const QByteArray line = (qFormatLogMessage(type, context, message) + '\n').toLocal8Bit();
@@ -44,7 +46,7 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
 
 } // namespace
 
-bool installMessageHandler(bool verbose, const QString& logFile, QString* error) {
+bool installMessageHandler(const QString& logFile, QString* error) {
     if (!logFile.isEmpty()) {
         const QFileInfo target(logFile);
         QString reason;
@@ -60,7 +62,6 @@ bool installMessageHandler(bool verbose, const QString& logFile, QString* error)
         logOutput = std::move(file);
         std::atexit(commitAtExit);
     }
-    showDebug = verbose;
     qInstallMessageHandler(handleMessage);
     return true;
 }

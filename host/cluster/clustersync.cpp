@@ -5,13 +5,13 @@
 #include <QDataStream>
 #include <QElapsedTimer>
 #include <QIODevice>
-#include <cstdio>
 #include <memory>
 
+#include "base/report.h"
+#include "calls/recordingscene.h"
 #include "cluster/clusterlink.h"
 #include "input/menucatalog.h"
 #include "input/selectedobject.h"
-#include "calls/recordingscene.h"
 #include "rendering/frameloop.h"
 #include "sceneinterface.h"
 
@@ -51,20 +51,14 @@ QString describeDigest(const QByteArray& bytes) {
 }
 } // namespace
 
-ClusterSync::ClusterSync(ClusterLink* link, FrameLoop* loop, SceneInterface* scene, double timeout)
-    : link(link), loop(loop), scene(scene), timeout(timeout) {
+ClusterSync::ClusterSync(ClusterLink* link, FrameLoop* loop, SceneInterface* scene,
+                         RecordingScene* recording, double timeout)
+    : link(link), loop(loop), scene(scene), recording(recording), timeout(timeout) {
     link->setTimeout(qMax(timeout, firstFrameTimeout));
 }
 
-void ClusterSync::lead(RecordingScene* scene, std::function<int()> wandScreen) {
-    recording = scene;
-    wandScreenOf = std::move(wandScreen);
-}
-
 void ClusterSync::fail(const QString& error) {
-    std::fprintf(stderr, "stagehost: %s\n", qPrintable(error));
-    std::fflush(stderr);
-    std::fflush(stdout);
+    reportProblem(error);
     link->abortJob(1);
 }
 
@@ -87,7 +81,9 @@ void ClusterSync::send(QByteArray* message, const QString& what) {
     sentBytes += message->size();
 }
 
-void ClusterSync::sendInput() {
+void ClusterSync::beforePick() {
+    if (!recording)
+        return;
     QByteArray message;
     QDataStream out(&message, QIODevice::WriteOnly);
     out << frameMessage << quint32(frame) << loop->keepingImages() << qint32(loop->stepWand())
@@ -97,10 +93,35 @@ void ClusterSync::sendInput() {
     send(&message, QStringLiteral("frame %1's input").arg(frame + 1));
 }
 
-void ClusterSync::sendFrame() {
+void ClusterSync::afterUpdate() {
+    if (!recording) {
+        replayRest->applyUntil(SceneCall::KindCount, &diverged);
+        return;
+    }
     QByteArray message = recording->take().encode();
     send(&message, QStringLiteral("frame %1's update").arg(frame + 1));
     ++sentFrames;
+}
+
+bool ClusterSync::frameEyes(Eyes* eyes) {
+    if (recording)
+        return false;
+    *eyes = followedEyes;
+    return true;
+}
+
+void ClusterSync::beforeUpdate() {
+    if (recording)
+        return;
+    // The rest of the frame, from the pick pass to the update's end, comes once rank 0 has
+    // updated; the pick pass here ran meanwhile.
+    rest = decodeCalls(receive(QStringLiteral("frame %1's update").arg(frame + 1)));
+    replayRest = std::make_unique<SceneCallReplay>(scene, rest);
+    if (!replayRest->applyUntil(SceneCall::Pick, &diverged))
+        fail(QStringLiteral("rank %1: rank 0's frame %2 has no pick pass")
+                 .arg(link->rank())
+                 .arg(frame + 1));
+    replayRest->applyUntil(SceneCall::Update, &diverged);
 }
 
 QString ClusterSync::summary() const {
@@ -114,7 +135,9 @@ QString ClusterSync::summary() const {
         .arg(sentNanoseconds / 1e6 / sentFrames, 0, 'f', 3);
 }
 
-void ClusterSync::sendEnd() {
+void ClusterSync::sessionEnds() {
+    if (!recording)
+        return;
     QByteArray message;
     QDataStream out(&message, QIODevice::WriteOnly);
     out << endMessage << quint32(frame) << false << qint32(0) << 0.0;
@@ -123,9 +146,10 @@ void ClusterSync::sendEnd() {
     QString error;
     if (!link->broadcast(&message, QStringLiteral("the end of the run"), &error))
         fail(error);
+    reportLines({summary()});
 }
 
-void ClusterSync::recordPicture(const QString& path) {
+void ClusterSync::pictureWritten(const QString& path) {
     if (recording)
         recording->recordHost(pictureCall, path.toUtf8());
 }
@@ -171,8 +195,6 @@ SceneCallLog ClusterSync::decodeCalls(const QByteArray& calls) {
 }
 
 int ClusterSync::follow(std::function<bool(const QString& path)> writePicture) {
-    Eyes eyes;
-    loop->setEyesSource([&eyes] { return eyes; });
     for (;;) {
         QDataStream in(receive(QStringLiteral("frame %1's input").arg(frame + 1)));
         quint8 kind = 0;
@@ -182,7 +204,7 @@ int ClusterSync::follow(std::function<bool(const QString& path)> writePicture) {
         double deltaTime = 0;
         QByteArray calls;
         in >> kind >> number >> keep >> wandScreen >> deltaTime;
-        readEyes(in, &eyes);
+        readEyes(in, &followedEyes);
         in >> calls;
         if (in.status() != QDataStream::Ok || (kind != frameMessage && kind != endMessage))
             fail(QStringLiteral("rank %1 cannot read rank 0's message for frame %2")
@@ -201,30 +223,14 @@ int ClusterSync::follow(std::function<bool(const QString& path)> writePicture) {
                          .arg(link->rank())
                          .arg(link->hostName(link->rank()))
                          .arg(QString::fromUtf8(call.data)));
-        if (kind == endMessage) {
-            loop->setEyesSource({});
+        if (kind == endMessage)
             return 0;
-        }
 
-        // The rest of the frame, from the pick pass to the update's end, comes once rank 0
-        // has updated; the pick pass here runs meanwhile.
-        SceneCallLog rest;
-        std::unique_ptr<SceneCallReplay> replayRest;
-        loop->setUpdateHooks(
-            [&] {
-                rest = decodeCalls(receive(QStringLiteral("frame %1's update").arg(frame + 1)));
-                replayRest = std::make_unique<SceneCallReplay>(scene, rest);
-                if (!replayRest->applyUntil(SceneCall::Pick, &diverged))
-                    fail(QStringLiteral("rank %1: rank 0's frame %2 has no pick pass")
-                             .arg(link->rank())
-                             .arg(frame + 1));
-                replayRest->applyUntil(SceneCall::Update, &diverged);
-            },
-            [&] { replayRest->applyUntil(SceneCall::KindCount, &diverged); });
+        // The frame's own listener hooks (this one's among them) make the rest of its calls.
         QString error;
         if (!loop->step(deltaTime, keep, wandScreen, &error))
             fail(QStringLiteral("rank %1: %2").arg(link->rank()).arg(error));
-        loop->setUpdateHooks({}, {});
+        replayRest.reset();
         // Shown windows need their events (exposure, resizing) served between frames.
         QCoreApplication::processEvents();
     }

@@ -7,9 +7,9 @@
 #include <QHostAddress>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
+#include "base/report.h"
 #include "config/pluginhost.h"
 #include "geometry/projection.h"
 
@@ -29,7 +29,7 @@ QString notWritten(const QString& option, const QString& what, const QString& va
 
 // "--<option> <value> is out of range: it needs <range>".
 QString outOfRange(const QString& option, const QString& value, const QString& range) {
-    return QStringLiteral("--%1 %2 is out of range: it needs %3").arg(option, value, range);
+    return ::outOfRange(QStringLiteral("--%1 %2").arg(option, value), range);
 }
 
 bool parseNumber(const QString& text, double* out) {
@@ -85,7 +85,7 @@ bool parseAddress(const QString& option, const QString& value, const QString& ad
         *error = notWritten(option, form + " with a whole port number", value);
         return false;
     }
-    if (!(number >= 0 && number <= 65535)) {
+    if (!within(number, 0, 65535)) {
         *error = outOfRange(option, value, "a port from 0 to 65535");
         return false;
     }
@@ -350,11 +350,11 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         return ParseResult::Error;
     }
     if (parser.isSet(helpOpt) || parser.isSet("help-all")) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+        reportOutput(parser.helpText());
         return ParseResult::ExitOk;
     }
     if (parser.isSet(versionOpt)) {
-        std::printf("%s\n", qPrintable(hostVersion()));
+        reportOutput(hostVersion() + '\n');
         return ParseResult::ExitOk;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -388,7 +388,7 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     QString text = parser.value(framesOpt);
     if (!parseWhole(text, &number))
         return fail(notWritten("frames", "a whole number", text));
-    if (!(number >= 1 && number <= maxFrames))
+    if (!within(number, 1, maxFrames))
         return fail(outOfRange("frames", text,
                                QStringLiteral("a number of frames from 1 to %1").arg(maxFrames)));
     options->frames = int(number);
@@ -399,7 +399,7 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     double width = 0, height = 0;
     if (sides.size() != 2 || !parseWhole(sides[0], &width) || !parseWhole(sides[1], &height))
         return fail(notWritten("size", "WIDTHxHEIGHT in pixels", text));
-    if (!(width >= 1 && width <= maxPixels && height >= 1 && height <= maxPixels))
+    if (!within(width, 1, maxPixels) || !within(height, 1, maxPixels))
         return fail(
             outOfRange("size", text,
                        QStringLiteral("a width and a height from 1 to %1 pixels").arg(maxPixels)));
@@ -455,14 +455,14 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     text = parser.value(contextsOpt);
     if (!parseWhole(text, &number))
         return fail(notWritten("contexts", "a whole number", text));
-    if (!(number >= 1 && number <= maxContexts))
+    if (!within(number, 1, maxContexts))
         return fail(outOfRange("contexts", text,
                                QStringLiteral("a number of walls from 1 to %1").arg(maxContexts)));
     options->contexts = int(number);
     text = parser.value(angleOpt);
     if (!parseNumber(text, &options->wallAngle))
         return fail(notWritten("wall-angle", "a number of degrees", text));
-    if (!(options->wallAngle >= -180 && options->wallAngle <= 180))
+    if (!within(options->wallAngle, -180, 180))
         return fail(outOfRange("wall-angle", text, "degrees from -180 to 180"));
     text = parser.value(speedOpt);
     if (!parseNumber(text, &options->speed))
@@ -549,7 +549,7 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         text = parser.value(maxDocumentOpt);
         if (!parseWhole(text, &number))
             return fail(notWritten("max-document", "a whole number of bytes", text));
-        if (!(number >= 1 && number <= double(std::numeric_limits<int>::max())))
+        if (!within(number, 1, double(std::numeric_limits<int>::max())))
             return fail(outOfRange(
                 "max-document", text,
                 QStringLiteral("bytes from 1 to %1").arg(std::numeric_limits<int>::max())));
@@ -559,7 +559,7 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         text = parser.value(maxAttributesOpt);
         if (!parseWhole(text, &number))
             return fail(notWritten("max-attributes", "a whole number of attributes", text));
-        if (!(number >= 0 && number <= double(std::numeric_limits<int>::max())))
+        if (!within(number, 0, double(std::numeric_limits<int>::max())))
             return fail(outOfRange(
                 "max-attributes", text,
                 QStringLiteral("attributes from 0 to %1").arg(std::numeric_limits<int>::max())));

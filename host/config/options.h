@@ -1,4 +1,4 @@
-// HostOptions: the host's command line, parsed and checked.
+// HostOptions: the host's command line, one struct per feature, parsed and checked.
 #ifndef OPTIONS_H
 #define OPTIONS_H
 
@@ -18,7 +18,8 @@ const double defaultClusterTimeout = 10.0;
 const int defaultVideoFps = 30;
 const int defaultVideoCrf = 23;
 
-struct HostOptions {
+// The run: the stage and its files, headless or in a window, its frames, script and pictures.
+struct RunOptions {
     QString plugin = QStringLiteral("basicstage");
     QStringList pluginDirs;
     QString scenario; // absolute path, or empty
@@ -29,44 +30,40 @@ struct HostOptions {
     QStringList commands;
     int frames = 1;
     bool framesGiven = false; // --frames was given
-    QSize size{800, 600};
     bool window = false;
     double deltaTime = 1.0 / 60.0;
+    bool verbose = false; // the scene's debug output on standard error
+    QString logFile;      // absolute path of a file for the scene's debug output, or empty
+    bool overlay = false; // headless: paint the overlay into the pictures too
+};
+
+// The viewer: where it starts, what it sees and how far the wand and its moves reach.
+struct ViewOptions {
     float view[3] = {0, 0, 0};
     float turn[3] = {0, 0, 0};
     double fovy = 45.0;
     double zNear = 0.1;
     double zFar = 20000.0;
     double wandDistance = 4.0;
+    double speed = defaultSpeed; // how far a wheel step moves the viewer
+};
+
+// The screens, their contexts and the head.
+struct ScreenOptions {
+    QSize size{800, 600};
     int contexts = 1; // walls: one OpenGL context and one rendering thread each
     bool shareLists = false;
-    double wallAngle = 0;        // degrees between neighbouring walls
-    bool oneThread = false;      // draw every context in turn on the main thread
-    double speed = defaultSpeed; // how far a wheel step moves the viewer
-    bool verbose = false;        // the scene's debug output on standard error
-    QString logFile;             // absolute path of a file for the scene's debug output, or empty
-    bool overlay = false;        // headless: paint the overlay into the pictures too
-    bool check = false;          // check the definition, scenario and terrain files, then exit
-    bool keepGoing = false;      // run on after a definition that cannot be read
-    bool follow = false;         // re-read the scenario file when it changes
-    QString listenHost;          // TCP address to take clients on, or empty
-    int listenPort = 0;
-    QString listenLocal;         // local socket name to take clients on, or empty
-    qint64 maxDocument = defaultMaxDocument;         // bytes of a scenario document at most
-    double messageDeadline = defaultMessageDeadline; // seconds a message may stay half-sent
-    int maxAttributes = defaultMaxAttributes;        // attributes of one element at most
-    QString trackerHost; // UDP address to take tracker datagrams on, or empty
-    int trackerPort = 0;
-    bool cluster = false; // one of several processes under mpirun
-    double clusterTimeout = defaultClusterTimeout;
-
-    // Screens and the head.
+    double wallAngle = 0;       // degrees between neighbouring walls
+    bool oneThread = false;     // draw every context in turn on the main thread
     QString screens;            // absolute path of a screen layout file, or empty: the walls
     QString stereo;             // --stereo's mode by name, or empty: the layout's
     bool headGiven = false;     // --head was given
     double head[3] = {0, 0, 0}; // the head in tracker space
+};
 
-    // Recording, replay and video (host/recording).
+// Recording, replay and video (host/recording): the run recorded, a recording played back,
+// the frames as H.264 video, and what a recording keeps of the command line.
+struct RecordingOptions {
     QStringList arguments;      // the command line after the program's name, as given
     QString workingDir;         // where the command line was given
     QString record;             // absolute path of the recording to write, or empty
@@ -77,6 +74,45 @@ struct HostOptions {
     int videoFps = defaultVideoFps;
     int videoCrf = defaultVideoCrf;
 };
+
+// The live feed: whether it follows the scenario file, its clients and their documents' limits.
+struct LiveOptions {
+    bool follow = false; // re-read the scenario file when it changes
+    QString listenHost;  // TCP address to take clients on, or empty
+    int listenPort = 0;
+    QString listenLocal;                     // local socket name to take clients on, or empty
+    qint64 maxDocument = defaultMaxDocument; // bytes of a scenario document at most
+    double messageDeadline = defaultMessageDeadline; // seconds a message may stay half-sent
+};
+
+// The optical tracker's datagrams.
+struct TrackerOptions {
+    QString trackerHost; // UDP address to take tracker datagrams on, or empty
+    int trackerPort = 0;
+};
+
+// A cluster run.
+struct ClusterOptions {
+    bool cluster = false; // one of several processes under mpirun
+    double clusterTimeout = defaultClusterTimeout;
+};
+
+// The checks of the scene's files and their limits.
+struct CheckOptions {
+    bool check = false;     // check the definition, scenario and terrain files, then exit
+    bool keepGoing = false; // run on after a definition that cannot be read
+    int maxAttributes = defaultMaxAttributes; // attributes of one element at most
+};
+
+// The whole command line: every feature's options, each handed to the part that uses it.
+struct HostOptions : RunOptions,
+                     ViewOptions,
+                     ScreenOptions,
+                     LiveOptions,
+                     TrackerOptions,
+                     ClusterOptions,
+                     CheckOptions,
+                     RecordingOptions {};
 
 enum class ParseResult { Run, ExitOk, Error };
 

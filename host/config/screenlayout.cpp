@@ -8,6 +8,8 @@
 #include <QSet>
 #include <cmath>
 
+#include "base/report.h"
+
 namespace {
 
 const double pi = 3.141592653589793;
@@ -36,6 +38,12 @@ class LayoutReader {
     QSize defaultSize;
 };
 
+// "<x> is out of range: it needs <low> to <high>", the bounds written as whole numbers or not
+// as their type is.
+template <typename Bound> QString outOfRange(double x, Bound low, Bound high) {
+    return ::outOfRange(QStringLiteral("%1").arg(x), QStringLiteral("%1 to %2").arg(low).arg(high));
+}
+
 QString join(const QString& path, const QString& key) {
     return path.isEmpty() ? key : path + "." + key;
 }
@@ -54,10 +62,8 @@ bool LayoutReader::number(const QJsonValue& value, const QString& path, double l
     if (!value.isDouble())
         return fail(path, QStringLiteral("needs a number"));
     const double x = value.toDouble();
-    if (!(x >= low && x <= high))
-        return fail(
-            path,
-            QStringLiteral("%1 is out of range: it needs %2 to %3").arg(x).arg(low).arg(high));
+    if (!within(x, low, high))
+        return fail(path, outOfRange(x, low, high));
     *out = x;
     return true;
 }
@@ -67,10 +73,8 @@ bool LayoutReader::wholeNumber(const QJsonValue& value, const QString& path, int
     if (!value.isDouble() || value.toDouble() != std::floor(value.toDouble()))
         return fail(path, QStringLiteral("needs a whole number"));
     const double x = value.toDouble();
-    if (!(x >= low && x <= high))
-        return fail(
-            path,
-            QStringLiteral("%1 is out of range: it needs %2 to %3").arg(x).arg(low).arg(high));
+    if (!within(x, low, high))
+        return fail(path, outOfRange(x, low, high));
     *out = int(x);
     return true;
 }

@@ -157,6 +157,11 @@ void SceneInput::deliver() {
     }
 }
 
+bool SceneInput::frameEyes(Eyes* eyes) {
+    *eyes = view.eyes();
+    return true;
+}
+
 void SceneInput::afterUpdate() {
     if (homeStep == HomeStep::Move)
         makeStartView();

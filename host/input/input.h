@@ -13,11 +13,12 @@
 #include <Qt>
 #include <functional>
 
-#include "input/navigation.h"
-#include "geometry/projection.h"
 #include "config/options.h"
-#include "tracking/trackedinput.h"
+#include "geometry/projection.h"
+#include "input/navigation.h"
 #include "input/viewer.h"
+#include "rendering/framelistener.h"
+#include "tracking/trackedinput.h"
 
 class OverlayStatus;
 class QWindow;
@@ -29,8 +30,9 @@ class SceneInterface;
 // Keys, modifiers and buttons reach the scene in deliver(), before each update, as they are
 // held then; but a key, modifier or button pressed and released between two updates (a tap)
 // reaches the scene as a press in one update and a release in the next, and so does a
-// button released and pressed again. A key released and pressed again stays held.
-class SceneInput {
+// button released and pressed again. A key released and pressed again stays held. In a
+// session it listens to the frame: the viewer's eyes for each frame, afterUpdate() after it.
+class SceneInput : public FrameListener {
   public:
     // headings: each wall's turn about the vertical axis in degrees (one wall, straight
     // ahead, when empty).
@@ -71,7 +73,9 @@ class SceneInput {
     // Called after an update, before its frame is drawn: after the reset of home(), the start
     // view is made at once, so no frame shows the origin (without this call, the next
     // deliver() makes it).
-    void afterUpdate();
+    void afterUpdate() override;
+    // The viewer's eyes, for the frame about to be drawn.
+    bool frameEyes(Eyes* eyes) override;
 
     // The start view that home() returns to: a move from the origin, then a turn.
     void setStartView(const float view[3], const float turn[3]);

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include "rendering/framelistener.h"
+
 class MenuCatalog;
 class SceneInput;
 class SceneInterface;
@@ -13,13 +15,13 @@ class SceneInterface;
 // opens or closes it. A menu that opens with the wand placed by a pixel (the mouse) where it
 // would not fit in the picture is opened with the wand moved to the nearest place where it
 // fits; right after the update the wand is back under the pixel.
-class MenuWatch {
+class MenuWatch : public FrameListener {
   public:
     MenuWatch(SceneInterface* scene, SceneInput* input, const MenuCatalog& catalog);
 
     // Around the scene's update, on its thread.
-    void beforeUpdate();
-    void afterUpdate();
+    void beforeUpdate() override;
+    void afterUpdate() override;
 
     bool isOpen() const { return open; }
     // The open menu's entries.

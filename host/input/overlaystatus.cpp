@@ -4,6 +4,7 @@
 #include "input/input.h"
 #include "input/menuwatch.h"
 #include "input/selectedobject.h"
+#include "rendering/frameloop.h"
 
 namespace {
 // The frame rate is taken over this much of the recent past.
@@ -16,6 +17,17 @@ OverlayStatus::OverlayStatus(SceneInterface* scene, const SceneInput* input, con
                              const MenuCatalog& catalog, const QString& stage)
     : scene(scene), input(input), menu(menu), catalog(catalog), stage(stage) {
     clock.start();
+}
+
+void OverlayStatus::paintIn(FrameLoop* frameLoop) {
+    loop = frameLoop;
+    loop->setOverlay(text());
+}
+
+void OverlayStatus::afterUpdate() {
+    frameDone();
+    if (loop)
+        loop->setOverlay(text());
 }
 
 QStringList OverlayStatus::controls() {

@@ -7,8 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "rendering/framelistener.h"
 #include "rendering/overlay.h"
 
+class FrameLoop;
 class MenuCatalog;
 class MenuWatch;
 class SceneInput;
@@ -16,8 +18,10 @@ class SceneInterface;
 
 // The status panel: the stage and the frame rate, the selected object (identifier, type,
 // position and fields, read through its slots), the last command string the host sent and
-// the open menu; the help panel lists every control. Both can be switched on and off.
-class OverlayStatus {
+// the open menu; the help panel lists every control. Both can be switched on and off. As the
+// frame's listener it counts every frame and gives the loop's contexts its new text after
+// each update.
+class OverlayStatus : public FrameListener {
   public:
     OverlayStatus(SceneInterface* scene, const SceneInput* input, const MenuWatch* menu,
                   const MenuCatalog& catalog, const QString& stage);
@@ -30,6 +34,11 @@ class OverlayStatus {
         shown = shown || on;
     }
     bool isHelpShown() const { return helpShown; }
+
+    // The loop whose contexts paint the overlay: it gets the text at once and after every
+    // update.
+    void paintIn(FrameLoop* loop);
+    void afterUpdate() override;
 
     // A line on the documents taken live, or empty for none.
     void setFeedLine(const QString& line) { feedLine = line; }
@@ -50,6 +59,7 @@ class OverlayStatus {
     const MenuWatch* menu;
     const MenuCatalog& catalog;
     QString stage;
+    FrameLoop* loop = nullptr;
     bool shown = false;
     bool helpShown = false;
     QString feedLine;

@@ -8,9 +8,10 @@
 #include <QLocalSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <cstdio>
 
+#include "base/report.h"
 #include "input/input.h"
+#include "input/overlaystatus.h"
 #include "input/selectedobject.h"
 #include "regularfile.h"
 #include "sceneinterface.h"
@@ -30,9 +31,10 @@ struct LiveFeed::Client {
     QElapsedTimer since; // the unfinished message's first bytes
 };
 
-LiveFeed::LiveFeed(const HostOptions& options, SceneInterface* scene, SceneInput* input,
-                   const MenuCatalog& catalog)
-    : options(options), scene(scene), input(input), catalog(catalog) {
+LiveFeed::LiveFeed(const LiveOptions& options, const QString& scenario, int maxAttributes,
+                   SceneInterface* scene, SceneInput* input, const MenuCatalog& catalog)
+    : options(options), scenario(scenario), maxAttributes(maxAttributes), scene(scene),
+      input(input), catalog(catalog) {
     connect(scene->getQObject(), SIGNAL(sceneSelectionChanged()), this, SLOT(selectionChanged()));
     deadlineTimer.setInterval(qBound(10, int(options.messageDeadline * 250), 1000));
     connect(&deadlineTimer, &QTimer::timeout, this, &LiveFeed::checkDeadlines);
@@ -52,10 +54,10 @@ bool LiveFeed::start(QString* error) {
     if (options.follow) {
         QFile file;
         QString reason;
-        if (regularfile::open(&file, options.scenario, {}, &reason))
+        if (regularfile::open(&file, scenario, {}, &reason))
             lastFileContent = file.readAll();
-        watcher.addPath(options.scenario);
-        watcher.addPath(QFileInfo(options.scenario).absolutePath());
+        watcher.addPath(scenario);
+        watcher.addPath(QFileInfo(scenario).absolutePath());
     }
     if (!options.listenHost.isEmpty()) {
         tcp = std::make_unique<QTcpServer>();
@@ -67,8 +69,9 @@ bool LiveFeed::start(QString* error) {
                          .arg(tcp->errorString());
             return false;
         }
-        std::printf("stagehost: listening on %s:%d\n", qPrintable(tcp->serverAddress().toString()),
-                    int(tcp->serverPort()));
+        reportLines({QStringLiteral("listening on %1:%2")
+                         .arg(tcp->serverAddress().toString())
+                         .arg(tcp->serverPort())});
         connect(tcp.get(), &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = tcp->nextPendingConnection())
                 accepted(socket, QStringLiteral("%1:%2")
@@ -84,14 +87,12 @@ bool LiveFeed::start(QString* error) {
                          .arg(options.listenLocal, local->errorString());
             return false;
         }
-        std::printf("stagehost: listening on local socket %s\n",
-                    qPrintable(local->fullServerName()));
+        reportLines({QStringLiteral("listening on local socket %1").arg(local->fullServerName())});
         connect(local.get(), &QLocalServer::newConnection, this, [this] {
             while (QLocalSocket* socket = local->nextPendingConnection())
                 accepted(socket, QStringLiteral("local %1").arg(options.listenLocal));
         });
     }
-    std::fflush(stdout);
     if (listening())
         deadlineTimer.start();
     return true;
@@ -189,14 +190,14 @@ void LiveFeed::checkDeadlines() {
 
 void LiveFeed::refuse(const QString& source, const LiveProblem& problem) {
     ++documentsRefused;
-    std::fprintf(stderr, "stagehost: refused from %s:%d:%d: %s\n", qPrintable(source), problem.line,
-                 problem.column, qPrintable(problem.reason));
-    std::fflush(stderr);
+    reportProblem(QStringLiteral("refused from %1:%2:%3: %4")
+                      .arg(source, QString::number(problem.line), QString::number(problem.column),
+                           problem.reason));
 }
 
 void LiveFeed::enqueueDocument(const QByteArray& document, const QString& source) {
     LiveProblem problem;
-    if (!checkLiveDocument(document, &problem, options.maxAttributes)) {
+    if (!checkLiveDocument(document, &problem, maxAttributes)) {
         refuse(source, problem);
         return;
     }
@@ -212,19 +213,19 @@ void LiveFeed::fileChanged() {
 
 void LiveFeed::rereadFile() {
     // A file renamed over the watched one is a new file: watch it again.
-    if (!watcher.files().contains(options.scenario) && QFileInfo::exists(options.scenario))
-        watcher.addPath(options.scenario);
+    if (!watcher.files().contains(scenario) && QFileInfo::exists(scenario))
+        watcher.addPath(scenario);
     QFile file;
     QString reason;
-    if (!regularfile::open(&file, options.scenario, {}, &reason)) {
+    if (!regularfile::open(&file, scenario, {}, &reason)) {
         // Between the removal and the rename; the rename brings another change.
-        if (QFileInfo::exists(options.scenario))
-            refuse(options.scenario, {0, 0, reason});
+        if (QFileInfo::exists(scenario))
+            refuse(scenario, {0, 0, reason});
         return;
     }
     ++followedReads;
     if (file.size() > options.maxDocument) {
-        refuse(options.scenario, {1, 1,
+        refuse(scenario, {1, 1,
                                   QStringLiteral("document of %1 bytes is over the limit of %2 "
                                                  "bytes (--max-document)")
                                       .arg(file.size())
@@ -235,7 +236,16 @@ void LiveFeed::rereadFile() {
     if (content == lastFileContent)
         return;
     lastFileContent = content;
-    enqueueDocument(content, options.scenario);
+    enqueueDocument(content, scenario);
+}
+
+void LiveFeed::afterUpdate() {
+    if (OverlayStatus* status = input->overlayStatus())
+        status->setFeedLine(summary());
+}
+
+void LiveFeed::sessionEnds() {
+    reportLines({summary()});
 }
 
 void LiveFeed::beforeUpdate() {

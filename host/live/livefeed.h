@@ -10,8 +10,9 @@
 #include <QVector>
 #include <memory>
 
-#include "live/messageparser.h"
 #include "config/options.h"
+#include "live/messageparser.h"
+#include "rendering/framelistener.h"
 
 class MenuCatalog;
 class QIODevice;
@@ -24,13 +25,15 @@ class SceneInterface;
 // says, checks every document before the scene sees it, and applies the queue right before an
 // update: commands in arrival order, and of the documents only the newest, at its place among
 // the commands (the older ones are skipped). Every client hears "selected <identifier>" when
-// the selection changes.
-class LiveFeed : public QObject {
+// the selection changes. As the frame's listener it applies the queue before every update,
+// keeps the overlay's line on the documents after it, and says the counts at the end.
+class LiveFeed : public QObject, public FrameListener {
     Q_OBJECT
 
   public:
-    LiveFeed(const HostOptions& options, SceneInterface* scene, SceneInput* input,
-             const MenuCatalog& catalog);
+    // scenario: the file that --follow follows; maxAttributes: of one element of a document.
+    LiveFeed(const LiveOptions& options, const QString& scenario, int maxAttributes,
+             SceneInterface* scene, SceneInput* input, const MenuCatalog& catalog);
     ~LiveFeed() override;
 
     // Listens and watches as the options say. False with *error when it cannot.
@@ -42,7 +45,11 @@ class LiveFeed : public QObject {
     // A client has been connected and none is left.
     bool ended() const { return everConnected && clients.empty(); }
     // Called on the update thread right before an update.
-    void beforeUpdate();
+    void beforeUpdate() override;
+    // After an update: the overlay status, when the input has one, shows summary().
+    void afterUpdate() override;
+    // "stagehost: " and summary().
+    void sessionEnds() override;
 
     int read() const { return documentsRead; }
     int refused() const { return documentsRefused; }
@@ -72,7 +79,9 @@ class LiveFeed : public QObject {
     void fileChanged();
     void rereadFile();
 
-    const HostOptions& options;
+    const LiveOptions& options;
+    QString scenario;
+    int maxAttributes;
     SceneInterface* scene;
     SceneInput* input;
     const MenuCatalog& catalog;

@@ -1,8 +1,6 @@
 // Recorder: opening the recording, one block per frame, the end block.
 #include "recording/recorder.h"
 
-#include <cstdio>
-
 #include "base/report.h"
 #include "calls/recordingscene.h"
 #include "rendering/frameloop.h"
@@ -13,9 +11,9 @@ bool Recorder::open(const QString& file, const RecordingHeader& header, QString*
     return writer.open(file, header, error);
 }
 
-void Recorder::overlay(const OverlayText& text) {
-    // Only changes are recorded: the overlay of most frames is that of the one before.
+void Recorder::afterUpdate() {
     // A hidden overlay's changing lines (the frame rate) show nowhere.
+    const OverlayText& text = loop->overlay();
     const QByteArray bytes = recordedhost::encodeOverlay(text.shown ? text : OverlayText());
     if (bytes == lastOverlay)
         return;
@@ -23,11 +21,12 @@ void Recorder::overlay(const OverlayText& text) {
     calls->recordHost(recordedhost::overlay, bytes);
 }
 
-void Recorder::picture(const QString& file) {
-    calls->recordHost(recordedhost::picture, file.toUtf8());
+void Recorder::pictureWritten(const QString& file) {
+    if (recordPictures)
+        calls->recordHost(recordedhost::picture, file.toUtf8());
 }
 
-void Recorder::frameDone() {
+void Recorder::beforeSwap() {
     RecordedFrame frame;
     frame.calls = calls->takeFrame();
     if (failed || !writer.isOpen())
@@ -44,8 +43,11 @@ void Recorder::frameDone() {
 }
 
 bool Recorder::finish(QString* error) {
-    if (!writer.isOpen())
+    if (!writer.isOpen()) {
+        if (failed)
+            *error = QStringLiteral("recording %1 is incomplete").arg(path);
         return !failed;
+    }
     const int frames = writer.frames();
     if (!writer.finish(calls->takeFrame(), error))
         return false;
@@ -53,5 +55,7 @@ bool Recorder::finish(QString* error) {
                      .arg(frames)
                      .arg(path)
                      .arg(writer.bytes())});
+    if (failed)
+        *error = QStringLiteral("recording %1 is incomplete").arg(path);
     return !failed;
 }

@@ -3,9 +3,10 @@
 
 #include "rendering/frameloop.h"
 
-bool Replay::hostCalls(const QVector<SceneCall>& calls, int* seen, QString* error) {
-    for (; *seen < calls.size(); ++*seen) {
-        const SceneCall& call = calls[*seen];
+bool Replay::hostCalls(QString* error) {
+    const QVector<SceneCall>& host = calls->hostCalls();
+    for (; hostSeen < host.size(); ++hostSeen) {
+        const SceneCall& call = host[hostSeen];
         if (call.text == recordedhost::picture) {
             const QString path = QString::fromUtf8(call.data);
             if (writePicture && !writePicture(path)) {
@@ -29,49 +30,58 @@ void Replay::refreshOverlay() {
     loop->setOverlay(overlayFilter ? overlayFilter(overlay) : overlay);
 }
 
+bool Replay::frameEyes(Eyes* eyes) {
+    if (!playing)
+        return false;
+    *eyes = frame.eyes;
+    return true;
+}
+
+void Replay::beforeUpdate() {
+    if (playing)
+        calls->applyUntil(SceneCall::Update, &diverged);
+}
+
+void Replay::afterUpdate() {
+    if (!playing)
+        return;
+    calls->applyUntil(SceneCall::KindCount, &diverged);
+    if (failure.isEmpty())
+        hostCalls(&failure);
+}
+
 Replay::Result Replay::step(QString* error) {
     if (done)
         return End;
-    RecordedFrame frame;
     const RecordingReader::Result read = reader->next(&frame);
+    hostSeen = 0;
+    diverged = false;
+    failure.clear();
     if (read == RecordingReader::End) {
         // The pictures written from the last frame, and what came after it.
-        SceneCallReplay calls(scene, reader->callsAfterTheEnd());
-        bool diverged = false;
-        int seen = 0;
-        calls.applyUntil(SceneCall::KindCount, &diverged);
         done = true;
-        return hostCalls(calls.hostCalls(), &seen, error) ? End : Failed;
+        calls = std::make_unique<SceneCallReplay>(scene, reader->callsAfterTheEnd());
+        calls->applyUntil(SceneCall::KindCount, &diverged);
+        return hostCalls(error) ? End : Failed;
     }
     if (read == RecordingReader::Damaged) {
+        done = true;
         *error = reader->error();
         return Failed;
     }
     const int number = reader->framesRead();
-    bool diverged = false;
-    int seen = 0;
-    SceneCallReplay calls(scene, frame.calls);
+    calls = std::make_unique<SceneCallReplay>(scene, frame.calls);
     // The input up to the pick pass, and the pictures of the frame before.
-    if (!calls.applyUntil(SceneCall::Pick, &diverged)) {
+    if (!calls->applyUntil(SceneCall::Pick, &diverged)) {
         *error = QStringLiteral("recorded frame %1 has no pick pass").arg(number);
         return Failed;
     }
-    if (!hostCalls(calls.hostCalls(), &seen, error))
+    if (!hostCalls(error))
         return Failed;
-    QString failure;
-    bool hooksFailed = false;
-    loop->setEyesSource([&frame] { return frame.eyes; });
-    loop->setUpdateHooks([&] { calls.applyUntil(SceneCall::Update, &diverged); },
-                         [&] {
-                             calls.applyUntil(SceneCall::KindCount, &diverged);
-                             hooksFailed = !hostCalls(calls.hostCalls(), &seen, &failure);
-                         });
-    const bool stepped =
-        loop->step(frame.deltaTime, frame.keep || keepAll, frame.wandScreen, &failure);
-    loop->setUpdateHooks({}, {});
-    loop->setEyesSource({});
-    lastFrame = frame;
-    if (!stepped || hooksFailed) {
+    playing = true;
+    const bool stepped = loop->step(frame.deltaTime, frame.keep, frame.wandScreen, &failure);
+    playing = false;
+    if (!stepped || !failure.isEmpty()) {
         *error = failure;
         return Failed;
     }

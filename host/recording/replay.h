@@ -4,8 +4,10 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "recording/recordingfile.h"
+#include "rendering/framelistener.h"
 
 class FrameLoop;
 class SceneInterface;
@@ -13,8 +15,9 @@ class SceneInterface;
 // Each frame: the calls up to the pick pass, the step with the recorded time step, eyes and
 // wand screen, the calls from the pick pass to the update in the update's place, the rest
 // after it. The pictures the run wrote from its kept frames are written again, through
-// writePicture, and the overlay it showed is shown again.
-class Replay {
+// writePicture, and the overlay it showed is shown again. It is the source of the frame's
+// calls as the frame loop's first listener.
+class Replay : public FrameListener {
   public:
     enum Result { Frame, End, Failed };
 
@@ -25,8 +28,6 @@ class Replay {
     void setPictureWriter(std::function<bool(const QString& path)> write) {
         writePicture = std::move(write);
     }
-    // Whether every frame keeps its images (for a video), besides those the run kept.
-    void setKeepEveryFrame(bool keep) { keepAll = keep; }
     // Changes the recorded overlay before it is shown (the window adds its time bar).
     void setOverlayFilter(std::function<OverlayText(const OverlayText&)> filter) {
         overlayFilter = std::move(filter);
@@ -39,21 +40,30 @@ class Replay {
     // Shows the last overlay again through the filter (after the filter's input changed).
     void refreshOverlay();
     // Whether the last frame played kept its images as the run did.
-    bool lastKept() const { return lastFrame.keep; }
+    bool lastKept() const { return frame.keep; }
     int frames() const { return reader->framesRead(); }
     double time() const { return reader->time(); }
 
+    bool frameEyes(Eyes* eyes) override;
+    void beforeUpdate() override;
+    void afterUpdate() override;
+
   private:
-    bool hostCalls(const QVector<SceneCall>& calls, int* seen, QString* error);
+    bool hostCalls(QString* error);
 
     RecordingReader* reader;
     SceneInterface* scene;
     FrameLoop* loop;
     std::function<bool(const QString&)> writePicture;
     std::function<OverlayText(const OverlayText&)> overlayFilter;
-    bool keepAll = false;
     bool done = false;
-    RecordedFrame lastFrame;
+    // The frame under way, and how far its calls have been made.
+    RecordedFrame frame;
+    std::unique_ptr<SceneCallReplay> calls;
+    int hostSeen = 0;
+    bool playing = false;
+    bool diverged = false;
+    QString failure;
     OverlayText overlay;
 };
 

@@ -51,33 +51,24 @@ bool replayOptions(const HostOptions& given, const RecordingHeader& header, Host
     if (options.scenario != QLatin1String("-"))
         options.scenario = moved(options.scenario, header.stageDir, stageDir);
     options.screens = moved(options.screens, header.stageDir, stageDir);
-    // The input is in the recording.
+    // The input is in the recording: no script, commands, live feed, tracker or cluster.
     options.script.clear();
     options.commands.clear();
-    options.follow = false;
-    options.listenHost.clear();
-    options.listenLocal.clear();
-    options.trackerHost.clear();
-    options.cluster = false;
+    static_cast<LiveOptions&>(options) = LiveOptions();
+    static_cast<TrackerOptions&>(options) = TrackerOptions();
+    static_cast<ClusterOptions&>(options) = ClusterOptions();
     options.check = false;
-    options.record.clear();
     // The replay's own choices.
+    static_cast<RecordingOptions&>(options) = given;
     options.window = given.window;
     options.oneThread = given.oneThread;
     options.verbose = given.verbose;
     options.logFile = given.logFile;
     options.pluginDirs = given.pluginDirs + recorded.pluginDirs;
     options.pluginDirs.removeDuplicates();
-    options.video = given.video;
-    options.videoFps = given.videoFps;
-    options.videoCrf = given.videoCrf;
-    options.replay = given.replay;
-    options.replayAnyway = given.replayAnyway;
-    options.arguments = given.arguments;
     if (!given.output.isEmpty())
         options.output = given.output;
     *recordedShotsDir = recorded.shotsDir;
-    options.shotsDirGiven = given.shotsDirGiven;
     if (given.shotsDirGiven)
         options.shotsDir = given.shotsDir;
     *replay = options;

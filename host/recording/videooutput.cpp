@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "base/report.h"
+#include "rendering/frameloop.h"
 #include "rendering/wallimages.h"
 
 bool VideoOutput::open(const QString& path, const QVector<QSize>& sizes, const QStringList& names,
@@ -43,6 +44,36 @@ bool VideoOutput::finish(QString* error) {
     writers.clear();
     reportLines(lines);
     return ok;
+}
+
+VideoSink::VideoSink(FrameLoop* loop, const QString& path, int fps, int crf)
+    : loop(loop), path(path), fps(fps), crf(crf) {
+    loop->setKeepEveryFrame(true);
+}
+
+void VideoSink::beforeSwap() {
+    if (broken)
+        return;
+    const QVector<QImage> images = loop->images();
+    QString error;
+    if (!output.isOpen()) {
+        QVector<QSize> sizes;
+        for (const QImage& image : images)
+            sizes << image.size();
+        if (!output.open(path, sizes, loop->screenNames(), fps, crf, &error)) {
+            broken = true;
+            reportFailure(error);
+            return;
+        }
+    }
+    if (!output.write(images, &error)) {
+        broken = true;
+        reportFailure(error);
+    }
+}
+
+bool VideoSink::finish(QString* error) {
+    return output.finish(error) && !broken;
 }
 
 ProgressLine::ProgressLine(int total) : total(total), terminal(isatty(STDOUT_FILENO)) {

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "recording/videowriter.h"
+#include "rendering/framelistener.h"
+
+class FrameLoop;
 
 // A video per screen, named after path as the pictures are (wallFileName, screenFileName).
 class VideoOutput {
@@ -26,6 +29,25 @@ class VideoOutput {
 
   private:
     std::vector<std::unique_ptr<VideoWriter>> writers;
+};
+
+// The frame loop's pictures into videos: every frame keeps its images, and once all have
+// drawn they go to the files, which open with the first frame at its pictures' size. A
+// failure is said once; the run goes on without the video and ends with status 1.
+class VideoSink : public FrameListener {
+  public:
+    VideoSink(FrameLoop* loop, const QString& path, int fps, int crf);
+    void beforeSwap() override;
+    bool finish(QString* error);
+    bool failed() const { return broken; }
+
+  private:
+    FrameLoop* loop;
+    QString path;
+    int fps;
+    int crf;
+    VideoOutput output;
+    bool broken = false;
 };
 
 // "frame 120 of 900, 4 s left", rewritten in place on a terminal at most a few times a

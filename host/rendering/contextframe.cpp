@@ -2,8 +2,8 @@
 #include "rendering/contextframe.h"
 
 #include <GL/gl.h>
-#include <cstdio>
 
+#include "base/report.h"
 #include "rendering/renderview.h"
 #include "sceneinterface.h"
 
@@ -74,10 +74,9 @@ void ContextFrame::beginFirstFrame() {
     started = true;
     // The first frame compiles display lists (the cube, the terrain, the globe's large
     // mesh), which can take a long while: say so before, and how long it took after.
-    std::printf("stagehost: drawing the first frame in context %d (display lists are "
-                "compiled now; a large terrain or the globe can take a while)\n",
-                contextNumber);
-    std::fflush(stdout);
+    reportLines({QStringLiteral("drawing the first frame in context %1 (display lists are "
+                                "compiled now; a large terrain or the globe can take a while)")
+                     .arg(contextNumber)});
     firstFrame.start();
 }
 
@@ -137,9 +136,9 @@ bool ContextFrame::draw(SceneInterface* scene, bool keepImage) {
     lastDraw = timer.nsecsElapsed() / 1e9;
     if (!firstDrawn) {
         firstDrawn = true;
-        std::printf("stagehost: first frame in context %d drawn in %.2f s\n", contextNumber,
-                    firstFrame.elapsed() / 1000.0);
-        std::fflush(stdout);
+        reportLines({QStringLiteral("first frame in context %1 drawn in %2 s")
+                         .arg(contextNumber)
+                         .arg(firstFrame.elapsed() / 1000.0, 0, 'f', 2)});
     }
     return true;
 }

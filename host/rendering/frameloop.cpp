@@ -2,8 +2,9 @@
 #include "rendering/frameloop.h"
 
 #include <QElapsedTimer>
-#include <cstdio>
+#include <algorithm>
 
+#include "base/report.h"
 #include "rendering/contextframe.h"
 #include "rendering/renderthread.h"
 #include "sceneinterface.h"
@@ -63,14 +64,15 @@ bool FrameLoop::await(const QVector<RenderThread*>& waitFor, Phase phase, QStrin
             if (thread->wait(0) != RenderThread::State::Busy)
                 continue;
             if (phase == Phase::SetUp)
-                std::printf("stagehost: still setting up context %d (%d s so far)\n",
-                            thread->frame()->number(), seconds);
+                reportLines({QStringLiteral("still setting up context %1 (%2 s so far)")
+                                 .arg(thread->frame()->number())
+                                 .arg(seconds)});
             else if (phase == Phase::FirstFrame)
-                std::printf("stagehost: still drawing the first frame in context %d (%d s so "
-                            "far; display lists are being compiled)\n",
-                            thread->frame()->number(), seconds);
+                reportLines({QStringLiteral("still drawing the first frame in context %1 (%2 s so "
+                                            "far; display lists are being compiled)")
+                                 .arg(thread->frame()->number())
+                                 .arg(seconds)});
         }
-        std::fflush(stdout);
     }
     return true;
 }
@@ -87,10 +89,14 @@ bool FrameLoop::step(double delta_time, bool keepImage, int wandContext, QString
     keepImage = keepImage || keepAll;
     deltaOfStep = delta_time;
     wandOfStep = wandContext;
-    if (eyesSource) {
-        eyesOfStep = eyesSource();
-        for (ContextFrame* frame : qAsConst(frames))
-            frame->setEyes(eyesOfStep);
+    for (FrameListener* listener : listeners) {
+        Eyes eyes;
+        if (listener->frameEyes(&eyes)) {
+            eyesOfStep = eyes;
+            for (ContextFrame* frame : qAsConst(frames))
+                frame->setEyes(eyesOfStep);
+            break;
+        }
     }
     if (!layoutScreens.isEmpty()) {
         // The wand's screen is a screen of the layout, drawn here or by another process.
@@ -100,8 +106,8 @@ bool FrameLoop::step(double delta_time, bool keepImage, int wandContext, QString
         wandContext = qMax(local, 0);
     }
 
-    if (beforePick)
-        beforePick();
+    for (FrameListener* listener : listeners)
+        listener->beforePick();
 
     // The pick pass runs on the wand context's own thread, which has that context current,
     // while this thread waits: no context ever changes threads between frames.
@@ -110,18 +116,18 @@ bool FrameLoop::step(double delta_time, bool keepImage, int wandContext, QString
     if (!await({wand}, phase, error))
         return false;
 
-    if (beforeUpdate)
-        beforeUpdate();
+    for (FrameListener* listener : listeners)
+        listener->beforeUpdate();
     scene->updateScene(delta_time);
-    if (afterUpdate)
-        afterUpdate();
+    for (FrameListener* listener : listeners)
+        listener->afterUpdate();
 
     for (RenderThread* thread : qAsConst(all))
         thread->post(keepImage ? RenderThread::DrawAndKeep : RenderThread::Draw);
     if (!await(all, phase, error))
         return false;
-    if (beforeSwap)
-        beforeSwap();
+    for (FrameListener* listener : listeners)
+        listener->beforeSwap();
     // Every wall shows the new frame at once, after all have drawn it.
     for (RenderThread* thread : qAsConst(all))
         thread->post(RenderThread::Swap);
@@ -140,9 +146,23 @@ bool FrameLoop::step(double delta_time, bool keepImage, int wandContext, QString
     return true;
 }
 
-void FrameLoop::setUpdateHooks(std::function<void()> before, std::function<void()> after) {
-    beforeUpdate = std::move(before);
-    afterUpdate = std::move(after);
+void FrameLoop::addListener(FrameListener* listener) {
+    listeners.push_back(listener);
+}
+
+void FrameLoop::removeListener(FrameListener* listener) {
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void FrameLoop::pictureWritten(const QString& path) {
+    for (FrameListener* listener : listeners)
+        listener->pictureWritten(path);
+}
+
+void FrameLoop::endSession() {
+    for (auto listener = listeners.rbegin(); listener != listeners.rend(); ++listener)
+        (*listener)->sessionEnds();
+    listeners.clear();
 }
 
 void FrameLoop::setLayoutScreens(const QVector<int>& screenOfContext,
@@ -152,6 +172,7 @@ void FrameLoop::setLayoutScreens(const QVector<int>& screenOfContext,
 }
 
 void FrameLoop::setOverlay(const OverlayText& text) {
+    overlayText = text;
     // The rendering threads are idle between steps; the next job's hand-over publishes it.
     for (ContextFrame* frame : qAsConst(frames))
         frame->setOverlay(text);

@@ -6,11 +6,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "geometry/projection.h"
+#include "rendering/framelistener.h"
 #include "rendering/framestats.h"
 #include "rendering/overlay.h"
 
@@ -21,7 +21,8 @@ class SceneInterface;
 // The order of a frame across the walls: the pick pass in the wand's context (on its
 // rendering thread, while this thread waits), the scene's update on this thread, then every
 // context draws at once, and all swap once all have drawn. Input is given to the scene
-// before a step, from this thread.
+// before a step, from this thread. The run's features take part through their listeners'
+// hooks (rendering/framelistener.h).
 class FrameLoop {
   public:
     // threads: one rendering thread per context; otherwise every context is drawn in turn
@@ -38,12 +39,18 @@ class FrameLoop {
     // Ends the rendering threads; the contexts come back to this thread.
     void stop();
 
-    // Called on this thread right before and right after the scene's update in every step.
-    void setUpdateHooks(std::function<void()> before, std::function<void()> after);
+    // Listeners hear every step's hooks, in the order they were added; the loop does not own
+    // them, and each must stay until it is removed or the session has ended.
+    void addListener(FrameListener* listener);
+    void removeListener(FrameListener* listener);
+    // A picture has been written from the kept images: every listener hears it.
+    void pictureWritten(const QString& path);
+    // After the session's last frame: every listener's sessionEnds, the last added first;
+    // then the loop forgets them all.
+    void endSession();
     // What every context paints over the following frames.
     void setOverlay(const OverlayText& text);
-    // Asked at the start of every step for where the eyes are in that frame.
-    void setEyesSource(std::function<Eyes()> source) { eyesSource = std::move(source); }
+    const OverlayText& overlay() const { return overlayText; }
     // The screens' names for their pictures' files (empty: walls, numbered).
     void setScreenNames(const QStringList& names) { namesOfScreens = names; }
     const QStringList& screenNames() const { return namesOfScreens; }
@@ -52,13 +59,6 @@ class FrameLoop {
     // layout. step()'s wandContext is then a screen of the layout; when another process draws
     // it, the pick pass runs in the first context with that screen's projection.
     void setLayoutScreens(const QVector<int>& screenOfContext, const QVector<ScreenView>& all);
-    // Called with the path of each picture that a script writes from the kept images.
-    void setPictureHook(std::function<void(const QString&)> hook) { onPicture = std::move(hook); }
-    const std::function<void(const QString&)>& pictureHook() const { return onPicture; }
-    // Called on this thread at the start of every step, before the pick pass.
-    void setBeforePick(std::function<void()> hook) { beforePick = std::move(hook); }
-    // Called on this thread once every context has drawn the frame, before any swaps.
-    void setBeforeSwap(std::function<void()> hook) { beforeSwap = std::move(hook); }
     // Every frame keeps its images (for a video), besides those a step is asked to keep.
     void setKeepEveryFrame(bool keep) { keepAll = keep; }
     // Whether the step under way keeps its images, its time step, the wand's context (or
@@ -82,17 +82,13 @@ class FrameLoop {
     std::vector<std::unique_ptr<RenderThread>> threads;
     FrameStats frameStats;
     int stepped = 0;
-    std::function<void()> beforeUpdate;
-    std::function<void()> afterUpdate;
-    std::function<Eyes()> eyesSource;
-    std::function<void()> beforeSwap;
-    std::function<void()> beforePick;
+    std::vector<FrameListener*> listeners;
     double deltaOfStep = 0;
-    std::function<void(const QString&)> onPicture;
     QVector<int> contextScreens;
     QVector<ScreenView> layoutScreens;
     bool keeping = false;
     bool keepAll = false;
+    OverlayText overlayText;
     int wandOfStep = 0;
     Eyes eyesOfStep;
     QStringList namesOfScreens;

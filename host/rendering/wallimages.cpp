@@ -4,7 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <cstdio>
+
+#include "base/report.h"
 
 namespace {
 QString tagged(const QString& path, const QString& tag) {
@@ -80,8 +81,7 @@ QStringList writeWallImages(const QVector<QImage>& images, const QString& path,
                 break;
             continue;
         }
-        std::printf("wrote %s\n", qPrintable(file));
-        std::fflush(stdout);
+        reportOutput(QStringLiteral("wrote %1\n").arg(file));
     }
     return failed;
 }

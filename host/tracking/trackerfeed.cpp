@@ -3,9 +3,9 @@
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
-#include <cstdio>
 #include <utility>
 
+#include "base/report.h"
 #include "tracking/trackerparser.h"
 
 namespace {
@@ -20,10 +20,7 @@ const int quotedLength = 100;
 } // namespace
 
 TrackerFeed::TrackerFeed(const TrackerBinding& binding)
-    : binding(binding), limit(warningBurst, warningInterval), warn([](const QString& line) {
-          std::fprintf(stderr, "%s\n", qPrintable(line));
-          std::fflush(stderr);
-      }) {
+    : binding(binding), limit(warningBurst, warningInterval), warn(reportErrorLine) {
     clock.start();
 }
 
@@ -106,10 +103,10 @@ void TrackerFeed::refuse(const QString& sender, const TrackerProblem& problem) {
     QString quoted = QString::fromLatin1(problem.text.left(quotedLength));
     if (problem.text.size() > quotedLength)
         quoted += QStringLiteral("...");
-    QString line = QStringLiteral("stagehost: refused tracker datagram from %1: line %2 \"%3\": %4")
-                       .arg(sender)
-                       .arg(problem.line)
-                       .arg(quoted, problem.reason);
+    QString line = prefixed(QStringLiteral("refused tracker datagram from %1: line %2 \"%3\": %4")
+                                .arg(sender)
+                                .arg(problem.line)
+                                .arg(quoted, problem.reason));
     if (held > 0)
         line += QStringLiteral(" (and %1 more malformed since the last such line)").arg(held);
     warn(line);
