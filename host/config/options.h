@@ -53,8 +53,8 @@ struct ScreenOptions {
     QSize size{800, 600};
     int contexts = 1; // walls: one OpenGL context and one rendering thread each
     bool shareLists = false;
-    double wallAngle = 0;       // degrees between neighbouring walls
-    bool oneThread = false;     // draw every context in turn on the main thread
+    double wallAngle = 0;   // degrees between neighbouring walls
+    bool oneThread = false; // draw every context in turn on the main thread
     QString screens;            // absolute path of a screen layout file, or empty: the walls
     QString stereo;             // --stereo's mode by name, or empty: the layout's
     bool headGiven = false;     // --head was given
@@ -80,8 +80,8 @@ struct LiveOptions {
     bool follow = false; // re-read the scenario file when it changes
     QString listenHost;  // TCP address to take clients on, or empty
     int listenPort = 0;
-    QString listenLocal;                     // local socket name to take clients on, or empty
-    qint64 maxDocument = defaultMaxDocument; // bytes of a scenario document at most
+    QString listenLocal; // local socket name to take clients on, or empty
+    qint64 maxDocument = defaultMaxDocument;         // bytes of a scenario document at most
     double messageDeadline = defaultMessageDeadline; // seconds a message may stay half-sent
 };
 
