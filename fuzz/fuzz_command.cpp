@@ -32,8 +32,8 @@ CommandScene* scene = nullptr;
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzsupport::setUp();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzsupport::setUp(argc, argv);
     fuzzsupport::writeFile(
         "scene/basicstage.scn",
         "<scene><scenario_object_type><name>ship</name><command><name>forward</name><type>0"
@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         "goto</name><type>1</type></command></scenario_object_type><command><name>Start "
         "simulation</name><type>0</type></command><command><name>Stop simulation</name><type>0"
         "</type></command></scene>");
+    fuzzsupport::InStage here;
     scene = new CommandScene;
     scene->readSceneDefinition();
     QByteArray scenario("<scenario><object object_id=\"p1\" object_type=\"ship\"/><object "
@@ -54,6 +55,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzsupport::InStage here;
     const QString input = QString::fromUtf8(reinterpret_cast<const char*>(data), int(size));
     const QStringList lines = input.split(QLatin1Char('\n'));
     for (const QString& line : lines) {

@@ -7,8 +7,8 @@
 #include "scenedefinition.h"
 #include "scenedefinitionreader.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzsupport::setUp();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzsupport::setUp(argc, argv);
     // Documents the seeds name: a valid definition, a document naming itself, a two-step
     // cycle, a chain three deep, one naming the input itself, and one that is not XML.
     fuzzsupport::writeFile("scene/ok.scn",
@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzsupport::InStage here; // the definition and the documents it names lie there
     const QByteArray input = fuzzsupport::bytes(data, size);
     {
         // The scene's own path: "scene/" + name + ".scn", opened as text; the definition's

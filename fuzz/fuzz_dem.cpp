@@ -5,12 +5,13 @@
 #include "fuzzsupport.h"
 #include "terrain.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzsupport::setUp(true);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzsupport::setUp(argc, argv, true);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzsupport::InStage here;
     fuzzsupport::currentContext();
     fuzzsupport::writeFile("terrain.dem", fuzzsupport::bytes(data, size));
     {

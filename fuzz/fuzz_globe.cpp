@@ -33,13 +33,14 @@ FuzzGlobe* globe = nullptr;
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzsupport::setUp(true);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzsupport::setUp(argc, argv, true);
     globe = new FuzzGlobe;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzsupport::InStage here;
     fuzzsupport::currentContext();
     fuzzsupport::writeFile("../../data/globe/elevation_map/g10g", fuzzsupport::bytes(data, size));
     globe->unpoison();

@@ -1,23 +1,25 @@
 // Fuzz target: 3DS model files, checked and read by lib3ds from memory, evaluated, and measured
 // as the model operations measure them.
+#include <cstdio>
+#include <cstdlib>
 #include <lib3ds/file.h>
 
 #include "fuzzsupport.h"
 #include "modelfile.h"
 
-// When a read fails half-way, lib3ds drops the mesh, material or node it was reading without
-// freeing it; the file itself is freed.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:lib3ds_file_read\n";
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzsupport::setUp();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzsupport::setUp(argc, argv);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Lib3dsFile* file = modelfile::read(fuzzsupport::bytes(data, size));
+    bool lib3dsFailed = false;
+    Lib3dsFile* file = modelfile::read(fuzzsupport::bytes(data, size), &lib3dsFailed);
+    // A read lib3ds fails half-way leaves its chunk nesting deeper; a few of them overflow it.
+    if (lib3dsFailed) {
+        std::fprintf(stderr, "fuzz_model: the check passed a file lib3ds could not read whole\n");
+        std::abort();
+    }
     if (file) {
         lib3ds_file_eval(file, 0);
         Lib3dsVector bmin, bmax;

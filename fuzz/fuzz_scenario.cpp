@@ -51,8 +51,8 @@ QByteArray smallDem() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzsupport::setUp();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzsupport::setUp(argc, argv);
     fuzzsupport::writeFile(
         "scene/basicstage.scn",
         "<scene><scenario_object_type><name>ship</name><command><name>forward"
@@ -64,6 +64,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzsupport::InStage here; // the definition and the terrain lie there
     const QByteArray input = fuzzsupport::bytes(data, size);
     const int nul = input.indexOf('\0');
     QByteArray first = nul < 0 ? input : input.left(nul);

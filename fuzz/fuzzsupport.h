@@ -10,17 +10,37 @@
 
 namespace fuzzsupport {
 
-// Creates the application (once; a GUI one when gui is set, which needs an X display) and a
-// temporary stage directory that becomes the working directory; fixture files named by seeds
-// are written there. The scene's debug output is silenced. Returns its path.
-QString setUp(bool gui = false);
+// Creates the application (once; a GUI one when gui is set, which needs an X display) and
+// silences the scene's debug output. The run's working directory stays the one it was started
+// in, so that libFuzzer's relative paths (corpus folders, -fork, -minimize_crash) keep their
+// meaning; its artifacts go there with a path made absolute, as an input that crashes may
+// do so while the stage directory is the working directory. Call from LLVMFuzzerInitialize
+// with its arguments.
+void setUp(int* argc, char*** argv, bool gui = false);
+
+// The temporary stage directory, made on first use and removed when the process ends, also
+// when it ends by a crash.
+QString stage();
 
 // Writes a file below the stage directory, making its folders.
 void writeFile(const QString& relativePath, const QByteArray& content);
 
+// The stage directory as the working directory while it lives, for the scene's fixed
+// relative paths ("scene/<name>.scn", the globe tile two levels up, a scenario's terrain).
+class InStage {
+  public:
+    InStage();
+    ~InStage();
+    InStage(const InStage&) = delete;
+    InStage& operator=(const InStage&) = delete;
+
+  private:
+    QString previous;
+};
+
 // Makes an OpenGL context current on an offscreen surface; every calls-th call replaces it
 // with a new one, so that the display lists the drawing keeps for the life of a context do
-// not pile up over a run. Needs setUp(true).
+// not pile up over a run. Needs setUp(..., true).
 void currentContext(int calls = 200);
 
 inline QByteArray bytes(const uint8_t* data, size_t size) {

@@ -22,6 +22,7 @@
 #include "contexttest.h"
 #include "drawing_support.h"
 #include "glwindow.h"
+#include "modelbytes.h"
 #include "scenarioobject.h"
 #include "scene.h"
 
@@ -494,6 +495,9 @@ enum class Fault {
     NodeItsOwnParent,
     NodesInACycle,
     KeysBeyondTheirChunk,
+    EmptyPointArrayAfterTheFaces,
+    FacesAfterAnEmptyPointArray,
+    ShorterPointArrayAfterTheFaces,
     Fifo
 };
 struct FailureCase {
@@ -577,6 +581,21 @@ class ModelFailure : public Model, public ::testing::WithParamInterface<FailureC
             writeAll(name, bytes);
             return name;
         }
+        case Fault::EmptyPointArrayAfterTheFaces:
+        case Fault::FacesAfterAnEmptyPointArray:
+        case Fault::ShorterPointArrayAfterTheFaces: {
+            using namespace modelbytes;
+            const QByteArray square = pointArray({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}});
+            QByteArray parts;
+            if (fault == Fault::ShorterPointArrayAfterTheFaces)
+                parts = square + faceArray({{0, 1, 3}}) + trianglePoints();
+            else
+                parts = trianglePoints() + faceArray({{0, 1, 2}}) + pointArray({});
+            if (fault == Fault::FacesAfterAnEmptyPointArray)
+                parts += faceArray({{0, 1, 2}});
+            writeAll(name, modelFile(meshObject(parts)));
+            return name;
+        }
         case Fault::KeysBeyondTheirChunk: {
             ModelFile(QString::fromLocal8Bit(name))
                 .mesh({"a", {1, -1, 0}, {2, 3, 2}})
@@ -630,6 +649,10 @@ const FailureCase failureCases[] = {
     {"NodeItsOwnParent",         Fault::NodeItsOwnParent,              true},
     {"NodesInACycle",            Fault::NodesInACycle,                 false},
     {"KeysBeyondTheirChunk",     Fault::KeysBeyondTheirChunk,          true},
+    {"EmptyPointsAfterFaces",    Fault::EmptyPointArrayAfterTheFaces,  true},
+    {"EmptyPointsAfterFacesInit", Fault::EmptyPointArrayAfterTheFaces, false},
+    {"FacesAfterEmptyPoints",    Fault::FacesAfterAnEmptyPointArray,   true},
+    {"ShorterPointsAfterFaces",  Fault::ShorterPointArrayAfterTheFaces, false},
     {"ModelIsAFifo",             Fault::Fifo,                          false},
 };
 // clang-format on

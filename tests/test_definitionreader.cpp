@@ -182,9 +182,15 @@ const DocumentCase documentCases[] = {
     {"NoTypesReplacesAnEarlierXmlError",                 "<scene><command><name>c</name></command><broken></scene>", false, "Scene loading failed.", "info[] types[] cmds[c=0] factors[]"},
     {"BrokenOffAfterTwoTypes",                           "<scene><a>1</a><scenario_object_type><name>one</name></scenario_object_type><command><name>c</name></command><scenario_object_type><name>two</name></scenario_object_type><env_factor><name>f</name><initial>2</initial></env_factor><scenario_object_type><name>three</name>", false, "Premature end of document.", "info[a=1] types[one:one{||},three:three{||},two:two{||}] cmds[c=0] factors[f:f=2/0/0]"},
     {"MismatchedTagKeepsWhatCameBefore",                 "<scene>" T "<author>me</author><b>x</c></scene>", false, "Opening and ending tag mismatch.", "info[author=me] " EMPTY_T " cmds[] factors[]"},
-    {"PropertyDirectlyUnderSceneIsInformationAndFails",  "<scene>" T "<property><name>p</name></property><late>x</late></scene>", false, "Expected character data.", "info[] " EMPTY_T " cmds[] factors[]"},
-    {"ChildElementInATypeName",                          "<scene><scenario_object_type><name>a<b/></name></scenario_object_type><command><name>late</name></command></scene>", false, "Expected character data.", "info[] types[unnamed:unnamed{||}] cmds[] factors[]"},
-    {"ChildElementInACommandType",                       "<scene>" T "<command><name>c</name><type>1<x/></type></command></scene>", false, "Expected character data.", "info[] " EMPTY_T " cmds[c=0] factors[]"},
+    {"PropertyDirectlyUnderSceneIsInformationAndFails",  "<scene>" T "<property><name>p</name></property><late>x</late></scene>", false, "Expected character data.", "info[property=] " EMPTY_T " cmds[] factors[]"},
+    {"ChildElementInATypeName",                          "<scene><scenario_object_type><name>a<b/></name></scenario_object_type><command><name>late</name></command></scene>", false, "Expected character data.", "info[] types[a:a{||}] cmds[] factors[]"},
+    {"ChildElementInACommandType",                       "<scene>" T "<command><name>c</name><type>1<x/></type></command></scene>", false, "Expected character data.", "info[] " EMPTY_T " cmds[c=1] factors[]"},
+    // A text broken off by a child element is kept as far as it was read; the reading ends.
+    {"ChildElementInSceneInformation",                   "<scene>" T "<author>A.<b/>Writer</author><late>x</late></scene>", false, "Expected character data.", "info[author=A.] " EMPTY_T " cmds[] factors[]"},
+    {"ChildElementInAPropertyValue",                     "<scene><scenario_object_type><name>t</name><property><name>p</name><max>30<b/></max><min>5</min></property></scenario_object_type></scene>", false, "Expected character data.", "info[] types[t:t{p=0/30/0||}] cmds[] factors[]"},
+    {"ChildElementInATypeCommandName",                   "<scene><scenario_object_type><name>t</name><command><name>for<b/>ward</name></command></scenario_object_type></scene>", false, "Expected character data.", "info[] types[t:t{|for=0|for=0}] cmds[] factors[]"},
+    {"ChildElementInASceneCommandName",                  "<scene>" T "<command><name>Start<b/></name><type>2</type></command></scene>", false, "Expected character data.", "info[] " EMPTY_T " cmds[Start=0] factors[]"},
+    {"ChildElementInAFactorValue",                       "<scene>" T "<env_factor><name>wind</name><initial>5<x/></initial></env_factor></scene>", false, "Expected character data.", "info[] " EMPTY_T " cmds[] factors[wind:wind=5/0/0]"},
     // Text that is no number gives 0; 1e39 is a number beyond float and gives infinity.
     {"NumbersThatAreNotNumbers",                         "<scene><scenario_object_type><name>t</name><property><name>p</name><initial>fast</initial><max>1,5</max><min>-2.5e1</min></property><command><name>go</name><type>abc</type></command><command><name>aim</name><type>2</type></command><command><name>odd</name><type>7</type></command><command><name>hex</name><type>0x2</type></command></scenario_object_type><command><name>s</name><type>abc</type></command><command><name>u</name><type>2</type></command><env_factor><name>f</name><initial>x</initial><max>1e39</max><min>.5</min></env_factor></scene>", true, "", "info[] types[t:t{p=0/0/-25|go=0,aim=2,odd=7,hex=0|go=0,aim=2,odd=7,hex=0}] cmds[s=0,u=2] factors[f:f=0/inf/0.5]"},
     {"LaterValueWins",                                   "<scene><scenario_object_type><name>first</name><name>t</name><property><name>p</name><max>1</max><max>2</max><initial>3</initial><initial>4</initial></property><command><type>1</type><name>a</name><name>b</name><type>2</type></command></scenario_object_type><info>1</info><info>2</info></scene>", true, "", "info[info=2] types[t:t{p=4/2/0|b=2|b=2}] cmds[] factors[]"},
@@ -430,6 +436,49 @@ TEST(DefinitionReaderNesting, AFailingNamedDocumentGivesAParseErrorAndKeepsItsAd
     EXPECT_EQ(firstLine(result.error), "Parse error in Scene file.");
     EXPECT_EQ(describe(definition), "info[] types[half:half{||}] cmds[c=0] factors[]");
 }
+
+struct OrderCase {
+    const char* name;
+    const char* document;
+    const char* message; // first line of the error string
+    const char* picture; // what the definition holds afterwards
+};
+
+class DefinitionReadingOrder : public ::testing::TestWithParam<OrderCase> {};
+
+// Each named document is read as its "scene" element is met: an XML error after it keeps it,
+// and a failing one ends the reading with its own message before the XML error is reached.
+TEST_P(DefinitionReadingOrder, NamedDocumentsAreReadAsTheyAreMet) {
+    const OrderCase& c = GetParam();
+    StageDir stage;
+    stage.write("scene/a.scn", "<scene><scenario_object_type><name>a</name>"
+                               "</scenario_object_type></scene>");
+    stage.write("scene/b.scn", "<scene><scenario_object_type><name>b</name>"
+                               "</scenario_object_type></scene>");
+    stage.write("scene/half.scn", "<scene><scenario_object_type><name>half</name>"
+                                  "</scenario_object_type><broken></scene>");
+    stage.write("inner.xml", "<scenario><scene>scene/b.scn</scene><broken></scenario>");
+    SceneDefinition definition;
+    const DefinitionRead result = readDefinition(definition, c.document);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(firstLine(result.error).toStdString(), c.message);
+    EXPECT_EQ(describe(definition), c.picture);
+}
+
+// clang-format off
+const OrderCase orderCases[] = {
+    {"GoodDocumentBeforeAnXmlError",       "<scenario><scene>scene/a.scn</scene><x></y></scenario>", "Opening and ending tag mismatch.", "info[] types[a:a{||}] cmds[] factors[]"},
+    {"GoodDocumentBeforeAPrematureEnd",    "<scenario><scene>scene/a.scn</scene><scene>scene/b", "Premature end of document.", "info[] types[a:a{||}] cmds[] factors[]"},
+    {"MissingFileBeforeAnXmlError",        "<scenario><scene>scene/none.scn</scene><x></y></scenario>", "Cannot read Scene file.", "info[] types[] cmds[] factors[]"},
+    {"FailingDocumentBeforeAnXmlError",    "<scenario><scene>scene/half.scn</scene><x></y></scenario>", "Parse error in Scene file.", "info[] types[half:half{||}] cmds[] factors[]"},
+    {"MissingFileEndsTheLaterChildren",    "<scenario><scene>scene/a.scn</scene><scene>scene/none.scn</scene><scene>scene/b.scn</scene></scenario>", "Cannot read Scene file.", "info[] types[a:a{||}] cmds[] factors[]"},
+    {"XmlErrorBeforeTheSceneChild",        "<scenario><x></y><scene>scene/a.scn</scene></scenario>", "Opening and ending tag mismatch.", "info[] types[] cmds[] factors[]"},
+    {"NestedDocumentKeepsWhatItReadFirst", "<scenario><scene>inner.xml</scene><scene>scene/a.scn</scene></scenario>", "Parse error in Scene file.", "info[] types[b:b{||}] cmds[] factors[]"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, DefinitionReadingOrder, ::testing::ValuesIn(orderCases),
+                         CaseName());
 
 TEST(DefinitionReaderNesting, AMissingFileStopsTheLaterChildren) {
     StageDir stage;

@@ -148,7 +148,30 @@ const GdalCase gdalCases[] = {
     // its last line of 24, south of the corners.
     {"RowsDiffer",        "utm-rows.dem",      nullptr,           0, 24, false, 84},
     {"EndsEarly",         "utm-truncated.dem", "utm-shifted.dem", 1, 10, false, 0},
+    // A header of 892 characters and a line feed, records of 1020 and a line feed, a datum
+    // in every profile, packed six-character negatives and runs of voids.
+    {"Records1020",       "utm-records1020.dem",        nullptr,  0, 6,  false, 18},
+    // The same with profiles of different rows and lengths, one datum below zero: the three
+    // voids put in and the rows that the profiles do not reach, GDAL's 39 but for its last
+    // line of 8, south of the corners.
+    {"Records1020Rows",   "utm-records1020-rows.dem",   nullptr,  0, 8,  false, 31},
+    {"Records1020CrLf",   "geographic-records1020.dem", nullptr,  0, 10, true,  2},
+    {"Quadrangle",        "utm-quadrangle.dem",         nullptr,  0, 5,  false, 3},
 };
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Files, DemAgainstGdal, ::testing::ValuesIn(gdalCases), CaseName());
+
+// The first valid samples of a quadrangle's first profile: stored 2634, 2623 and 2620 times
+// the z resolution 0.07305, plus the profile's datum of 1522.6 metres.
+TEST(DemDatum, QuadrangleProfileCountsFromItsDatum) {
+    Terrain terrain;
+    StreamCapture capture(2);
+    ASSERT_EQ(terrain.load((FIXTURES + "utm-quadrangle.dem").c_str()), 0) << capture.text();
+    ASSERT_GE(terrain.sampleCount(0), 6);
+    for (int j = 0; j < 3; ++j)
+        EXPECT_TRUE(std::isnan(terrain.sample(0, j))) << j;
+    EXPECT_NEAR(terrain.sample(0, 3), 1715.01, 0.005);
+    EXPECT_NEAR(terrain.sample(0, 4), 1714.21, 0.005);
+    EXPECT_NEAR(terrain.sample(0, 5), 1713.99, 0.005);
+}

@@ -14,79 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "modelbytes.h"
 #include "modelfile.h"
 
 namespace {
 
-QByteArray word(quint16 value) {
-    const char bytes[2] = {char(value & 0xff), char(value >> 8)};
-    return QByteArray(bytes, 2);
-}
-
-QByteArray dword(quint32 value) {
-    return word(quint16(value & 0xffff)) + word(quint16(value >> 16));
-}
-
-QByteArray real(float value) {
-    quint32 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return dword(bits);
-}
-
-QByteArray name(const char* text) {
-    return QByteArray(text, int(std::strlen(text)) + 1);
-}
-
-// A chunk: its id, its length with the six bytes of its header, its body.
-QByteArray chunk(quint16 id, const QByteArray& body) {
-    return word(id) + dword(quint32(6 + body.size())) + body;
-}
-
-// A chunk header that announces length bytes, whatever follows.
-QByteArray chunkHeader(quint16 id, quint32 length) {
-    return word(id) + dword(length);
-}
-
-QByteArray pointArray(const QVector<std::array<float, 3>>& points) {
-    QByteArray body = word(quint16(points.size()));
-    for (const auto& p : points)
-        body += real(p[0]) + real(p[1]) + real(p[2]);
-    return chunk(LIB3DS_POINT_ARRAY, body);
-}
-
-// The usual three points of a triangle.
-QByteArray trianglePoints() {
-    return pointArray({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
-}
-
-QByteArray faceArray(const QVector<std::array<quint16, 3>>& faces, const QByteArray& groups = {}) {
-    QByteArray body = word(quint16(faces.size()));
-    for (const auto& f : faces)
-        body += word(f[0]) + word(f[1]) + word(f[2]) + word(0);
-    return chunk(LIB3DS_FACE_ARRAY, body + groups);
-}
-
-QByteArray materialGroup(const QVector<quint16>& faces) {
-    QByteArray body = name("paint") + word(quint16(faces.size()));
-    for (quint16 f : faces)
-        body += word(f);
-    return chunk(LIB3DS_MSH_MAT_GROUP, body);
-}
-
-// A named object holding one mesh made of the given parts.
-QByteArray meshObject(const QByteArray& parts, const char* objectName = "tri") {
-    return chunk(LIB3DS_NAMED_OBJECT, name(objectName) + chunk(LIB3DS_N_TRI_OBJECT, parts));
-}
-
-// A whole 3DS file around the mesh data.
-QByteArray modelFile(const QByteArray& meshData) {
-    return chunk(LIB3DS_M3DMAGIC, chunk(LIB3DS_MDATA, meshData));
-}
-
-// One triangle over three points.
-QByteArray triangleFile() {
-    return modelFile(meshObject(trianglePoints() + faceArray({{0, 1, 2}})));
-}
+using namespace modelbytes;
 
 // The triangle with a keyframer after it.
 QByteArray animatedFile(const QByteArray& keyframer) {
@@ -164,6 +97,25 @@ QByteArray materialFile(const QByteArray& colour) {
                      meshObject(trianglePoints() + faceArray({{0, 1, 2}})));
 }
 
+// A spotlight object whose projector chunk holds the given bytes.
+QByteArray spotlight(const QByteArray& projector) {
+    return chunk(LIB3DS_NAMED_OBJECT,
+                 name("lamp") +
+                     chunk(LIB3DS_N_DIRECT_LIGHT,
+                           xyz(0, 0, 0) + chunk(LIB3DS_DL_SPOTLIGHT,
+                                                xyz(0, 0, -1) + real(30) + real(40) +
+                                                    chunk(LIB3DS_DL_SPOT_PROJECTOR, projector)))) +
+           meshObject(trianglePoints());
+}
+
+// The names of a box map's materials.
+QByteArray boxMapNames(int count) {
+    QByteArray out;
+    for (int k = 0; k < count; ++k)
+        out += name(("side" + std::to_string(k)).c_str());
+    return out;
+}
+
 QByteArray colour24() {
     return chunk(LIB3DS_COLOR_24, QByteArray("\x10\x20\x30", 3));
 }
@@ -189,6 +141,17 @@ const CheckCase checkCases[] = {
     {"FaceIndexFarBeyond",         [] { return modelFile(meshObject(trianglePoints() + faceArray({{40000, 1, 2}}))); }, false},
     {"SecondFaceBad",              [] { return modelFile(meshObject(trianglePoints() + faceArray({{0, 1, 2}, {0, 5, 1}}))); }, false},
     {"FacesBeforeThePoints",       [] { return modelFile(meshObject(faceArray({{0, 1, 2}}) + trianglePoints())); }, false},
+    {"EmptyPointArrayAfterTheFaces", [] { return modelFile(meshObject(trianglePoints() + faceArray({{0, 1, 2}}) + pointArray({}))); }, false},
+    {"ShorterPointArrayAfterTheFaces", [] { return modelFile(meshObject(pointArray({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}) + faceArray({{0, 1, 3}}) + trianglePoints())); }, false},
+    {"FacesAfterAnEmptyPointArray", [] { return modelFile(meshObject(trianglePoints() + faceArray({{0, 1, 2}}) + pointArray({}) + faceArray({{0, 1, 2}}))); }, false},
+    {"LaterFacesWithinTheLastPoints", [] { return modelFile(meshObject(pointArray({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}) + faceArray({{0, 1, 3}}) + trianglePoints() + faceArray({{0, 1, 2}}))); }, true},
+    {"LongerPointArrayAfterTheFaces", [] { return modelFile(meshObject(trianglePoints() + faceArray({{0, 1, 2}}) + pointArray({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}))); }, true},
+    {"PointsCutShort",             [] { return modelFile(meshObject(chunk(LIB3DS_POINT_ARRAY, word(3) + xyz(1, 2, 3) + xyz(4, 5, 6)) + faceArray({{0, 1, 1}}))); }, false},
+    {"TexelsFit",                  [] { return modelFile(meshObject(trianglePoints() + chunk(LIB3DS_TEX_VERTS, word(3) + real(0) + real(0) + real(1) + real(0) + real(0) + real(1)) + faceArray({{0, 1, 2}}))); }, true},
+    {"TexelsCutShort",             [] { return modelFile(meshObject(trianglePoints() + chunk(LIB3DS_TEX_VERTS, word(3) + real(0) + real(0) + real(1) + real(0)) + faceArray({{0, 1, 2}}))); }, false},
+    {"PointFlagsCutShort",         [] { return modelFile(meshObject(trianglePoints() + chunk(LIB3DS_POINT_FLAG_ARRAY, word(3) + word(0) + word(0)) + faceArray({{0, 1, 2}}))); }, false},
+    {"SmoothingGroups",            [] { return modelFile(meshObject(trianglePoints() + faceArray({{0, 1, 2}, {2, 1, 0}}, chunk(LIB3DS_SMOOTH_GROUP, dword(1) + dword(2))))); }, true},
+    {"SmoothingGroupsCutShort",    [] { return modelFile(meshObject(trianglePoints() + faceArray({{0, 1, 2}, {2, 1, 0}}, chunk(LIB3DS_SMOOTH_GROUP, dword(1))))); }, false},
     {"MaterialGroupInside",        [] { return modelFile(meshObject(trianglePoints() + faceArray({{0, 1, 2}, {2, 1, 0}}, materialGroup({1, 0})))); }, true},
     {"MaterialGroupAtTheFaceCount", [] { return modelFile(meshObject(trianglePoints() + faceArray({{0, 1, 2}, {2, 1, 0}}, materialGroup({0, 2})))); }, false},
     {"MaterialGroupCutShort",      [] { return modelFile(meshObject(trianglePoints() + faceArray({{0, 1, 2}}, chunkHeader(LIB3DS_MSH_MAT_GROUP, 20) + name("paint") + word(3) + word(0)))); }, false},
@@ -244,6 +207,18 @@ const CheckCase checkCases[] = {
     {"HideKeys",                   [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_HIDE_TRACK_TAG, trackHeader(2) + key(0, {}) + key(1, {})))); }, true},
     {"MorphKeyNames",              [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_MORPH_TRACK_TAG, trackHeader(1) + key(0, name("tri"))))); }, true},
     {"MorphKeyNameWithoutItsEnd",  [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_MORPH_TRACK_TAG, trackHeader(1) + key(0, "tri")))); }, false},
+    {"KeyframerNameOf12",          [] { return animatedFile(chunk(LIB3DS_KFHDR, word(5) + name("twelve_chars") + dword(100)) + objectNode("tri", 0, 0xffff)); }, true},
+    {"KeyframerNameOf13",          [] { return animatedFile(chunk(LIB3DS_KFHDR, word(5) + name("thirteen_char") + dword(100)) + objectNode("tri", 0, 0xffff)); }, false},
+    {"MorphKeyNameOf10",           [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_MORPH_TRACK_TAG, trackHeader(1) + key(0, name("ten_chars_"))))); }, true},
+    {"MorphKeyNameOf11",           [] { return animatedFile(objectNode("tri", 0, 0xffff, chunk(LIB3DS_MORPH_TRACK_TAG, trackHeader(1) + key(0, name("eleven_char"))))); }, false},
+    {"BackgroundBitmap",           [] { return modelFile(chunk(LIB3DS_BIT_MAP, name(std::string(63, 'b').c_str())) + meshObject(trianglePoints())); }, true},
+    {"BackgroundBitmapNameTooLong", [] { return modelFile(chunk(LIB3DS_BIT_MAP, name(std::string(64, 'b').c_str())) + meshObject(trianglePoints())); }, false},
+    {"ViewCamera",                 [] { return modelFile(chunk(LIB3DS_DEFAULT_VIEW, chunk(LIB3DS_VIEW_CAMERA, name("cam"))) + meshObject(trianglePoints())); }, true},
+    {"ViewCameraNameWithoutItsEnd", [] { return modelFile(chunk(LIB3DS_DEFAULT_VIEW, chunk(LIB3DS_VIEW_CAMERA, QByteArray(70, 'c'))) + meshObject(trianglePoints())); }, false},
+    {"SpotlightProjector",         [] { return modelFile(spotlight(name("slide"))); }, true},
+    {"SpotlightProjectorTooLong",  [] { return modelFile(spotlight(QByteArray(80, 's'))); }, false},
+    {"BoxMap",                     [] { return modelFile(meshObject(trianglePoints() + faceArray({{0, 1, 2}}, chunk(LIB3DS_MSH_BOXMAP, boxMapNames(6))))); }, true},
+    {"BoxMapOfFiveNames",          [] { return modelFile(meshObject(trianglePoints() + faceArray({{0, 1, 2}}, chunk(LIB3DS_MSH_BOXMAP, boxMapNames(5) + QByteArray(64, 'm'))))); }, false},
     {"ConvertedModel",             [] { return fixture("shape.3ds"); }, true},
     {"ConvertedMeshOnlyModel",     [] { return fixture("shape-meshonly.3ds"); }, true},
 };
@@ -274,6 +249,16 @@ struct FileDeleter {
 };
 using File = std::unique_ptr<Lib3dsFile, FileDeleter>;
 
+// What the check passes, lib3ds reads whole: a read that failed half-way would leave
+// lib3ds's chunk nesting deeper, and a few of them overflow it.
+TEST(ModelFileCheck, Lib3dsReadsWholeWhatThePassedFilesHold) {
+    for (const CheckCase& c : checkCases) {
+        bool lib3dsFailed = true;
+        const File file(modelfile::read(c.bytes(), &lib3dsFailed));
+        EXPECT_FALSE(lib3dsFailed) << c.name;
+    }
+}
+
 // lib3ds reads the bytes themselves: the mesh, its points and its faces as written.
 TEST(ModelFileRead, Lib3dsReadsTheBytesGiven) {
     const File file(modelfile::read(modelFile(
@@ -295,14 +280,31 @@ TEST(ModelFileRead, Lib3dsReadsTheBytesGiven) {
     EXPECT_STREQ(mesh->faceL[1].material, "paint");
 }
 
-// The check walks the chunks as written; a later point array that shrinks the mesh is only
-// seen once lib3ds has read it, and the file is refused then.
+// A later point array that shrinks the mesh under its faces: lib3ds would compute the faces'
+// normals from points it no longer holds, so the check refuses the file before lib3ds reads it.
 TEST(ModelFileRead, RefusesFacesThatNameLostPoints) {
-    const QByteArray bytes =
-        modelFile(meshObject(pointArray({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}) +
-                             faceArray({{0, 1, 3}}) + trianglePoints()));
-    ASSERT_TRUE(modelfile::chunksValid(bytes));
-    EXPECT_EQ(modelfile::read(bytes), nullptr);
+    for (const QByteArray& bytes :
+         {modelFile(meshObject(pointArray({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}) +
+                               faceArray({{0, 1, 3}}) + trianglePoints())),
+          modelFile(meshObject(trianglePoints() + faceArray({{0, 1, 2}}) + pointArray({})))}) {
+        EXPECT_FALSE(modelfile::chunksValid(bytes));
+        EXPECT_EQ(modelfile::read(bytes), nullptr);
+    }
+}
+
+// A mesh whose later arrays replace the earlier ones is read as lib3ds holds it at the end.
+TEST(ModelFileRead, Lib3dsKeepsTheLastArraysOfAMesh) {
+    const File file(modelfile::read(modelFile(meshObject(
+        pointArray({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}) +
+        faceArray({{0, 1, 3}, {3, 2, 1}}) + trianglePoints() + faceArray({{2, 1, 0}})))));
+    ASSERT_NE(file, nullptr);
+    const Lib3dsMesh* mesh = file->meshes;
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->points, 3u);
+    EXPECT_EQ(mesh->pointL[2].pos[2], 9.0f);
+    ASSERT_EQ(mesh->faces, 1u);
+    EXPECT_EQ(mesh->faceL[0].points[0], 2);
+    EXPECT_EQ(mesh->faceL[0].points[2], 0);
 }
 
 TEST(ModelFileRead, RefusesWhatLib3dsCannotRead) {
@@ -433,6 +435,14 @@ TEST(ModelFileRead, AnyNumberOfRefusalsInOneProcess) {
         ASSERT_EQ(modelfile::read(QByteArray("just some text, no model at all")), nullptr) << i;
         ASSERT_EQ(modelfile::read(QByteArray(1, 'x')), nullptr) << i;
     }
+    // Names longer than lib3ds's buffers, refused by the check; each read lib3ds failed would
+    // leave its nesting deeper.
+    const QByteArray longNames = animatedFile(
+        chunk(LIB3DS_KFHDR, word(5) + name("thirteen_char") + dword(100)) +
+        objectNode("tri", 0, 0xffff,
+                   chunk(LIB3DS_MORPH_TRACK_TAG, trackHeader(1) + key(0, name("eleven_char")))));
+    for (int i = 0; i < 500; ++i)
+        ASSERT_EQ(modelfile::read(longNames), nullptr) << i;
     const File file(modelfile::read(triangleFile()));
     EXPECT_NE(file, nullptr);
 }

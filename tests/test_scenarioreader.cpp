@@ -391,7 +391,7 @@ const FailureCase failureCases[] = {
     {"NotWellFormedBeforeTheRoot",    "<?xml version=\"1.0\"?>\n<<scenario/>", "Expected '?', '!', or '[a-zA-Z]', but got '<'.\nLine 2, column 2", "old,z", "keep=1"},
     {"MismatchedTagInsideAnObject",   "<scenario>\n<object object_id=\"z\"><translation>1:2:3</translation></object>\n<object object_id=\"n\"><scale>2:2:2</scale></objec>\n<object object_id=\"old\"/></scenario>", "Opening and ending tag mismatch.\nLine 3, column 50", "n,z", "keep=1"},
     {"EndsInsideAnObject",            "<scenario><object object_id=\"z\"><colour>blue", "Premature end of document.\nLine 1, column 44", "z", "keep=1"},
-    {"InfoEntryHoldingAChildElement", "<scenario><object object_id=\"z\"/><title>new</title><terrain>a.dem<b/></terrain><object object_id=\"old\"/><object object_id=\"late\"/></scenario>", "Expected character data.\nLine 1, column 69", "z", "keep=1,title=new"},
+    {"InfoEntryHoldingAChildElement", "<scenario><object object_id=\"z\"/><title>new</title><terrain>a.dem<b/></terrain><object object_id=\"old\"/><object object_id=\"late\"/></scenario>", "Expected character data.\nLine 1, column 69", "z", "keep=1,terrain=a.dem,title=new"},
     {"FieldHoldingAChildElement",     "<scenario><object object_id=\"n\"><colour>red<x/></colour></object><object object_id=\"z\"/></scenario>", "Expected character data.\nLine 1, column 47", "n", "keep=1"},
     {"VectorHoldingAChildElement",    "<scenario><object object_id=\"z\"><scale>1:<b/>2:3</scale></object></scenario>", "Expected character data.\nLine 1, column 45", "z", "keep=1"},
 };
@@ -399,13 +399,42 @@ const FailureCase failureCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, ScenarioFailures, ::testing::ValuesIn(failureCases), CaseName());
 
-TEST(ScenarioReader, ABrokenOffTextIsNotKept) {
+struct CutTextCase {
+    const char* name;
+    const char* document;
+    const char* fields; // the field texts of object o afterwards
+    std::array<float, 3> scale;
+    const char* info;
+};
+
+class ScenarioCutTexts : public ::testing::TestWithParam<CutTextCase> {};
+
+// A child element ends a text; what was read up to it is kept, and then the reading ends.
+TEST_P(ScenarioCutTexts, TheTextReadUpToTheChildIsKept) {
+    const CutTextCase& c = GetParam();
     TestScene scene;
-    EXPECT_FALSE(readScenario(scene, "<scenario><object object_id=\"o\"><colour>red</colour>"
-                                     "<scale>2:2:2<b/></scale></object></scenario>"));
-    EXPECT_EQ(fieldTexts(scene.scenarioObjectList.value("o")), "colour=red,object_id=o");
-    EXPECT_EQ(scene.recording("o")->vector("scale"), (std::array<float, 3>{1, 1, 1}));
+    StreamCapture err(2);
+    EXPECT_FALSE(readScenario(scene, c.document));
+    EXPECT_TRUE(scene.errorString().startsWith("Expected character data.\n"))
+        << qPrintable(scene.errorString());
+    ASSERT_TRUE(scene.scenarioObjectList.contains("o"));
+    EXPECT_EQ(fieldTexts(scene.scenarioObjectList.value("o")).toStdString(), c.fields);
+    EXPECT_EQ(scene.recording("o")->vector("scale"), c.scale);
+    EXPECT_EQ(infoOf(scene).toStdString(), c.info);
 }
+
+// clang-format off
+const CutTextCase cutTextCases[] = {
+    {"Field",                 "<scenario><object object_id=\"o\"><colour>red<x/></colour><size>2</size></object></scenario>", "colour=red,object_id=o", {1, 1, 1}, ""},
+    {"FieldEmptyBeforeChild", "<scenario><object object_id=\"o\"><colour><x/>red</colour></object></scenario>", "colour=,object_id=o", {1, 1, 1}, ""},
+    {"VectorOfThreeParts",    "<scenario><object object_id=\"o\"><colour>red</colour><scale>2:2:2<b/></scale></object></scenario>", "colour=red,object_id=o,scale=2:2:2", {2, 2, 2}, ""},
+    {"VectorOfTwoParts",      "<scenario><object object_id=\"o\"><scale>1:<b/>2:3</scale></object></scenario>", "object_id=o,scale=1:", {1, 1, 1}, ""},
+    {"InfoEntry",             "<scenario><object object_id=\"o\"/><title>Harbour<i>x</i></title><late>no</late></scenario>", "object_id=o", {1, 1, 1}, "title=Harbour"},
+    {"TerrainName",           "<scenario><object object_id=\"o\"/><terrain>x.dem<b/></terrain></scenario>", "object_id=o", {1, 1, 1}, "terrain=x.dem"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, ScenarioCutTexts, ::testing::ValuesIn(cutTextCases), CaseName());
 
 TEST(ScenarioReader, ANewReadingClearsAnEarlierError) {
     TestScene scene;
@@ -479,6 +508,13 @@ TEST(ScenarioReaderPlugin, TheTerrainEntryIsLoadedWheneverItIsSet) {
         DebugCapture debug;
         EXPECT_FALSE(readScenario(*loaded.scene, "<scene/>"));
         EXPECT_TRUE(debug.lines().filter("load terrain").isEmpty());
+    }
+    {
+        // A name broken off by a child element is loaded as far as it was read.
+        DebugCapture debug;
+        EXPECT_FALSE(readScenario(*loaded.scene,
+                                  "<scenario><terrain>maps/cut.dem<b/></terrain></scenario>"));
+        EXPECT_EQ(debug.lines().count("load terrain: maps/cut.dem"), 1);
     }
 }
 

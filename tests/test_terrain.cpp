@@ -83,6 +83,25 @@ TEST(TerrainLoad, SameGridWithAndWithoutLineFeeds) {
     }
 }
 
+// Profiles written as numbers one to a line, not in their columns: the line feeds inside a
+// profile's first numbers do not end it.
+TEST(TerrainLoad, ProfilesOfOneNumberALineReadInOrder) {
+    QByteArray bytes = DemFixture::flat(3, 3, 0).bytes().left(demlayout::RECORD_LENGTH);
+    for (int i = 0; i < 3; ++i) {
+        bytes += "1\n" + QByteArray::number(i + 1) + "\n3\n1\n0.0\n0.0\n";
+        bytes += QByteArray::number(5 * i) + ".0\n0.0\n0.0\n";
+        for (int j = 0; j < 3; ++j)
+            bytes += QByteArray::number(10 * i + j) + "\n";
+    }
+    Terrain terrain;
+    StreamCapture err(2);
+    ASSERT_EQ(loadBytes(terrain, bytes), 0) << err.text();
+    ASSERT_EQ(terrain.profileCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(at(terrain, i, j), float(10 * i + j + 5 * i)) << i << "," << j;
+}
+
 // A file of 800,000 samples, large enough to be read on several threads, profile by profile.
 struct LargeCase {
     const char* name;

@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-240}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(definition scenario dem globe command model recording)
+[ ${#targets[@]} -gt 0 ] || targets=(definition scenario dem globe command model live layout tracker recording)
 if [ -z "${DISPLAY:-}" ]; then
   exec "$root/tools/with-display.sh" "$0" "$seconds" "${targets[@]}"
 fi
@@ -32,6 +32,7 @@ export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 max_len() {
   case $1 in
     dem) echo 24576 ;;
+    live) echo 16384 ;;
     globe) echo 90000 ;;
     *) echo 8192 ;;
   esac
@@ -44,12 +45,32 @@ run_one() {
   case $t in
     definition) find "$root/examples" -name '*.scn' -exec cp -n {} "$corpus/" \; ;;
     scenario) find "$root/examples" -name 'scenario*.xml' -exec cp -n {} "$corpus/" \; ;;
+    live | layout | tracker) python3 "$root/fuzz/example-seeds.py" "$t" "$corpus" ;;
   esac
   # Regression inputs of found crashes keep being tried.
   find "$root/tests/data/fuzz" -path "*/$t/*" -type f -exec cp -n {} "$corpus/" \; 2>/dev/null || true
-  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+  # Qt's leak in its JSON parser is suppressed by a frame that only a full unwinding finds
+  # (see tools/sanitizers/lsan.supp).
+  local options=$ASAN_OPTIONS
+  [ "$t" = layout ] && options=$options:fast_unwind_on_malloc=0:malloc_context_size=64
+  # Run from the build folder with relative paths, as a fuzzer run by hand is.
+  (cd "$build" && ASAN_OPTIONS=$options "fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
     -max_len="$(max_len "$t")" -close_fd_mask=3 -print_final_stats=1 \
-    -artifact_prefix="$build/artifacts/$t/" "$corpus" </dev/null >"$build/fuzz_$t.log" 2>&1
+    -artifact_prefix="artifacts/$t/" "corpus/$t" </dev/null >"fuzz_$t.log" 2>&1)
+}
+
+# The targets' stage folders, in a temporary folder of this run's own; none may be left.
+export TMPDIR=$build/tmp
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
+left_behind() {
+  local waited=0
+  # A crashed target's folder is removed by a helper process just after it ends.
+  while [ -n "$(find "$TMPDIR" -maxdepth 1 -name 'fuzz-*' -print -quit)" ] && [ $waited -lt 10 ]; do
+    sleep 0.5
+    waited=$((waited + 1))
+  done
+  find "$TMPDIR" -maxdepth 1 -name 'fuzz-*'
 }
 
 pids=()
@@ -69,4 +90,10 @@ for k in "${!targets[@]}"; do
     grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$build/fuzz_$t.log" | sed "s/^/fuzz_$t /"
   fi
 done
+left=$(left_behind)
+if [ -n "$left" ]; then
+  echo "fuzz targets left folders behind:"
+  echo "$left"
+  status=1
+fi
 exit $status

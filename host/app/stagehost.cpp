@@ -1,6 +1,7 @@
 // StageHost: the steps of a run, from the script and the plug-in to the session.
 #include "app/stagehost.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -198,7 +199,7 @@ int StageHost::runCheck() {
     definition = checkDefinition(path, QFileInfo(path).absoluteFilePath(), options.maxAttributes);
     problems << definition.problems;
     if (!options.scenario.isEmpty()) {
-        const ScenarioCheck scenario =
+        scenario =
             checkScenario(scenarioPath, options.scenario, definition, true, options.maxAttributes);
         problems << scenario.problems << checkTerrain(scenario, options.scenario);
     }
@@ -304,9 +305,10 @@ bool StageHost::readScenario(QString* error) {
     if (options.scenario.isEmpty())
         return true;
     // Objects of types that the definition does not declare, told before the scene reads.
-    const FileProblems problems =
-        checkScenario(scenarioPath, options.scenario, definition, false, options.maxAttributes)
-            .problems;
+    if (!scenario.read)
+        scenario =
+            checkScenario(scenarioPath, options.scenario, definition, false, options.maxAttributes);
+    const FileProblems& problems = scenario.problems;
     reportProblems(problems, FileProblem::Warning);
     // What the scene would not notice: too many attributes, content after the root element.
     for (const FileProblem& problem : problems) {
@@ -316,13 +318,21 @@ bool StageHost::readScenario(QString* error) {
             return false;
         }
     }
+    // The scene reads the bytes that were checked; a file too large to check it reads itself.
+    QBuffer checked(&scenario.document);
     QFile file;
-    QString reason;
-    if (!regularfile::open(&file, scenarioPath, {}, &reason)) {
-        *error = QStringLiteral("cannot open scenario %1: %2").arg(options.scenario, reason);
-        return false;
+    QIODevice* document = &checked;
+    if (scenario.read) {
+        checked.open(QIODevice::ReadOnly);
+    } else {
+        QString reason;
+        if (!regularfile::open(&file, scenarioPath, {}, &reason)) {
+            *error = QStringLiteral("cannot open scenario %1: %2").arg(options.scenario, reason);
+            return false;
+        }
+        document = &file;
     }
-    if (!scene->readScene(&file)) {
+    if (!scene->readScene(document)) {
         *error = QStringLiteral("cannot read scenario %1:\n%2")
                      .arg(options.scenario, scene->errorString());
         return false;
@@ -345,9 +355,9 @@ int StageHost::runSession() {
 
     // The host's overlay and its watch on the menu, updated around every scene update.
     MenuCatalog catalog;
-    catalog.readDefinition(QStringLiteral("scene/%1.scn").arg(scene->getName()));
-    if (!options.scenario.isEmpty())
-        catalog.readScenario(scenarioPath);
+    catalog.readDefinition(definition.document);
+    catalog.readScenario(scenario.document);
+    scenario.document.clear();
     MenuWatch menu(scene, &input, catalog);
     OverlayStatus status(scene, &input, &menu, catalog, scene->getName());
     status.setShown(options.window || options.overlay);

@@ -95,6 +95,8 @@ class StageHost {
     std::unique_ptr<Script> script;
     PluginHost plugin;
     DefinitionCheck definition;
+    // The scenario's check, whose bytes the scene reads.
+    ScenarioCheck scenario;
     SceneInterface* scene = nullptr;
     std::vector<std::unique_ptr<RenderView>> views;
     QVector<RenderView*> viewList;

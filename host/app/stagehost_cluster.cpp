@@ -6,6 +6,7 @@
 #include "base/report.h"
 #include "calls/recordingscene.h"
 #include "cluster/clusterlink.h"
+#include "cluster/clusteroptions.h"
 #include "cluster/clustersync.h"
 #include "config/filehashes.h"
 #include "rendering/frameloop.h"
@@ -76,7 +77,8 @@ bool StageHost::assignScreens(QString* error) {
 }
 
 void StageHost::checkClusterFiles() {
-    const QVector<FileHash> mine = hashFiles(runFiles());
+    // The options first: a rank started otherwise is named for its option, not its files.
+    const QVector<FileHash> mine = hashOptions(clusterOptions(options)) + hashFiles(runFiles());
     QVector<QByteArray> all;
     QString error;
     if (!link->gather(encodeHashes(mine), &all, QStringLiteral("the digests of its files"),
@@ -86,17 +88,26 @@ void StageHost::checkClusterFiles() {
     }
     if (link->rank() != 0)
         return;
-    for (int rank = 1; rank < all.size(); ++rank) {
+    QVector<QVector<FileHash>> lists{mine};
+    QStringList hosts{link->hostName(0)};
+    ClusterDifference difference;
+    for (int rank = 1; rank < all.size() && difference.text.isEmpty(); ++rank) {
         QVector<FileHash> theirs;
-        QString difference =
-            decodeHashes(all[rank], &theirs)
-                ? firstDifference(mine, theirs, rank, link->hostName(rank))
-                : QStringLiteral("rank %1 sent digests that cannot be read").arg(rank);
-        if (!difference.isEmpty()) {
-            reportProblem(difference + QStringLiteral("; every process must use the same files: "
-                                                      "ending the job before the first frame"));
-            link->abortJob(1);
-        }
+        if (!decodeHashes(all[rank], &theirs))
+            difference.text = QStringLiteral("rank %1 sent digests that cannot be read").arg(rank);
+        lists << theirs;
+        hosts << link->hostName(rank);
+    }
+    if (difference.text.isEmpty())
+        difference = clusterDifference(lists, hosts);
+    if (!difference.text.isEmpty()) {
+        reportProblem(difference.text +
+                      (difference.option
+                           ? QStringLiteral("; every process must be started with the same "
+                                            "options that shape the picture or the run")
+                           : QStringLiteral("; every process must use the same files")) +
+                      QStringLiteral(": ending the job before the first frame"));
+        link->abortJob(1);
     }
 }
 

@@ -25,15 +25,17 @@ QVector<QPair<QString, QString>> StageHost::runFiles() {
     QVector<QPair<QString, QString>> files{
         {QStringLiteral("stage plug-in"), plugin.loader().fileName()},
         {QStringLiteral("scene definition"), definitionPath(scene->getName())}};
+    if (!options.screens.isEmpty())
+        files << qMakePair(QStringLiteral("screen layout"), options.screens);
     if (!options.scenario.isEmpty()) {
         files << qMakePair(QStringLiteral("scenario"), scenarioPath);
-        const ScenarioCheck scenario =
-            checkScenario(scenarioPath, options.scenario, definition, false, options.maxAttributes);
+        // The check that the scene's reading then takes over, so the file is read once.
+        if (!scenario.read)
+            scenario = checkScenario(scenarioPath, options.scenario, definition, false,
+                                     options.maxAttributes);
         if (!scenario.terrain.isEmpty())
             files << qMakePair(QStringLiteral("terrain"), scenario.terrain);
     }
-    if (!options.screens.isEmpty())
-        files << qMakePair(QStringLiteral("screen layout"), options.screens);
     return files;
 }
 

@@ -1,6 +1,7 @@
 // FileCheck: opening the scene's files safely and reading them as far as the checks need.
 #include "config/filecheck.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -82,14 +83,28 @@ void readToEnd(QXmlStreamReader& xml) {
         xml.readNext();
 }
 
-// Opens path as openRegularFile does and refuses a document with an element of more than
-// maxAttributes attributes, before an XML reader sees it.
-bool openDocument(QFile* file, const QString& path, const QString& shown, QIODevice::OpenMode mode,
-                  int maxAttributes, FileProblem* problem) {
-    if (!openRegularFile(file, path, shown, mode, problem))
+// Reads path whole, opened as openRegularFile opens it; false with *problem otherwise.
+bool readWhole(const QString& path, const QString& shown, QByteArray* bytes, FileProblem* problem) {
+    QFile file;
+    if (!openRegularFile(&file, path, shown, {}, problem))
         return false;
+    *bytes = file.readAll();
+    return true;
+}
+
+// Opens a buffer on bytes read from a file; Text reads them as a file opened with Text
+// would be read (without carriage returns).
+void openBuffer(QBuffer* buffer, QByteArray* bytes, QIODevice::OpenMode mode) {
+    buffer->setBuffer(bytes);
+    buffer->open(QIODevice::ReadOnly | mode);
+}
+
+// Refuses a document with an element of more than maxAttributes attributes, before an XML
+// reader sees it.
+bool scanAttributes(QIODevice* document, const QString& shown, int maxAttributes,
+                    FileProblem* problem) {
     AttributeScan scan(maxAttributes);
-    if (!scan.scan(file)) {
+    if (!scan.scan(document)) {
         *problem = {shown, scan.line(), scan.column(), scan.message(), FileProblem::Error};
         return false;
     }
@@ -132,13 +147,18 @@ bool DefinitionCheck::failed() const {
 
 DefinitionCheck checkDefinition(const QString& path, const QString& shown, int maxAttributes) {
     DefinitionCheck check;
-    QFile file;
     FileProblem problem;
-    if (!openDocument(&file, path, shown, QIODevice::Text, maxAttributes, &problem)) {
+    if (!readWhole(path, shown, &check.document, &problem)) {
         check.problems << problem;
         return check;
     }
-    QXmlStreamReader xml(&file);
+    QBuffer device;
+    openBuffer(&device, &check.document, QIODevice::Text);
+    if (!scanAttributes(&device, shown, maxAttributes, &problem)) {
+        check.problems << problem;
+        return check;
+    }
+    QXmlStreamReader xml(&device);
     if (!xml.readNextStartElement()) {
         check.problems << problemAt(shown, xml, xml.errorString());
         return check;
@@ -186,20 +206,20 @@ ScenarioCheck checkScenario(const QString& path, const QString& shown,
                             const DefinitionCheck& definition, bool wellFormedness,
                             int maxAttributes) {
     ScenarioCheck check;
-    QFile file;
     FileProblem problem;
-    if (!openRegularFile(&file, path, shown, {}, &problem)) {
+    if (!readWhole(path, shown, &check.document, &problem)) {
         if (wellFormedness)
             check.problems << problem;
         return check;
     }
-    AttributeScan scan(maxAttributes);
-    if (!scan.scan(&file)) {
-        check.problems << FileProblem{shown, scan.line(), scan.column(), scan.message(),
-                                      FileProblem::Error};
+    check.read = true;
+    QBuffer device;
+    openBuffer(&device, &check.document, {});
+    if (!scanAttributes(&device, shown, maxAttributes, &problem)) {
+        check.problems << problem;
         return check;
     }
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(&device);
     if (xml.readNextStartElement() && xml.name() != QLatin1String("scenario")) {
         if (wellFormedness)
             check.problems << problemAt(shown, xml,
@@ -213,7 +233,9 @@ ScenarioCheck checkScenario(const QString& path, const QString& shown,
             const QString name = xml.name().toString();
             const qint64 line = xml.lineNumber(), column = xml.columnNumber();
             const QString text = xml.readElementText();
-            if (name == QLatin1String("terrain") && !xml.hasError()) {
+            // As the scene does, a name cut short by a child element is kept.
+            if (name == QLatin1String("terrain") &&
+                (!xml.hasError() || xml.error() == QXmlStreamReader::UnexpectedElementError)) {
                 check.terrain = text;
                 check.terrainLine = line;
                 check.terrainColumn = column;

@@ -2,6 +2,7 @@
 #ifndef FILECHECK_H
 #define FILECHECK_H
 
+#include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QSet>
@@ -46,15 +47,19 @@ struct DefinitionCheck {
     QSet<QString> typeNames;
     bool typesKnown = false;
 
+    // The bytes that were checked, for the host's other readings of the definition; empty
+    // when the file could not be read.
+    QByteArray document;
+
     // True when a problem stops the run: the file is missing, unreadable, not well formed,
     // of a root that the scene does not read, or holds elements where the scene reads text.
     bool failed() const;
 };
 
-// Checks the definition at path (relative to the working directory, shown as shown): that it
-// opens, has no element of more than maxAttributes attributes, is well-formed XML with the
-// root "scene" or "scenario", text where the scene reads text and nothing after its root
-// element, and which types it declares.
+// Checks the definition at path (relative to the working directory, shown as shown), read
+// whole once: that it opens, has no element of more than maxAttributes attributes, is well-formed
+// XML with the root "scene" or "scenario", text where the scene reads text and nothing after its
+// root element, and which types it declares.
 DefinitionCheck checkDefinition(const QString& path, const QString& shown,
                                 int maxAttributes = defaultMaxAttributes);
 
@@ -64,10 +69,14 @@ struct ScenarioCheck {
     QString terrain; // the text of the last "terrain" entry, or empty
     qint64 terrainLine = 0;
     qint64 terrainColumn = 0;
+    // The file's bytes as checked, which the scene then reads, so that both see the same
+    // document; read is false when the file could not be opened or is too large to check.
+    QByteArray document;
+    bool read = false;
 };
 
-// Checks a scenario document: its root and that it reads as the scene reads it (only with
-// wellFormedness: when the scene reads the file too, it reports that itself) and, when the
+// Checks a scenario file, read whole once: its root and that it reads as the scene reads it (only
+// with wellFormedness: when the scene reads the file too, it reports that itself) and, when the
 // definition's types are known, every "object" whose "object_type" the definition does not
 // declare, with its line. An element of more than maxAttributes attributes and content after
 // the root element, which the scene would not notice, are errors in any case.

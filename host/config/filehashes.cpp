@@ -1,4 +1,4 @@
-// FileHashes: hashing the files a cluster run uses, and comparing two nodes' lists.
+// FileHashes: hashing the files and options a cluster run uses, and comparing the nodes' lists.
 #include "config/filehashes.h"
 
 #include <QCryptographicHash>
@@ -12,17 +12,34 @@ QVector<FileHash> hashFiles(const QVector<QPair<QString, QString>>& files) {
     for (const auto& file : files) {
         FileHash hash;
         hash.role = file.first;
-        hash.path = QFileInfo(file.second).absoluteFilePath();
+        const QFileInfo info(file.second);
+        hash.path = info.absoluteFilePath();
         QFile in(file.second);
         QCryptographicHash sha(QCryptographicHash::Sha256);
-        if (!QFileInfo(file.second).isFile())
+        if (!info.exists()) {
+            hash.missing = true;
+            hash.problem = QStringLiteral("no such file");
+        } else if (!info.isFile()) {
             hash.problem = QStringLiteral("not a regular file");
-        else if (!in.open(QIODevice::ReadOnly))
+        } else if (!in.open(QIODevice::ReadOnly)) {
             hash.problem = in.errorString();
-        else if (!sha.addData(&in))
+        } else if (!sha.addData(&in)) {
             hash.problem = QStringLiteral("cannot be read");
-        else
+        } else {
             hash.digest = sha.result();
+        }
+        hashes << hash;
+    }
+    return hashes;
+}
+
+QVector<FileHash> hashOptions(const QVector<QPair<QString, QString>>& options) {
+    QVector<FileHash> hashes;
+    for (const auto& option : options) {
+        FileHash hash;
+        hash.role = option.first;
+        hash.option = true;
+        hash.digest = QCryptographicHash::hash(option.second.toUtf8(), QCryptographicHash::Sha256);
         hashes << hash;
     }
     return hashes;
@@ -34,7 +51,7 @@ QByteArray encodeHashes(const QVector<FileHash>& hashes) {
     out.setVersion(QDataStream::Qt_5_15);
     out << quint32(hashes.size());
     for (const FileHash& hash : hashes)
-        out << hash.role << hash.path << hash.digest << hash.problem;
+        out << hash.role << hash.path << hash.digest << hash.problem << hash.missing << hash.option;
     return bytes;
 }
 
@@ -48,33 +65,91 @@ bool decodeHashes(const QByteArray& bytes, QVector<FileHash>* hashes) {
     QVector<FileHash> read;
     read.resize(int(count));
     for (FileHash& hash : read)
-        in >> hash.role >> hash.path >> hash.digest >> hash.problem;
+        in >> hash.role >> hash.path >> hash.digest >> hash.problem >> hash.missing >> hash.option;
     if (in.status() != QDataStream::Ok || !in.atEnd())
         return false;
     *hashes = read;
     return true;
 }
 
-QString firstDifference(const QVector<FileHash>& head, const QVector<FileHash>& node, int rank,
-                        const QString& host) {
-    const QString where = QStringLiteral("rank %1 on host %2").arg(rank).arg(host);
+namespace {
+
+bool sameState(const FileHash& a, const FileHash& b) {
+    return a.missing == b.missing && a.problem == b.problem && a.digest == b.digest;
+}
+
+} // namespace
+
+ClusterDifference clusterDifference(const QVector<QVector<FileHash>>& lists,
+                                    const QStringList& hosts) {
+    auto where = [&hosts](int rank) {
+        return QStringLiteral("rank %1 on host %2").arg(rank).arg(hosts.value(rank));
+    };
+    if (lists.isEmpty())
+        return {};
+    const QVector<FileHash>& head = lists[0];
     for (int i = 0; i < head.size(); ++i) {
         const FileHash& ours = head[i];
-        if (i >= node.size() || node[i].role != ours.role)
-            return QStringLiteral("%1 was not given the %2 (%3)").arg(where, ours.role, ours.path);
-        const FileHash& theirs = node[i];
-        if (!theirs.problem.isEmpty())
-            return QStringLiteral("%1 cannot read its %2 %3: %4")
-                .arg(where, theirs.role, theirs.path, theirs.problem);
-        if (theirs.digest != ours.digest)
-            return QStringLiteral("%1 has a different %2: %3 (SHA-256 %4…) against rank 0's "
-                                  "%5 (%6…)")
-                .arg(where, theirs.role, theirs.path,
-                     QString::fromLatin1(theirs.digest.toHex().left(12)), ours.path,
-                     QString::fromLatin1(ours.digest.toHex().left(12)));
+        bool alike = true;
+        for (int rank = 1; rank < lists.size(); ++rank) {
+            const QVector<FileHash>& node = lists[rank];
+            if (i >= node.size() || node[i].role != ours.role || node[i].option != ours.option)
+                return {QStringLiteral("%1 was not given the %2 (%3)")
+                            .arg(where(rank), ours.role, ours.path),
+                        ours.option};
+            alike = alike && sameState(node[i], ours);
+        }
+        if (alike)
+            continue;
+        if (ours.option) {
+            for (int rank = 1; rank < lists.size(); ++rank)
+                if (lists[rank][i].digest != ours.digest)
+                    return {QStringLiteral("%1 was started with another %2 than rank 0")
+                                .arg(where(rank), ours.role),
+                            true};
+        }
+        // A file that some nodes lack: name them all, and one node that has it.
+        QStringList lacking;
+        int holder = -1;
+        for (int rank = 0; rank < lists.size(); ++rank) {
+            if (lists[rank][i].missing)
+                lacking << where(rank);
+            else if (holder < 0)
+                holder = rank;
+        }
+        if (!lacking.isEmpty()) {
+            int first = 0;
+            while (!lists[first][i].missing)
+                ++first;
+            return {QStringLiteral("%1 %2 the %3 %4, which rank %5 has")
+                        .arg(lacking.join(QStringLiteral(" and ")),
+                             lacking.size() == 1 ? QStringLiteral("lacks") : QStringLiteral("lack"),
+                             ours.role, lists[first][i].path)
+                        .arg(holder),
+                    false};
+        }
+        for (int rank = 0; rank < lists.size(); ++rank) {
+            const FileHash& theirs = lists[rank][i];
+            if (!theirs.problem.isEmpty())
+                return {QStringLiteral("%1 cannot read its %2 %3: %4")
+                            .arg(where(rank), theirs.role, theirs.path, theirs.problem),
+                        false};
+        }
+        for (int rank = 1; rank < lists.size(); ++rank) {
+            const FileHash& theirs = lists[rank][i];
+            if (theirs.digest != ours.digest)
+                return {QStringLiteral("%1 has a different %2: %3 (SHA-256 %4…) against rank "
+                                       "0's %5 (%6…)")
+                            .arg(where(rank), theirs.role, theirs.path,
+                                 QString::fromLatin1(theirs.digest.toHex().left(12)), ours.path,
+                                 QString::fromLatin1(ours.digest.toHex().left(12))),
+                        false};
+        }
     }
-    if (node.size() > head.size())
-        return QStringLiteral("%1 uses a %2 that rank 0 does not")
-            .arg(where, node[head.size()].role);
-    return QString();
+    for (int rank = 1; rank < lists.size(); ++rank)
+        if (lists[rank].size() > head.size())
+            return {QStringLiteral("%1 uses a %2 that rank 0 does not")
+                        .arg(where(rank), lists[rank][head.size()].role),
+                    lists[rank][head.size()].option};
+    return {};
 }

@@ -34,6 +34,7 @@ class LayoutReader {
     bool screen(const QJsonValue& value, const QString& path, const QPoint& next,
                 LayoutScreen* out);
     bool tracker(const QJsonValue& value, const QString& path, TrackerBinding* out);
+    bool fileNamePart(const QString& name, const QString& path);
 
     QSize defaultSize;
 };
@@ -89,6 +90,28 @@ bool LayoutReader::vector(const QJsonValue& value, const QString& path, int coun
     return true;
 }
 
+// A screen's name becomes part of the names of its picture files (<output>-<name>.png): it
+// may not leave the output's folder, hide its end or exceed a sane length.
+bool LayoutReader::fileNamePart(const QString& name, const QString& path) {
+    const QString why = QStringLiteral(": a screen's name becomes part of file names");
+    if (name.contains(QLatin1Char('/')))
+        return fail(path, QStringLiteral("holds \"/\"") + why);
+    if (name.contains(QLatin1String("..")))
+        return fail(path, QStringLiteral("holds \"..\"") + why);
+    const QVector<uint> characters = name.toUcs4();
+    for (int i = 0; i < characters.size(); ++i)
+        if (QChar::category(characters[i]) == QChar::Other_Control)
+            return fail(path, QStringLiteral("holds the control character U+%1 at character %2")
+                                      .arg(characters[i], 4, 16, QLatin1Char('0'))
+                                      .arg(i + 1) +
+                                  why);
+    if (characters.size() > maxScreenNameLength)
+        return fail(path, QStringLiteral("has %1 characters, %2 at most")
+                              .arg(characters.size())
+                              .arg(maxScreenNameLength));
+    return true;
+}
+
 bool LayoutReader::screen(const QJsonValue& value, const QString& path, const QPoint& next,
                           LayoutScreen* out) {
     if (!value.isObject())
@@ -102,6 +125,8 @@ bool LayoutReader::screen(const QJsonValue& value, const QString& path, const QP
     if (!object["name"].isString() || object["name"].toString().isEmpty())
         return fail(join(path, "name"), QStringLiteral("needs a string that is not empty"));
     out->name = object["name"].toString();
+    if (!fileNamePart(out->name, join(path, "name")))
+        return false;
     const QString corners[] = {"lower_left", "lower_right", "upper_left"};
     double* targets[] = {out->corners.lowerLeft, out->corners.lowerRight, out->corners.upperLeft};
     for (int i = 0; i < 3; ++i) {
@@ -135,6 +160,21 @@ bool LayoutReader::screen(const QJsonValue& value, const QString& path, const QP
                                    "degrees off, %2 at most")
                         .arg(off, 0, 'g', 3)
                         .arg(rightAngleTolerance));
+    // Squared once here, so that every use sees one rectangle: within the tolerance a tall
+    // screen's sheared edges would still put a point found by projecting onto each edge
+    // visibly away from the point taken along them. The upper edge turns about lower_left
+    // in the screen's plane, keeping its length.
+    if (cosine != 0) {
+        const double along = cosine * height / width;
+        double square[3];
+        for (int i = 0; i < 3; ++i)
+            square[i] = up[i] - along * across[i];
+        const double squareHeight =
+            std::sqrt(square[0] * square[0] + square[1] * square[1] + square[2] * square[2]);
+        for (int i = 0; i < 3; ++i)
+            out->corners.upperLeft[i] =
+                out->corners.lowerLeft[i] + square[i] * (height / squareHeight);
+    }
     out->size = defaultSize;
     if (object.contains("size")) {
         const QJsonArray size = object["size"].toArray();
@@ -293,8 +333,43 @@ ScreenCorners ScreenLayout::eyeCorners(int screen) const {
     return eye;
 }
 
+// The byte at which the document first nests arrays and objects deeper than
+// maxLayoutNesting, or -1.
+int tooDeepAt(const QByteArray& text) {
+    int depth = 0;
+    bool inString = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxLayoutNesting)
+                return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return -1;
+}
+
 bool parseScreenLayout(const QString& name, const QByteArray& text, const QSize& defaultSize,
                        ScreenLayout* layout, QString* error) {
+    // Qt's parser recurses once per level: a layout needs four, and deeper documents are
+    // refused before it.
+    const int deep = tooDeepAt(text);
+    if (deep >= 0) {
+        *error = QStringLiteral("%1: not a layout: arrays and objects nested deeper than %2 "
+                                "levels at byte %3")
+                     .arg(name)
+                     .arg(maxLayoutNesting)
+                     .arg(deep);
+        return false;
+    }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     if (document.isNull()) {

@@ -55,9 +55,16 @@ const double rightAngleTolerance = 0.1;
 const int maxScreenPixels = 16384;
 // Screens in one layout: 1 to this, as many as walls may be.
 const int maxLayoutScreens = 16;
+// How deep a layout document may nest arrays and objects.
+const int maxLayoutNesting = 8;
+// The characters of a screen's name: 1 to this, none of them "/" or a control character, and
+// no "..".
+const int maxScreenNameLength = 64;
 
 // Reads a layout document; name is the file the messages name. Screens without a size get
-// defaultSize, without a position the place right of the screen before. On failure false with
+// defaultSize, without a position the place right of the screen before. A screen's corners
+// within the right-angle tolerance are squared: upper_left turns about lower_left in the
+// screen's plane, to the right angle, keeping its distance. On failure false with
 // "<name>: <path in the document>: <reason>" in *error.
 bool parseScreenLayout(const QString& name, const QByteArray& text, const QSize& defaultSize,
                        ScreenLayout* layout, QString* error);

@@ -1,10 +1,7 @@
 // MenuCatalog: reading command names and object types from the scene's XML files.
 #include "input/menucatalog.h"
 
-#include <QFile>
 #include <QXmlStreamReader>
-
-#include "config/filecheck.h"
 
 namespace {
 
@@ -20,22 +17,11 @@ QString childName(QXmlStreamReader* xml) {
     return name;
 }
 
-// Opens a regular file (never a FIFO or device, which could block) and reads up to its
-// root element; false when there is none.
-bool openDocument(const QString& path, QFile* file, QXmlStreamReader* xml) {
-    FileProblem ignored;
-    if (!openRegularFile(file, path, path, QIODevice::ReadOnly, &ignored))
-        return false;
-    xml->setDevice(file);
-    return xml->readNextStartElement();
-}
-
 } // namespace
 
-void MenuCatalog::readDefinition(const QString& path) {
-    QFile file;
-    QXmlStreamReader xml;
-    if (!openDocument(path, &file, &xml))
+void MenuCatalog::readDefinition(const QByteArray& document) {
+    QXmlStreamReader xml(document);
+    if (!xml.readNextStartElement())
         return;
     // <scene>: <scenario_object_type> with <name> and <command>s, and the scene's <command>s.
     while (xml.readNextStartElement()) {
@@ -59,10 +45,9 @@ void MenuCatalog::readDefinition(const QString& path) {
     }
 }
 
-void MenuCatalog::readScenario(const QString& path) {
-    QFile file;
-    QXmlStreamReader xml;
-    if (!openDocument(path, &file, &xml))
+void MenuCatalog::readScenario(const QByteArray& document) {
+    QXmlStreamReader xml(document);
+    if (!xml.readNextStartElement())
         return;
     while (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("object")) {

@@ -2,18 +2,20 @@
 #ifndef MENUCATALOG_H
 #define MENUCATALOG_H
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
 // The host's own reading of the scene definition (the commands of the scene and of each
 // object type) and of the scenario (each object's type name), so that it can tell how large
-// a menu is before the scene opens it and name a selected object's type. Files that cannot
-// be read leave it empty; the scene reports them itself.
+// a menu is before the scene opens it and name a selected object's type. It reads the bytes
+// that the host's checks read from the files; a file that could not be read leaves it empty
+// (the scene reports it itself).
 class MenuCatalog {
   public:
-    void readDefinition(const QString& path);
-    void readScenario(const QString& path);
+    void readDefinition(const QByteArray& document);
+    void readScenario(const QByteArray& document);
 
     // The menu the scene lists for an object of that type, or the scene's own menu.
     QStringList typeCommands(const QString& typeName) const { return types.value(typeName); }

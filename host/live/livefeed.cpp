@@ -196,6 +196,8 @@ void LiveFeed::refuse(const QString& source, const LiveProblem& problem) {
 }
 
 void LiveFeed::enqueueDocument(const QByteArray& document, const QString& source) {
+    // The scene parses these same bytes again: it reads only from a device and changes its
+    // objects as it reads, so the check must be over before the scene sees the document.
     LiveProblem problem;
     if (!checkLiveDocument(document, &problem, maxAttributes)) {
         refuse(source, problem);

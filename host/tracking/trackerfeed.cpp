@@ -81,18 +81,37 @@ void TrackerFeed::apply(const TrackerDatagram& datagram) {
     }
     for (const TrackerBody& body : datagram.bodies)
         if (body.quality >= 0)
-            bodies[body.id] = body.pose;
+            keep(bodies, body.id, binding.headBody).pose = body.pose;
     for (const TrackerFlystick& stick : datagram.flysticks) {
+        Tracked& kept = keep(flysticks, stick.id, binding.wandFlystick);
         if (stick.quality >= 0)
-            flysticks[stick.id] = stick.pose;
+            kept.pose = stick.pose;
         // The buttons come by radio: they count while the flystick is out of sight too.
-        Buttons& state = buttons[stick.id];
+        kept.hasButtons = true;
+        Buttons& state = kept.buttons;
         const unsigned held = stick.buttonWords.isEmpty() ? 0 : stick.buttonWords[0];
         state.pressed |= held & ~state.held;
         state.released |= state.held & ~held;
         state.held = held;
     }
     fresh = true;
+}
+
+TrackerFeed::Tracked& TrackerFeed::keep(QMap<int, Tracked>& kept, int id, int bound) {
+    auto found = kept.find(id);
+    if (found == kept.end()) {
+        // A binding changed to another id may leave one more than the bound to drop.
+        while (kept.size() - int(kept.contains(bound)) >= otherIdsKept) {
+            auto oldest = kept.end();
+            for (auto it = kept.begin(); it != kept.end(); ++it)
+                if (it.key() != bound && (oldest == kept.end() || it->stamp < oldest->stamp))
+                    oldest = it;
+            kept.erase(oldest);
+        }
+        found = kept.insert(id, Tracked());
+    }
+    found->stamp = ++stamp;
+    return *found;
 }
 
 void TrackerFeed::refuse(const QString& sender, const TrackerProblem& problem) {
@@ -114,14 +133,14 @@ void TrackerFeed::refuse(const QString& sender, const TrackerProblem& problem) {
 
 bool TrackerFeed::take(TrackedInput* out) {
     readPending();
-    out->head = bodies.value(binding.headBody);
-    out->wand = flysticks.value(binding.wandFlystick);
-    const auto wandButtons = buttons.constFind(binding.wandFlystick);
-    out->hasButtons = wandButtons != buttons.constEnd();
-    out->buttons = out->hasButtons ? wandButtons->held : 0;
-    out->pressed = out->hasButtons ? wandButtons->pressed : 0;
-    out->released = out->hasButtons ? wandButtons->released : 0;
-    for (Buttons& state : buttons)
-        state.pressed = state.released = 0;
+    out->head = bodies.value(binding.headBody).pose;
+    const Tracked wand = flysticks.value(binding.wandFlystick);
+    out->wand = wand.pose;
+    out->hasButtons = wand.hasButtons;
+    out->buttons = wand.buttons.held;
+    out->pressed = wand.buttons.pressed;
+    out->released = wand.buttons.released;
+    for (Tracked& stick : flysticks)
+        stick.buttons.pressed = stick.buttons.released = 0;
     return std::exchange(fresh, false);
 }

@@ -3,21 +3,24 @@
 #define TRACKERFEED_H
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
 
-#include "tracking/trackedinput.h"
 #include "base/warninglimit.h"
+#include "tracking/trackedinput.h"
 
 class QUdpSocket;
 struct TrackerDatagram;
 struct TrackerProblem;
 
 // Reads every datagram that reaches its UDP port and keeps, per body and per flystick, the
-// last pose reported with a quality of 0 or more, and each flystick's buttons. A malformed
+// last pose reported with a quality of 0 or more, and each flystick's buttons: for the body
+// and the flystick the binding names, and for the otherIdsKept others of each kind reported
+// last (ids reach 2^31, and any sender may report new ones in every datagram). A malformed
 // datagram is counted, warned of and skipped whole. One whose frame number is a little behind
 // the last one read came late and is dropped; one far behind is a tracker that started again,
 // and is read. The host takes the newest state between frames.
@@ -40,6 +43,13 @@ class TrackerFeed : public QObject {
     // wand's buttons. True when a datagram has been read into the state since the last take.
     bool take(TrackedInput* out);
 
+    // How many bodies, and how many flysticks, besides the bound ones keep their state: for
+    // diagnostics, and for a binding changed to one of them.
+    static const int otherIdsKept = 16;
+    // The ids whose state is kept, the bound ones among them, in increasing order.
+    QList<int> keptBodies() const { return bodies.keys(); }
+    QList<int> keptFlysticks() const { return flysticks.keys(); }
+
     int read() const { return datagramsRead; }
     int malformed() const { return datagramsMalformed; }
     int late() const { return datagramsLate; }
@@ -56,14 +66,25 @@ class TrackerFeed : public QObject {
         unsigned released = 0;
     };
 
+    // What is kept of one body or flystick.
+    struct Tracked {
+        TrackedPose pose;
+        bool hasButtons = false;
+        Buttons buttons;
+        quint64 stamp = 0; // when it was last reported
+    };
+
+    // The entry of id, made when new; when more than otherIdsKept entries besides bound's
+    // would be kept, the one reported longest ago goes.
+    Tracked& keep(QMap<int, Tracked>& kept, int id, int bound);
     void apply(const TrackerDatagram& datagram);
     void refuse(const QString& sender, const TrackerProblem& problem);
 
     TrackerBinding binding;
     std::unique_ptr<QUdpSocket> socket;
-    QMap<int, TrackedPose> bodies;
-    QMap<int, TrackedPose> flysticks;
-    QMap<int, Buttons> buttons;
+    QMap<int, Tracked> bodies;
+    QMap<int, Tracked> flysticks;
+    quint64 stamp = 0;
     bool haveFrame = false;
     quint32 lastFrame = 0;
     bool fresh = false;

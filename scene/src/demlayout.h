@@ -4,13 +4,15 @@
 
 namespace demlayout {
 
-// A file is a sequence of records of this many characters; numbers sit right-aligned in
-// fixed columns.
+// A file is a sequence of records of at most this many characters; numbers sit right-aligned
+// in fixed columns.
 constexpr int RECORD_LENGTH = 1024;
 
 // Some files put a line feed, or a carriage return and a line feed, after each record. A
-// record after the header that begins with one starts after it; the header is always the
-// file's first characters.
+// record after the header that begins with one starts after it. A line feed inside a record
+// ends it: files of records of 1020 characters and a line feed hold every sample field, and
+// the next record starts after the line feed. The header is always the file's first
+// characters.
 constexpr char RECORD_SEPARATOR = '\n';
 constexpr char CARRIAGE_RETURN = '\r';
 

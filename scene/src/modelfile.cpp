@@ -27,8 +27,13 @@ const int CHUNK_HEADER = 6;
 // A face: three point indices and a flags word.
 const int FACE_CORNERS = 3;
 const int FACE_SIZE = 8;
-// Names end with a NUL within this many bytes.
+// Names end with a NUL within this many bytes: lib3ds's buffers, and the shorter ones it
+// reads a keyframer's own name and a morph key's name into.
 const int NAME_CAPACITY = 64;
+const int KEYFRAMER_NAME_CAPACITY = 13;
+const int MORPH_NAME_CAPACITY = 11;
+// A box map names six materials.
+const int BOX_MAP_NAMES = 6;
 
 // The chunk walk of chunksValid over one file's bytes.
 class ChunkWalk {
@@ -106,9 +111,9 @@ class ChunkWalk {
             return false; // the fixed fields before the children do not fit
         return eachChild(parent, at, [this](const Chunk& child) { return chunkValid(child); });
     }
-    // The end of a NUL-terminated name of at most 63 characters, or -1.
-    qint64 afterName(qint64 at) const {
-        for (qint64 i = at; i < at + NAME_CAPACITY && i < data.size(); ++i)
+    // The end of a NUL-terminated name that fits capacity bytes, or -1.
+    qint64 afterName(qint64 at, int capacity = NAME_CAPACITY) const {
+        for (qint64 i = at; i < at + capacity && i < data.size(); ++i)
             if (data[int(i)] == '\0')
                 return i + 1;
         return -1;
@@ -193,31 +198,67 @@ class ChunkWalk {
             return trackValid(chunk, 0);
         case LIB3DS_MORPH_TRACK_TAG:
             return trackValid(chunk, -1);
-        // Names that lib3ds reads into a node or a material before linking it into the file:
-        // one without its end within 64 bytes fails the reading and leaves it unlinked.
+        // Names that lib3ds reads into a fixed buffer: one without its end inside fails the
+        // reading half-way. What lib3ds was reading is then left unlinked, and lib3ds keeps
+        // the nesting of the chunks it had entered, which overflows after a few such reads.
         case LIB3DS_INSTANCE_NAME:
         case LIB3DS_MAT_NAME:
         case LIB3DS_MAT_MAPNAME:
+        case LIB3DS_BIT_MAP:
+        case LIB3DS_VIEW_CAMERA:
+        case LIB3DS_DL_SPOT_PROJECTOR:
             return afterName(body) >= 0;
+        case LIB3DS_KFHDR: // a revision word first
+            return afterName(body + WORD, KEYFRAMER_NAME_CAPACITY) >= 0;
         default:
             return true;
         }
     }
 
+    // A mesh as lib3ds holds it once read: each array of points, point flags, texture
+    // coordinates or faces replaces the one before, and at the mesh's end lib3ds computes
+    // every face's normal from the last points. So each array must hold the entries its count
+    // announces, each face array name only points read before it and the last face array
+    // only the last array's points.
     bool meshValid(const Chunk& mesh) {
+        const qint64 body = mesh.start + CHUNK_HEADER;
+        if (!childrenValid(mesh, body))
+            return false;
         quint16 points = 0;
-        return childrenValid(mesh, mesh.start + CHUNK_HEADER) &&
-               eachChild(mesh, mesh.start + CHUNK_HEADER, [this, &points](const Chunk& part) {
-                   if (part.id == LIB3DS_POINT_ARRAY)
-                       return part.start + CHUNK_HEADER + WORD <= part.end &&
-                              word(part.start + CHUNK_HEADER, points);
-                   if (part.id == LIB3DS_FACE_ARRAY)
-                       return facesValid(part, points);
-                   return true;
-               });
+        Chunk lastFaces;
+        bool faces = false;
+        const bool parts = eachChild(mesh, body, [&](const Chunk& part) {
+            switch (part.id) {
+            case LIB3DS_POINT_ARRAY:
+                return arrayFits(part, 3 * 4, &points);
+            case LIB3DS_POINT_FLAG_ARRAY:
+                return arrayFits(part, WORD, nullptr);
+            case LIB3DS_TEX_VERTS:
+                return arrayFits(part, 2 * 4, nullptr);
+            case LIB3DS_FACE_ARRAY:
+                lastFaces = part;
+                faces = true;
+                return facesValid(part, points);
+            default:
+                return true;
+            }
+        });
+        return parts && (!faces || faceIndicesBelow(lastFaces, points));
     }
 
-    bool facesValid(const Chunk& faceArray, quint16 points) {
+    // An array of a count and that many entries of entrySize bytes, all inside its chunk.
+    bool arrayFits(const Chunk& array, int entrySize, quint16* count) const {
+        quint16 entries = 0;
+        const qint64 first = array.start + CHUNK_HEADER + WORD;
+        if (first > array.end || !word(array.start + CHUNK_HEADER, entries))
+            return false;
+        if (count)
+            *count = entries;
+        return first + qint64(entries) * entrySize <= array.end;
+    }
+
+    // Every corner of every face of the array names one of points.
+    bool faceIndicesBelow(const Chunk& faceArray, quint16 points) const {
         quint16 faces = 0;
         if (!word(faceArray.start + CHUNK_HEADER, faces))
             return false;
@@ -228,11 +269,27 @@ class ChunkWalk {
                 if (!word(first + face * FACE_SIZE + corner * WORD, index) || index >= points)
                     return false;
             }
-        // The material groups follow the faces.
+        return true;
+    }
+
+    bool facesValid(const Chunk& faceArray, quint16 points) {
+        quint16 faces = 0;
+        if (!word(faceArray.start + CHUNK_HEADER, faces) || !faceIndicesBelow(faceArray, points))
+            return false;
+        // The material groups and the smoothing groups follow the faces.
+        const qint64 first = faceArray.start + CHUNK_HEADER + WORD;
         const qint64 groups = first + qint64(faces) * FACE_SIZE;
         if (groups > faceArray.end)
             return false;
         return eachChild(faceArray, groups, [this, faces](const Chunk& group) {
+            if (group.id == LIB3DS_SMOOTH_GROUP)
+                return group.start + CHUNK_HEADER + qint64(faces) * 4 <= group.end;
+            if (group.id == LIB3DS_MSH_BOXMAP) {
+                qint64 at = group.start + CHUNK_HEADER;
+                for (int name = 0; name < BOX_MAP_NAMES && at >= 0; ++name)
+                    at = afterName(at);
+                return at >= 0;
+            }
             if (group.id != LIB3DS_MSH_MAT_GROUP)
                 return true;
             const qint64 count_at = afterName(group.start + CHUNK_HEADER);
@@ -274,7 +331,7 @@ class ChunkWalk {
             if (valueSize >= 0) {
                 at += valueSize;
             } else {
-                at = at < track.end ? afterName(at) : -1;
+                at = at < track.end ? afterName(at, MORPH_NAME_CAPACITY) : -1;
                 if (at < 0)
                     return false;
             }
@@ -512,7 +569,9 @@ size_t MemoryIo::write(void*, const void*, size_t) {
     return 0;
 }
 
-Lib3dsFile* read(const QByteArray& data) {
+Lib3dsFile* read(const QByteArray& data, bool* lib3dsFailed) {
+    if (lib3dsFailed)
+        *lib3dsFailed = false;
     // lib3ds keeps its chunk nesting across reads, and a read that fails leaves it deeper:
     // enough failures in one process overflow it. Data that lib3ds would refuse at its first
     // chunk is refused here instead.
@@ -530,6 +589,8 @@ Lib3dsFile* read(const QByteArray& data) {
     if (file && !lib3ds_file_read(file, io)) {
         lib3ds_file_free(file);
         file = nullptr;
+        if (lib3dsFailed)
+            *lib3dsFailed = true;
     }
     lib3ds_io_free(io);
     if (file && !faceIndicesValid(file)) {

@@ -13,7 +13,10 @@ namespace modelfile {
 // Walks all the chunks of a 3DS file, meshes, materials and keyframer, the way lib3ds reads
 // them. While reading, lib3ds computes each face's normal from the points its indices name and
 // marks the faces its material groups name, checking neither index; a file whose indices lie
-// outside would make it read and write outside its arrays. False for such a file; for one with
+// outside would make it read and write outside its arrays. A later array of a mesh replaces
+// the one before, and the normals come from the last points, so the faces are checked against
+// the points as lib3ds holds them at the mesh's end, and every array's count against its
+// chunk's length. False for such a file; for one with
 // a chunk shorter than its own header (at which lib3ds would step in place for ever) or
 // reaching past its parent or the file; for a track whose keys do not fit its chunk; and for
 // keyframer nodes whose parent links come back to a node. Data that does not start like a
@@ -41,10 +44,10 @@ struct MemoryIo {
 };
 
 // Checks the bytes and has lib3ds read them; null when they do not start like a 3DS file, the
-// check refuses them, lib3ds fails, or a face of the model read names a point its mesh does
-// not have. A model without keyframer
-// nodes gets one node per mesh. The caller owns the file.
-Lib3dsFile* read(const QByteArray& data);
+// check refuses them, lib3ds fails (then *lib3dsFailed is set: the check let through what
+// lib3ds could not read whole), or a face of the model read names a point its mesh does not
+// have. A model without keyframer nodes gets one node per mesh. The caller owns the file.
+Lib3dsFile* read(const QByteArray& data, bool* lib3dsFailed = nullptr);
 
 // Gives every mesh an object node of its name, placed by its tracks where the mesh's own
 // matrix puts it, as exporters that write meshes only leave the model without nodes.

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <vector>
 
+#include "elementtext.h"
 #include "logging.h"
 #include "precondition.h"
 #include "qtcompat.h"
@@ -154,9 +155,11 @@ void Scene::readScenario() {
             readScenarioObject();
         } else {
             const QString name = xml_reader.name().toString();
-            const QString text = xml_reader.readElementText();
-            // A text broken off by a child element is not kept.
-            if (!xml_reader.hasError())
+            // A text broken off by a child element is kept as far as it was read; the
+            // reader's error then ends the reading.
+            bool kept = false;
+            const QString text = elementtext::read(xml_reader, &kept);
+            if (kept)
                 scenarioInfoList[name] = text;
         }
     }
@@ -207,9 +210,11 @@ void Scene::readScenarioObject() {
     while (xml_reader.readNextStartElement()) {
         scenariotext::VectorField vector;
         const QString name = scenariotext::fieldName(xml_reader.name(), &vector);
-        const QString value_string = xml_reader.readElementText();
-        // A text broken off by a child element is not kept.
-        if (xml_reader.hasError())
+        // A text broken off by a child element is kept as far as it was read, and sets its
+        // vector as a whole text would; the reader's error then ends the loop.
+        bool kept = false;
+        const QString value_string = elementtext::read(xml_reader, &kept);
+        if (!kept)
             return;
         if (vector != scenariotext::NO_VECTOR) {
             qtcompat::TextView value_string_list[3];

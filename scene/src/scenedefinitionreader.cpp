@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "command.h"
+#include "elementtext.h"
 #include "environmentfactor.h"
 #include "logging.h"
 #include "numberform.h"
@@ -36,8 +37,7 @@ bool SceneDefinitionReader::read(QIODevice* device, const QString& path) {
         chain->append(canonical);
         pushed = true;
     }
-    if (readDocument(device))
-        followScenes(namedScenes);
+    readDocument(device);
     if (pushed)
         chain->removeLast();
     return !xml_reader.hasError();
@@ -83,8 +83,8 @@ QString SceneDefinitionReader::readScenarioSceneName(QIODevice* device) {
     return QString();
 }
 
-QString SceneDefinitionReader::readText(bool* ok) {
-    const QString text = xml_reader.readElementText();
+QString SceneDefinitionReader::readText(bool* ok, bool* kept) {
+    const QString text = elementtext::read(xml_reader, kept);
     *ok = !xml_reader.hasError();
     return text;
 }
@@ -103,11 +103,13 @@ bool SceneDefinitionReader::readChildTexts(std::initializer_list<const char*> na
             xml_reader.skipCurrentElement();
             continue;
         }
-        bool ok = false;
-        const QString text = readText(&ok);
+        // A text broken off by a child element is stored as far as it was read.
+        bool ok = false, kept = false;
+        const QString text = readText(&ok, &kept);
+        if (kept)
+            store(which, text);
         if (!ok)
             return false;
-        store(which, text);
     }
     return true;
 }
@@ -123,10 +125,11 @@ void SceneDefinitionReader::readSceneDefinition() {
         } else if (xml_reader.name() == QLatin1String("env_factor")) {
             readEnvironmentFactor();
         } else {
+            // Stored even when a child element breaks it off; the error then ends the loop.
             const QString key = xml_reader.name().toString();
-            bool ok = false;
-            const QString text = readText(&ok);
-            if (ok)
+            bool ok = false, kept = false;
+            const QString text = readText(&ok, &kept);
+            if (kept)
                 sceneDefinition->getSceneInfoList()->insert(key, text);
         }
     }
@@ -140,52 +143,52 @@ void SceneDefinitionReader::readScenario() {
             xml_reader.skipCurrentElement();
             continue;
         }
-        bool ok = false;
-        const QString path = readText(&ok);
+        bool ok = false, kept = false;
+        const QString path = readText(&ok, &kept);
+        // A path cut short by a child element is not followed: the reader's error ends here.
         if (!ok)
             return;
-        namedScenes << path;
+        // Each document is read as its element is met; the first that fails ends the reading,
+        // so that what came before stays and what comes after is not looked at.
+        if (!followScene(path))
+            return;
     }
 }
 
-void SceneDefinitionReader::followScenes(const QStringList& paths) {
-    for (const QString& path : paths) {
-        if (depth >= maxNestingDepth) {
-            std::fprintf(stderr, "ERROR: %s: scene definition documents nested deeper than %d\n",
-                         qPrintable(path), maxNestingDepth);
-            xml_reader.raiseError(QObject::tr("Parse error in Scene file."));
-            return;
-        }
-        QFile file;
-        QString reason;
-        if (!regularfile::open(&file, path, QIODevice::Text, &reason)) {
-            std::fprintf(stderr, "ERROR: %s: %s\n", qPrintable(path), qPrintable(reason));
-            xml_reader.raiseError(QObject::tr("Cannot read Scene file."));
-            return;
-        }
-        // A document already read along this chain would be read without end.
-        const QString canonical = QFileInfo(path).canonicalFilePath();
-        if (chain->contains(canonical)) {
-            xml_reader.raiseError(QObject::tr("Parse error in Scene file."));
-            return;
-        }
-        // The document is read whole and closed; only then are the documents it names read.
-        SceneDefinitionReader reader(sceneDefinition);
-        reader.chain = chain;
-        reader.depth = depth + 1;
-        chain->append(canonical);
-        bool read = reader.readDocument(&file);
-        file.close();
-        if (read) {
-            reader.followScenes(reader.namedScenes);
-            read = !reader.xml_reader.hasError();
-        }
-        chain->removeLast();
-        if (!read) {
-            xml_reader.raiseError(QObject::tr("Parse error in Scene file."));
-            return;
-        }
+bool SceneDefinitionReader::followScene(const QString& path) {
+    if (depth >= maxNestingDepth) {
+        std::fprintf(stderr, "ERROR: %s: scene definition documents nested deeper than %d\n",
+                     qPrintable(path), maxNestingDepth);
+        xml_reader.raiseError(QObject::tr("Parse error in Scene file."));
+        return false;
     }
+    QFile file;
+    QString reason;
+    if (!regularfile::open(&file, path, QIODevice::Text, &reason)) {
+        std::fprintf(stderr, "ERROR: %s: %s\n", qPrintable(path), qPrintable(reason));
+        xml_reader.raiseError(QObject::tr("Cannot read Scene file."));
+        return false;
+    }
+    // A document already read along this chain would be read without end.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (chain->contains(canonical)) {
+        xml_reader.raiseError(QObject::tr("Parse error in Scene file."));
+        return false;
+    }
+    // The named document, and the documents that it names in turn, are read with it open;
+    // the depth limit bounds how many are open at once.
+    SceneDefinitionReader reader(sceneDefinition);
+    reader.chain = chain;
+    reader.depth = depth + 1;
+    chain->append(canonical);
+    const bool read = reader.readDocument(&file);
+    file.close();
+    chain->removeLast();
+    if (!read) {
+        xml_reader.raiseError(QObject::tr("Parse error in Scene file."));
+        return false;
+    }
+    return true;
 }
 
 void SceneDefinitionReader::readScenarioObjectType() {
@@ -196,9 +199,10 @@ void SceneDefinitionReader::readScenarioObjectType() {
     scenarioObjectTypeVector.append(type);
     while (xml_reader.readNextStartElement()) {
         if (xml_reader.name() == QLatin1String("name")) {
-            bool ok = false;
-            const QString text = readText(&ok);
-            if (ok)
+            // Set even when a child element breaks the name off.
+            bool ok = false, kept = false;
+            const QString text = readText(&ok, &kept);
+            if (kept)
                 type->setName(text.toLocal8Bit().constData());
         } else if (xml_reader.name() == QLatin1String("property")) {
             readProperty();

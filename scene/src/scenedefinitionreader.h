@@ -34,25 +34,25 @@ class SceneDefinitionReader {
     static QString readScenarioSceneName(QIODevice* device);
 
   private:
-    // Reads one document: a definition, or the names that a scenario document lists.
+    // Reads one document: a definition, or the documents that a scenario document names.
     bool readDocument(QIODevice* device);
     void readSceneDefinition();
     void readScenario();
-    // Reads the documents that a scenario document named, each closed before the documents
-    // it names in turn are read.
-    void followScenes(const QStringList& paths);
+    // Reads the document that a scenario document names, as its element is met; false, with
+    // the error raised, when it cannot be read.
+    bool followScene(const QString& path);
     void readScenarioObjectType();
     void readProperty();
     void readCommand();
     void readSceneCommand();
     void readEnvironmentFactor();
 
-    // The text of the element the reader stands on; a child element raises the stream
-    // reader's own error, and ok is then false.
-    QString readText(bool* ok);
+    // The text of the element the reader stands on; ok is false on any error of the stream
+    // reader, kept is true when the text counts all the same (elementtext).
+    QString readText(bool* ok, bool* kept);
     // Reads the children of the current element: the text of each one named in names goes to
-    // store, with the name's index in names; other children are skipped. False when a text
-    // breaks off with an error.
+    // store, with the name's index in names, even when it breaks off; other children are
+    // skipped. False when a text breaks off with an error.
     bool readChildTexts(std::initializer_list<const char*> names,
                         const std::function<void(int, const QString&)>& store);
     void handOver();
@@ -69,8 +69,6 @@ class SceneDefinitionReader {
     QStringList ownChain;
     QStringList* chain = &ownChain;
     int depth = 0;
-    // The documents that the scenario document read names, in order.
-    QStringList namedScenes;
 };
 
 #endif

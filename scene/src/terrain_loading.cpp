@@ -61,9 +61,22 @@ class DemBytes {
 
     const char* at(long pos) const { return bytes.get() + pos; }
     long length() const { return size; }
-    // Characters from pos to the end, at most one record.
+    // The characters of the record that begins at pos: up to a line end that falls inside a
+    // whole record, else a whole record or what is left of the file.
     int recordLength(long pos) const {
-        return int(std::max(0L, std::min<long>(demlayout::RECORD_LENGTH, size - pos)));
+        const long feed = lineFeedIn(pos);
+        if (feed < 0)
+            return int(std::max(0L, std::min<long>(demlayout::RECORD_LENGTH, size - pos)));
+        return int(feed > pos && bytes[feed - 1] == demlayout::CARRIAGE_RETURN ? feed - 1 - pos
+                                                                               : feed - pos);
+    }
+
+    // Where the record after the one that begins at pos would begin: after its line feed when
+    // one falls inside a whole record (files of shorter records, such as 1020 characters and a
+    // line feed), else a whole record on, where recordStart skips a line end.
+    long nextRecord(long pos) const {
+        const long feed = lineFeedIn(pos);
+        return feed < 0 ? pos + demlayout::RECORD_LENGTH : feed + 1;
     }
 
     // Where a record that would begin at pos begins: after a line feed, or a carriage return
@@ -78,6 +91,16 @@ class DemBytes {
     }
 
   private:
+    // The first line feed of the record that begins at pos, within a whole record; -1 if none.
+    long lineFeedIn(long pos) const {
+        if (pos >= size)
+            return -1;
+        const void* feed =
+            std::memchr(bytes.get() + pos, demlayout::RECORD_SEPARATOR,
+                        size_t(std::min<long>(demlayout::RECORD_LENGTH, size - pos)));
+        return feed ? long(static_cast<const char*>(feed) - bytes.get()) : -1;
+    }
+
     std::unique_ptr<char[]> bytes;
     long size = 0;
 };
@@ -169,12 +192,17 @@ bool firstProfileAt(const DemBytes& file, long pos, bool aligned) {
            numbers.position(file) - pos <= 2 * demlayout::SAMPLE_WIDTH;
 }
 
-// The length of the header: a whole record, or one of the older shorter ones when the first
-// profile follows that directly; 0 when the file ends inside its header.
+// The length of the header: a whole record, up to its line feed when that ends a shorter
+// record, or one of the older shorter ones when the first profile follows that directly; 0
+// when the file ends inside its header.
 long headerLength(const DemBytes& file) {
     if (file.length() > demlayout::RECORD_LENGTH &&
         firstProfileAt(file, demlayout::RECORD_LENGTH, true))
         return demlayout::RECORD_LENGTH;
+    const long feed = file.nextRecord(0);
+    if (feed < demlayout::RECORD_LENGTH && feed >= demlayout::SHORTEST_HEADER &&
+        file.length() > feed && firstProfileAt(file, feed, false))
+        return feed;
     for (int length : demlayout::SHORT_HEADER_LENGTHS) {
         if (file.length() > length && firstProfileAt(file, length, false))
             return length;
@@ -267,15 +295,25 @@ void placeProfiles(const Geometry& g, int rows, int* cols, float** elevations,
     }
 }
 
-// Elevations from stored samples: voids, the header's resolution and unit.
+// Elevations from stored samples: voids, the header's resolution and unit, and the profile's
+// local datum, the elevation that its stored samples count from.
 struct Elevations {
     bool unitResolution;
     double resolution;
     float unit;
+    double datum = 0;
     float operator()(int stored) const {
         if (stored <= demlayout::VOID_LIMIT)
             return std::numeric_limits<float>::quiet_NaN();
+        if (datum != 0)
+            return float(double(stored) * resolution + datum) * unit;
         return unitResolution ? float(stored) * unit : float(double(stored) * resolution) * unit;
+    }
+
+    Elevations from(double profileDatum) const {
+        Elevations profile = *this;
+        profile.datum = std::isfinite(profileDatum) ? profileDatum : 0;
+        return profile;
     }
 };
 
@@ -292,7 +330,7 @@ int fixedSamples(const DemBytes& dem, long& start, int count, float* values,
     int j = 0;
     while (j < count) {
         if (demlayout::pastLastField(at)) {
-            start = dem.recordStart(start + demlayout::RECORD_LENGTH);
+            start = dem.recordStart(dem.nextRecord(start));
             record = dem.at(start);
             length = dem.recordLength(start);
             at = 0;
@@ -331,7 +369,9 @@ void readDeferred(const DemBytes& dem, const std::vector<Deferred>& deferred,
             long start = deferred[k].start;
             northings[std::size_t(deferred[k].profile)] =
                 demfields::fieldReal(dem.at(start), demlayout::FIRST_NORTHING);
-            fixedSamples<true>(dem, start, deferred[k].count, deferred[k].values, elevation);
+            const double datum = demfields::fieldReal(dem.at(start), demlayout::DATUM_ELEVATION);
+            fixedSamples<true>(dem, start, deferred[k].count, deferred[k].values,
+                               elevation.from(datum));
         }
     };
     std::size_t samples = 0;
@@ -406,14 +446,16 @@ int Terrain::load(const char* fname) {
     long pos = headerEnd;
     for (int i = 0; i < rows; ++i) {
         long start = dem.recordStart(pos);
-        int length = dem.recordLength(start);
+        // What is left of the file, not of the record: numbers written one to a line are read
+        // in order over line ends.
+        const long length = dem.length() - start;
         if (i >= capacity || length < demlayout::PROFILE_HEADER) {
             endsEarly = true;
             break;
         }
         inOrder = inOrder || !fixedColumns(dem.at(start));
         int count = 0;
-        double northing = 0;
+        double northing = 0, datum = 0;
         NumberStream numbers(dem, start);
         if (inOrder) {
             double header[demlayout::PROFILE_NUMBERS];
@@ -426,6 +468,7 @@ int Terrain::load(const char* fname) {
             }
             count = toInt(header[2]);
             northing = header[5];
+            datum = header[6];
         } else {
             count = demfields::fieldInt(dem.at(start), demlayout::SAMPLE_COUNT);
             // Read with the samples, after the walk.
@@ -435,11 +478,10 @@ int Terrain::load(const char* fname) {
                          count);
             break;
         }
-        // More samples than the rest of the file can hold end it early without a read.
+        // More samples than the rest of the file can hold end it early without a read; six
+        // characters hold one sample, whatever the records' length.
         const long after = dem.length() - start;
-        const long fixedRoom =
-            demlayout::SAMPLES_IN_FIRST_RECORD +
-            demlayout::SAMPLES_PER_RECORD * ((after - 1) / demlayout::RECORD_LENGTH);
+        const long fixedRoom = after / demlayout::SAMPLE_WIDTH + 1;
         if (count > (inOrder ? after / 2 + 1 : fixedRoom)) {
             endsEarly = true;
             break;
@@ -447,13 +489,14 @@ int Terrain::load(const char* fname) {
         float* values = new float[count];
         int j = 0;
         if (inOrder) {
+            const Elevations profile = elevation.from(datum);
             for (double value; j < count && numbers.next(value); ++j)
-                values[j] = elevation(toInt(value));
+                values[j] = profile(toInt(value));
             pos = numbers.position(dem);
         } else {
             const long first = start;
             j = fixedSamples<false>(dem, start, count, nullptr, elevation);
-            pos = start + demlayout::RECORD_LENGTH;
+            pos = dem.nextRecord(start);
             if (j == count)
                 deferred.push_back({first, count, values, i});
         }

@@ -3,6 +3,7 @@
 #define CASENAME_H
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 // Every case table's rows start with `const char* name`, a name fit for a test (letters,
@@ -13,5 +14,14 @@ struct CaseName {
         return info.param.name;
     }
 };
+
+namespace {
+// A row prints as its name, so that a failure names its row. In the file's unnamed namespace,
+// where the tables' row types are, so that the printer finds it.
+template <typename Row>
+auto operator<<(std::ostream& os, const Row& row) -> decltype(os << row.name) {
+    return os << row.name;
+}
+} // namespace
 
 #endif

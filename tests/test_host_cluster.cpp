@@ -263,6 +263,133 @@ TEST(HostCluster, AProcessWithAnotherFileIsRefusedBeforeTheFirstFrame) {
     EXPECT_TRUE(pictures(stage.path("")).isEmpty());
 }
 
+// The distinct lines of a text, sorted, but for the terrain's line for each new context: each
+// process numbers its own contexts from 1.
+QStringList distinctLines(const QString& text) {
+    QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+    lines = lines.filter(QRegularExpression("^(?!contextID: \\d+$)"));
+    lines.removeDuplicates();
+    lines.sort();
+    return lines;
+}
+
+// A terrain that no process has is no difference between them: the job runs as one process
+// runs, with the scene's own line, and draws the same pictures without terrain.
+TEST(HostCluster, AScenarioWithATerrainThatNoProcessHasRunsAsOneProcessRuns) {
+    HostStage stage(interaction::definition());
+    QByteArray document = interaction::scenario({{"a", "vehicle", 0, 0, -10, 1}});
+    document.replace("</scenario>", "<terrain>maps/none.dem</terrain>\n</scenario>");
+    const QString scenario = stage.write("s.xml", document);
+    const QStringList walls{"--contexts", "2", "--frames", "3"};
+    const HostRun one =
+        runHost(stage.arguments(scenario, walls + QStringList{"--output", stage.path("one.png")}));
+    ASSERT_EQ(one.exitCode, 0) << qPrintable(one.err);
+    ASSERT_TRUE(one.err.contains("Error maps/none.dem: File not found")) << qPrintable(one.err);
+    const HostRun all =
+        mpirunHost({{2, stage.arguments(scenario, walls + QStringList{"--cluster", "--output",
+                                                                      stage.path("all.png")})}},
+                   120000);
+    EXPECT_EQ(all.exitCode, one.exitCode) << qPrintable(all.out) << qPrintable(all.err);
+    // Each process prints what one process prints.
+    EXPECT_EQ(distinctLines(all.err).join('\n').toStdString(),
+              distinctLines(one.err).join('\n').toStdString());
+    EXPECT_EQ(all.err.count("Error maps/none.dem: File not found"), 2) << qPrintable(all.err);
+    for (const char* wall : {"-1.png", "-2.png"}) {
+        const QImage expected = stage.image(QString("one") + wall);
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_TRUE(stage.image(QString("all") + wall) == expected) << wall;
+    }
+}
+
+// A terrain that some processes lack ends the job before the first frame, naming them.
+TEST(HostCluster, ATerrainThatSomeProcessesLackEndsTheJobNamingThem) {
+    QFile dem(QStringLiteral(STAGEVIEW_SOURCE_DIR "/tests/fixtures/dem/utm-zres.dem"));
+    ASSERT_TRUE(dem.open(QIODevice::ReadOnly));
+    const QByteArray terrain = dem.readAll();
+    QByteArray document = interaction::scenario({{"a", "vehicle", 0, 0, -10, 1}});
+    document.replace("</scenario>", "<terrain>maps/t.dem</terrain>\n</scenario>");
+    HostStage holding(interaction::definition()), lacking(interaction::definition());
+    holding.write("maps/t.dem", terrain);
+    const QStringList walls{"--contexts", "3", "--frames", "3", "--cluster"};
+    const QStringList withIt = holding.arguments(
+        holding.write("s.xml", document), walls + QStringList{"--output", holding.path("x.png")});
+    const QStringList without = lacking.arguments(
+        lacking.write("s.xml", document), walls + QStringList{"--output", lacking.path("x.png")});
+    const HostRun run = mpirunHost({{1, withIt}, {2, without}}, 120000);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains(QRegularExpression(
+        "stagehost: rank 1 on host \\S+ and rank 2 on host \\S+ lack the terrain " +
+        QRegularExpression::escape(lacking.path("maps/t.dem")) +
+        ", which rank 0 has; every process must use the same files: ending the job before the "
+        "first frame\n")))
+        << qPrintable(run.err);
+    EXPECT_FALSE(run.err.contains("not a regular file")) << qPrintable(run.err);
+    EXPECT_FALSE(run.out.contains("drawing the first frame")) << qPrintable(run.out);
+    EXPECT_TRUE(pictures(holding.path("")).isEmpty());
+    EXPECT_TRUE(pictures(lacking.path("")).isEmpty());
+}
+
+struct OptionCase {
+    const char* name;
+    QStringList other; // rank 1's options in place of rank 0's
+    const char* option;
+};
+
+class ClusterOptions : public ::testing::TestWithParam<OptionCase> {};
+
+// A process started with another option that shapes the picture or the run ends the job
+// before the first frame, naming the option.
+TEST_P(ClusterOptions, AProcessStartedOtherwiseEndsTheJobNamingTheOption) {
+    const OptionCase& c = GetParam();
+    HostStage stage(interaction::definition());
+    const QString scenario =
+        stage.write("s.xml", interaction::scenario({{"a", "vehicle", 0, 0, -10, 1}}));
+    QFile layout(stage.path("layout.json"));
+    ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+    layout.write(R"({ "screens": [
+  { "name": "left", "lower_left": [-2, -0.75, 0], "lower_right": [0, -0.75, -2],
+    "upper_left": [-2, 0.75, 0], "size": [160, 120], "rank": 0 },
+  { "name": "right", "lower_left": [0, -0.75, -2], "lower_right": [2, -0.75, 0],
+    "upper_left": [0, 0.75, -2], "size": [160, 120], "rank": 1 } ] })");
+    layout.close();
+    const QStringList common{"--contexts", "2",        "--frames",         "3",
+                             "--cluster",  "--output", stage.path("x.png")};
+    QStringList theirs = common;
+    for (int k = 0; k + 1 < c.other.size(); k += 2) {
+        const int at = theirs.indexOf(c.other[k]);
+        if (at >= 0)
+            theirs[at + 1] = c.other[k + 1];
+        else
+            theirs << c.other[k] << c.other[k + 1];
+    }
+    theirs.replaceInStrings("LAYOUT", layout.fileName());
+    const HostRun run = mpirunHost(
+        {{1, stage.arguments(scenario, common)}, {1, stage.arguments(scenario, theirs)}}, 120000);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains(QRegularExpression(
+        "stagehost: rank 1 on host \\S+ was started with another " +
+        QRegularExpression::escape(c.option) +
+        " than rank 0; every process must be started with the same options that shape the "
+        "picture or the run: ending the job before the first frame\n")))
+        << qPrintable(run.err);
+    EXPECT_FALSE(run.out.contains("drawing the first frame")) << qPrintable(run.out);
+    EXPECT_TRUE(pictures(stage.path("")).isEmpty());
+}
+
+// clang-format off
+const OptionCase optionCases[] = {
+    {"DeltaTime", {"--delta-time", "0.02"},                    "--delta-time"},
+    {"Contexts",  {"--contexts", "3"},                         "--contexts"},
+    {"Frames",    {"--frames", "4"},                           "--frames"},
+    {"Command",   {"--command", "scenario_object:forward:a:0"}, "--command"},
+    {"Size",      {"--size", "200x150"},                       "--size"},
+    {"Fov",       {"--fov", "60"},                             "--fov"},
+    {"View",      {"--view", "0,1,0"},                         "--view"},
+    {"Layout",    {"--screens", "LAYOUT"},                     "--screens"},
+};
+// clang-format on
+INSTANTIATE_TEST_SUITE_P(Table, ClusterOptions, ::testing::ValuesIn(optionCases), CaseName());
+
 // The pid of the process of the given rank in the run marked mark.
 qint64 processOf(const QString& mark, int rank) {
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {

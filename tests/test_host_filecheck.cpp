@@ -160,6 +160,8 @@ const ScenarioCase scenarioCases[] = {
     {"ElementInAField", shipAndBoat, "<scenario><object object_id=\"k\" object_type=\"ship\"><colour><red/></colour></object></scenario>", true, {"s.xml:1:65: Expected character data."}, ""},
     {"WrongRoot", shipAndBoat, "<scene/>", true, {"s.xml:1:8: the root element is \"scene\", not \"scenario\""}, ""},
     {"LaterTerrainWins", shipAndBoat, "<scenario>\n<terrain>a.dem</terrain>\n<terrain>b.dem</terrain>\n</scenario>", true, {}, "b.dem"},
+    {"TerrainCutByAChildElement", shipAndBoat, "<scenario><terrain>a.dem<b/></terrain></scenario>", true, {"s.xml:1:28: Expected character data."}, "a.dem"},
+    {"TerrainCutByAMismatchedTag", shipAndBoat, "<scenario><terrain>a.dem</t></scenario>", true, {"s.xml:1:28: Opening and ending tag mismatch."}, ""},
 };
 // clang-format on
 
@@ -181,6 +183,30 @@ TEST_P(ScenarioFile, WarnsOfUndeclaredTypesWithTheirLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileCheck, ScenarioFile, ::testing::ValuesIn(scenarioCases), CaseName());
+
+// The host's catalog and the scene read the bytes that the checks read, not the files again.
+TEST(FileCheck, KeepsTheBytesItCheckedForTheOtherReadings) {
+    StageDir stage;
+    const QByteArray definitionBytes = "<scene>\r\n  <scenario_object_type><name>ship\r</name>"
+                                       "</scenario_object_type>\r\n</scene>\r\n";
+    stage.write(DEFINITION, definitionBytes);
+    const DefinitionCheck definition = checkDefinition(DEFINITION, DEFINITION);
+    EXPECT_EQ(definition.document, definitionBytes);
+    // The check reads the definition as text: a carriage return is no part of a name.
+    EXPECT_EQ(definition.typeNames, QSet<QString>{"ship"});
+
+    const QByteArray scenarioBytes =
+        "<scenario>\r\n  <object object_id=\"a\" object_type=\"ship\"/>\r\n</scenario>\r\n";
+    stage.write("s.xml", scenarioBytes);
+    const ScenarioCheck scenario = checkScenario("s.xml", "s.xml", definition, true);
+    EXPECT_TRUE(scenario.problems.isEmpty()) << qPrintable(scenario.problems.first().text());
+    EXPECT_TRUE(scenario.read);
+    EXPECT_EQ(scenario.document, scenarioBytes);
+
+    const ScenarioCheck missing = checkScenario("none.xml", "none.xml", definition, false);
+    EXPECT_FALSE(missing.read);
+    EXPECT_TRUE(missing.document.isEmpty());
+}
 
 TEST(FileCheck, AMissingScenarioIsAProblemOnlyWhenTheSceneDoesNotReportIt) {
     StageDir stage;

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "casename.h"
+#include "config/screenlayout.h"
+#include "geometry/offaxis.h"
 #include "input/input.h"
 #include "input/viewer.h"
 #include "inputlog.h"
-#include "geometry/offaxis.h"
-#include "config/screenlayout.h"
 
 namespace {
 
@@ -162,9 +162,14 @@ struct BadLayout {
     "{\"name\": \"front\", \"lower_left\": [-1, -1, -1], \"lower_right\": [1, -1, -1], "           \
     "\"upper_left\": [-1, 1, -1]" rest "}"
 
+// 65 characters, 13 times "wall-".
+#define NAME_OF_65 "wall-wall-wall-wall-wall-wall-wall-wall-wall-wall-wall-wall-wall-"
+
 // clang-format off
 const BadLayout badLayouts[] = {
     {"NotJson", "{\"screens\": [", "layout.json: not a JSON document"},
+    {"NestedTooDeep", "{\"screens\": [" SCREEN_AT("") "], \"origin\": [[[[[[[[1]]]]]]]]}", "layout.json: not a layout: arrays and objects nested deeper than 8 levels at byte 133"},
+    {"NestedToTheLimit", "{\"screens\": [" SCREEN_AT("") "], \"origin\": [[[[[[[1]]]]]]]}", "layout.json: origin: needs an array of 3 numbers"},
     {"NotAnObject", "[1, 2]", "layout.json: the layout needs to be a JSON object"},
     {"NoScreens", "{\"stereo\": \"none\"}", "layout.json: screens: missing: a layout needs at least one screen"},
     {"EmptyScreens", "{\"screens\": []}", "layout.json: screens: needs an array of 1 to 16 screens"},
@@ -182,6 +187,14 @@ const BadLayout badLayouts[] = {
     {"DuplicateNames", "{\"screens\": [" SCREEN_AT("") ", " SCREEN_AT("") "]}", "layout.json: screens[1].name: \"front\" is the name of an earlier screen: names must differ"},
     {"NoName", "{\"screens\": [{\"lower_left\": [0, 0, 0], \"lower_right\": [1, 0, 0], \"upper_left\": [0, 1, 0]}]}", "layout.json: screens[0].name: missing: every screen needs a name"},
     {"NameNotAString", "{\"screens\": [{\"name\": 3, \"lower_left\": [0, 0, 0], \"lower_right\": [1, 0, 0], \"upper_left\": [0, 1, 0]}]}", "layout.json: screens[0].name: needs a string that is not empty"},
+    {"NameWithASlash", "{\"screens\": [{\"name\": \"walls/front\", \"lower_left\": [0, 0, 0], \"lower_right\": [1, 0, 0], \"upper_left\": [0, 1, 0]}]}", "layout.json: screens[0].name: holds \"/\": a screen's name becomes part of file names"},
+    {"NameGoingUp", "{\"screens\": [" SCREEN_AT("") ", {\"name\": \"..\", \"lower_left\": [0, 0, 0], \"lower_right\": [1, 0, 0], \"upper_left\": [0, 1, 0]}]}", "layout.json: screens[1].name: holds \"..\": a screen's name becomes part of file names"},
+    {"NameWithTwoDots", "{\"screens\": [{\"name\": \"front..png\", \"lower_left\": [0, 0, 0], \"lower_right\": [1, 0, 0], \"upper_left\": [0, 1, 0]}]}", "layout.json: screens[0].name: holds \"..\""},
+    {"NameWithNul", "{\"screens\": [{\"name\": \"a\\u0000.png\", \"lower_left\": [0, 0, 0], \"lower_right\": [1, 0, 0], \"upper_left\": [0, 1, 0]}]}", "layout.json: screens[0].name: holds the control character U+0000 at character 2: a screen's name becomes part of file names"},
+    {"NameWithEscape", "{\"screens\": [{\"name\": \"\\u001b[2J\", \"lower_left\": [0, 0, 0], \"lower_right\": [1, 0, 0], \"upper_left\": [0, 1, 0]}]}", "layout.json: screens[0].name: holds the control character U+001b at character 1"},
+    {"NameWithCarriageReturn", "{\"screens\": [{\"name\": \"front\\r\", \"lower_left\": [0, 0, 0], \"lower_right\": [1, 0, 0], \"upper_left\": [0, 1, 0]}]}", "layout.json: screens[0].name: holds the control character U+000d at character 6"},
+    {"NameWithAC1Control", "{\"screens\": [{\"name\": \"a\\u009bb\", \"lower_left\": [0, 0, 0], \"lower_right\": [1, 0, 0], \"upper_left\": [0, 1, 0]}]}", "layout.json: screens[0].name: holds the control character U+009b at character 2"},
+    {"NameTooLong", "{\"screens\": [{\"name\": \"" NAME_OF_65 "\", \"lower_left\": [0, 0, 0], \"lower_right\": [1, 0, 0], \"upper_left\": [0, 1, 0]}]}", "layout.json: screens[0].name: has 65 characters, 64 at most"},
     {"UnknownStereo", "{\"stereo\": \"interlaced\", \"screens\": [" SCREEN_AT("") "]}", "layout.json: stereo: needs one of none, quad, side-by-side, top-bottom, anaglyph"},
     {"NegativeUnits", "{\"units_per_metre\": -2, \"screens\": [" SCREEN_AT("") "]}", "layout.json: units_per_metre: -2 is out of range: it needs 1e-09 to 1e+09"},
     {"SeparationAsText", "{\"eye_separation\": \"6.5cm\", \"screens\": [" SCREEN_AT("") "]}", "layout.json: eye_separation: needs a number"},
@@ -265,6 +278,58 @@ TEST(ScreenLayoutFile, TheButtonsMapReplacesTheDefault) {
         << qPrintable(error);
     const QMap<int, QString> expected{{0, "button1"}, {2, "button2"}};
     EXPECT_EQ(layout.tracker.buttons, expected);
+}
+
+// Names up to the limit, in any script, with dots and spaces, are file names as they are.
+TEST(ScreenLayoutFile, NamesUpToTheLimitAreKept) {
+    const QString longest = QString(64, QChar(0x58F0)); // 64 characters of three bytes each
+    const QString names[] = {longest, QStringLiteral("Nordwand 2.b"), QStringLiteral(".front"),
+                             QString::fromUcs4(U"\U0001F3A5 cam")};
+    for (const QString& name : names) {
+        const QByteArray document =
+            QStringLiteral("{\"screens\": [{\"name\": \"%1\", \"lower_left\": [0, 0, 0], "
+                           "\"lower_right\": [1, 0, 0], \"upper_left\": [0, 1, 0]}]}")
+                .arg(name)
+                .toUtf8();
+        ScreenLayout layout;
+        QString error;
+        ASSERT_TRUE(parseScreenLayout("l.json", document, QSize(640, 480), &layout, &error))
+            << qPrintable(error);
+        EXPECT_EQ(layout.screens[0].name, name);
+    }
+}
+
+// A screen 200 times taller than wide whose corners miss the right angle by 0.03 degrees,
+// inside the tolerance: it is squared when read, so that the point a line from the eye meets
+// (found by projection onto each edge) is the point taken along the edges, everywhere on it.
+TEST(ScreenLayoutFile, AShearedScreenIsSquaredSoThatItsPointsAgree) {
+    const double width = 0.01, height = 2, off = 0.03 * pi / 180;
+    const QByteArray document =
+        QStringLiteral("{\"screens\": [{\"name\": \"tall\", \"lower_left\": [0, 0, -1], "
+                       "\"lower_right\": [%1, 0, -1], \"upper_left\": [%2, %3, -1]}]}")
+            .arg(width, 0, 'g', 17)
+            .arg(height * std::sin(off), 0, 'g', 17)
+            .arg(height * std::cos(off), 0, 'g', 17)
+            .toUtf8();
+    ScreenLayout layout;
+    QString error;
+    ASSERT_TRUE(parseScreenLayout("l.json", document, QSize(10, 2000), &layout, &error))
+        << qPrintable(error);
+    const ScreenCorners screen = layout.eyeCorners(0);
+    // upper_left turned about lower_left to the right angle in the screen's plane, at the
+    // height given.
+    EXPECT_NEAR(screen.upperLeft[0], 0, 1e-15);
+    EXPECT_NEAR(screen.upperLeft[1], height, 1e-12);
+    EXPECT_EQ(screen.upperLeft[2], -1);
+    const double eye[3] = {0.003, 1.2, 0};
+    for (double u : {0.0, 0.1, 0.5, 0.9, 1.0})
+        for (double v : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+            double point[3], foundU = -1, foundV = -1;
+            screenPoint(screen, u, v, point);
+            ASSERT_TRUE(lineMeetsScreen(screen, eye, point, &foundU, &foundV)) << u << "," << v;
+            EXPECT_NEAR(foundU, u, 1e-9) << u << "," << v;
+            EXPECT_NEAR(foundV, v, 1e-9) << u << "," << v;
+        }
 }
 
 struct ExampleLayout {

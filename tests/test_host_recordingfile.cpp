@@ -1,5 +1,5 @@
-// Tests of the recording file: frames come back as written, and a cut or damaged file plays up
-// to the damage and names the file and the byte where it begins, or is refused cleanly.
+// Tests of the recording file (host/recording): frames come back as written, and a cut or
+// damaged file plays up to the damage and names the file and the byte where it begins.
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -199,6 +199,71 @@ TEST(TrackerFeed, AFloodOfMalformedDatagramsIsToldInAFewLines) {
     EXPECT_LT(loopback.warnings.size(), flood / 2);
 }
 
+// Datagrams full of new body and flystick ids: the feed keeps the bound ones and a few of the
+// others reported last, however many ids come.
+TEST(TrackerFeed, KeepsTheBoundIdsAndABoundedFewOthers) {
+    LoopbackFeed loopback;
+    ASSERT_TRUE(loopback.started);
+    TrackerBinding binding;
+    binding.headBody = 7;
+    binding.wandFlystick = 3;
+    loopback.feed.setBinding(binding);
+    // Flystick ids lie below the number of calibrated flysticks the line gives.
+    const auto withFlysticks = [](int frame, const QByteArray& bodies, int bodyCount,
+                                  const QByteArray& flysticks, int flystickCount) {
+        return datagram(frame, bodies, bodyCount) + "6df2 10000 " +
+               QByteArray::number(flystickCount) + " " + flysticks + "\r\n";
+    };
+    loopback.send(withFlysticks(1, body(7, 1, 100, 1700, 0), 1, flystick(3, 1, 0, 1000, 0, 1), 1));
+    TrackedInput input;
+    ASSERT_TRUE(loopback.take(&input)) << qPrintable(loopback.warnings.join('\n'));
+
+    const int bound = 1 + TrackerFeed::otherIdsKept;
+    const int datagrams = 20, bodiesEach = 900, flysticksEach = 300;
+    int nextBody = 1000000, nextFlystick = 10;
+    for (int d = 0; d < datagrams; ++d) {
+        QByteArray bodies, flysticks;
+        for (int i = 0; i < bodiesEach; ++i)
+            bodies += body(nextBody++, 1, i, 0, 0);
+        for (int i = 0; i < flysticksEach; ++i)
+            flysticks += flystick(nextFlystick++, 1, 0, i, 0, 2);
+        // One at a time, so that loopback drops none of them.
+        loopback.send(withFlysticks(2 + d, bodies, bodiesEach, flysticks, flysticksEach));
+        ASSERT_TRUE(loopback.take(&input)) << d << qPrintable(loopback.warnings.join('\n'));
+        EXPECT_EQ(loopback.feed.keptBodies().size(), bound) << d;
+        EXPECT_EQ(loopback.feed.keptFlysticks().size(), bound) << d;
+    }
+    EXPECT_EQ(loopback.feed.malformed(), 0);
+    EXPECT_TRUE(loopback.feed.keptBodies().contains(7));
+    EXPECT_TRUE(loopback.feed.keptFlysticks().contains(3));
+    // The bound head and wand kept their poses and the wand its button.
+    expectAt(input.head, 0.1, 1.7, 0);
+    expectAt(input.wand, 0, 1, 0);
+    EXPECT_EQ(input.buttons, 1u);
+    // The others kept are those reported last: the last datagram's last ones.
+    for (int k = 1; k <= TrackerFeed::otherIdsKept; ++k) {
+        EXPECT_TRUE(loopback.feed.keptBodies().contains(nextBody - k)) << nextBody - k;
+        EXPECT_TRUE(loopback.feed.keptFlysticks().contains(nextFlystick - k)) << nextFlystick - k;
+    }
+    // A binding changed to one of them finds its state; the old bound ones become others,
+    // and the next new id leaves the set at its bound again.
+    binding.headBody = nextBody - 1;
+    binding.wandFlystick = nextFlystick - 1;
+    loopback.feed.setBinding(binding);
+    loopback.take(&input);
+    expectAt(input.head, (bodiesEach - 1) / 1000.0, 0, 0);
+    expectAt(input.wand, 0, (flysticksEach - 1) / 1000.0, 0);
+    EXPECT_EQ(input.buttons, 2u);
+    loopback.send(withFlysticks(100, body(nextBody, 1, 0, 0, 0), 1,
+                                flystick(nextFlystick, 1, 0, 0, 0, 0), 1));
+    loopback.take(&input);
+    EXPECT_EQ(loopback.feed.keptBodies().size(), bound);
+    EXPECT_EQ(loopback.feed.keptFlysticks().size(), bound);
+    EXPECT_TRUE(loopback.feed.keptBodies().contains(nextBody));
+    EXPECT_TRUE(loopback.feed.keptBodies().contains(nextBody - 1));
+    EXPECT_TRUE(loopback.feed.keptFlysticks().contains(nextFlystick - 1));
+}
+
 // A frame a little behind the last is late and dropped; far behind, the tracker started
 // again; the counter's wrap from its highest value to 0 goes on.
 TEST(TrackerFeed, LateFramesAreDroppedARestartIsRead) {

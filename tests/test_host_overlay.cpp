@@ -1,4 +1,5 @@
 // Tests of the host's overlay and of the command menu's placement, in headless runs of the host.
+#include <QFile>
 #include <QImage>
 #include <QPixmap>
 #include <QRect>
@@ -264,10 +265,11 @@ class StatusTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(stage.ok);
         ASSERT_TRUE(stage.read({{"v1", "vehicle", 0, 0, -10, 2}, {"g1", "ghost", 4, 0, -10, 1}}));
-        catalog.readDefinition(stage.stageDir.path() + "/scene/basicstage.scn");
-        catalog.readScenario(stage.stageDir.write(
-            "scenario.xml", interaction::scenario(
-                                {{"v1", "vehicle", 0, 0, -10, 2}, {"g1", "ghost", 4, 0, -10, 1}})));
+        QFile definition(stage.stageDir.path() + "/scene/basicstage.scn");
+        ASSERT_TRUE(definition.open(QIODevice::ReadOnly));
+        catalog.readDefinition(definition.readAll());
+        catalog.readScenario(interaction::scenario(
+            {{"v1", "vehicle", 0, 0, -10, 2}, {"g1", "ghost", 4, 0, -10, 1}}));
         status.setShown(true);
     }
 

@@ -1,17 +1,18 @@
 // Tests of the host's screen layouts: pictures of screens and heads against the walls, --fov,
 // mono pictures from each eye; stereo modes, the wand's screen and refused layouts.
+#include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QStringList>
-#include <cmath>
-#include <QElapsedTimer>
 #include <QThread>
 #include <QUdpSocket>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "casename.h"
+#include "hostrun.h"
 #include "input/input.h"
 #include "input/viewer.h"
-#include "hostrun.h"
 #include "interaction_stage.h"
 #include "rendering/contextframe.h"
 #include "rendering/renderview.h"
@@ -332,6 +333,39 @@ TEST(Screens, ABadLayoutEndsTheHostBeforeAnythingIsLoaded) {
     EXPECT_FALSE(run.out.contains("stage plug-in")) << qPrintable(run.out);
 }
 
+// A screen whose name would leave the output's folder or cut its file name short ends the
+// host with the name's path before the plug-in loads, and no picture is written anywhere.
+TEST(Screens, AScreenNameThatIsNoFileNameEndsTheHostBeforeAnythingIsWritten) {
+    ScreensStage stage;
+    QDir(stage.path("")).mkpath("out");
+    stage.write("layout.json", "{}"); // run() writes it again
+    const struct {
+        const char* name;
+        const char* reason;
+    } names[] = {{"a\\u0000", "holds the control character U+0000 at character 2"},
+                 {"/../../escaped", "holds \"/\""}};
+    for (const auto& bad : names) {
+        const QStringList before =
+            QDir(stage.path("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QByteArray layout = QByteArray("{\"screens\": [") + caveScreens + ", {\"name\": \"" +
+                                  bad.name +
+                                  "\", \"lower_left\": [0, -1, -2], \"lower_right\": [1, -1, -2], "
+                                  "\"upper_left\": [0, 1, -2]}]}";
+        const HostRun run = stage.run(layout, {"--output", stage.path("out/x.png")});
+        EXPECT_EQ(run.exitCode, 1) << bad.name;
+        EXPECT_TRUE(run.err.contains(QStringLiteral("stagehost: %1: screens[3].name: %2")
+                                         .arg(stage.path("layout.json"), bad.reason)))
+            << qPrintable(run.err);
+        EXPECT_FALSE(run.out.contains("stage plug-in")) << qPrintable(run.out);
+        EXPECT_EQ(QDir(stage.path("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList())
+            << bad.name;
+        const QStringList after =
+            QDir(stage.path("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        EXPECT_EQ(after, before) << bad.name;
+    }
+}
+
 // The host's frame in-process: one screen's context, a loaded basicstage and its input.
 class TrackedFrames : public ::testing::Test {
   protected:
@@ -459,8 +493,7 @@ TEST_F(TrackedFrames, TrackerDatagramsMoveTheHeadAndWandAndPressButtons) {
     };
     SceneInput input{loaded.scene, WandProjection{45, 4, QSize(160, 120)}};
     input.setViewer(Viewer(layout), false);
-    input.setTracker([&feed](TrackedInput* reading) { return feed.take(reading); },
-                     layout.tracker);
+    input.setTracker([&feed](TrackedInput* reading) { return feed.take(reading); }, layout.tracker);
 
     send(300, 0);
     step(input);
