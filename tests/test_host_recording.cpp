@@ -319,6 +319,22 @@ const VideoCase videoCases[] = {
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Table, Video, ::testing::ValuesIn(videoCases), CaseName());
 
+// On a terminal (script(1) gives the replay one) the replay to video says how far it is, on
+// one line that it rewrites in place, and ends it with the last frame.
+TEST(Video, OnATerminalTheReplaySaysHowFarItIs) {
+    RecordedScriptRun run;
+    ASSERT_EQ(run.record({}).exitCode, 0);
+    const QString command = QStringLiteral("'%1' --replay '%2' --video '%3' --shots-dir '%4'")
+                                .arg(STAGEVIEW_HOST, run.recording, run.dir.filePath("t.mp4"),
+                                     run.dir.filePath("replay"));
+    const HostRun replay = runForeign("script", {"-qec", command, "/dev/null"});
+    ASSERT_EQ(replay.exitCode, 0) << qPrintable(replay.out) << qPrintable(replay.err);
+    EXPECT_TRUE(replay.out.contains(QStringLiteral("\r\x1b[Kstagehost: frame ")))
+        << qPrintable(replay.out);
+    EXPECT_TRUE(replay.out.contains(QRegularExpression("frame 51 of 51, 0 s left\\r?\\n")))
+        << qPrintable(replay.out);
+}
+
 enum class Harm { CutMidFrame, FlipInAFrame, CutAtAFrame, NotARecording };
 
 struct DamagedCase {

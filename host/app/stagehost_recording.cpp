@@ -106,7 +106,11 @@ QString StageHost::replayedPicture(const QString& recorded) const {
 
 int StageHost::runReplay() {
     Replay replay(replayReader, scene, loop.get());
-    replay.setPictureWriter([this](const QString& path) {
+    std::unique_ptr<ProgressLine> progress;
+    replay.setPictureWriter([this, &progress](const QString& path) {
+        // The pictures' lines go under the progress line, which comes back with the frame.
+        if (progress)
+            progress->clear();
         return writeWallImages(loop->images(), replayedPicture(path), WriteFailure::Stops,
                                loop->screenNames())
             .isEmpty();
@@ -127,7 +131,6 @@ int StageHost::runReplay() {
         loop->endSession();
         return status;
     }
-    std::unique_ptr<ProgressLine> progress;
     if (video)
         progress = std::make_unique<ProgressLine>(extent.frames);
     QString error;

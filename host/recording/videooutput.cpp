@@ -89,6 +89,7 @@ QString ProgressLine::text(int frame, int total, double seconds) {
 }
 
 void ProgressLine::frameDone(int frame) {
+    last = frame;
     if (!terminal)
         return;
     const qint64 now = clock.elapsed();
@@ -100,9 +101,18 @@ void ProgressLine::frameDone(int frame) {
     std::fflush(stdout);
 }
 
+void ProgressLine::clear() {
+    if (!terminal || !shown)
+        return;
+    shown = false;
+    lastShown = -1000;
+    std::printf("\r\033[K");
+    std::fflush(stdout);
+}
+
 void ProgressLine::finish() {
-    if (terminal && shown) {
-        std::printf("\n");
-        std::fflush(stdout);
-    }
+    if (!terminal || last == 0)
+        return;
+    std::printf("\r\033[Kstagehost: %s\n", qPrintable(text(last, total, clock.elapsed() / 1000.0)));
+    std::fflush(stdout);
 }

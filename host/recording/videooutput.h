@@ -56,7 +56,9 @@ class ProgressLine {
   public:
     explicit ProgressLine(int total);
     void frameDone(int frame);
-    // Ends the line on a terminal.
+    // Takes the line away before other output, which frameDone then writes it under.
+    void clear();
+    // Writes the line a last time and ends it, on a terminal.
     void finish();
     // The line for frame of total after seconds.
     static QString text(int frame, int total, double seconds);
@@ -65,6 +67,7 @@ class ProgressLine {
     int total;
     bool terminal;
     bool shown = false;
+    int last = 0;
     QElapsedTimer clock;
     qint64 lastShown = -1000;
 };
