@@ -1,10 +1,8 @@
 // StageHost with a recording: the files hashed, the recorder, the video, and a replay's run.
 #include "app/stagehost.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <cstdio>
 
 #include "base/report.h"
 #include "calls/recordingscene.h"

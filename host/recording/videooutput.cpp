@@ -2,7 +2,6 @@
 #include "recording/videooutput.h"
 
 #include <cmath>
-#include <cstdio>
 #include <unistd.h>
 
 #include "base/report.h"
@@ -76,7 +75,9 @@ bool VideoSink::finish(QString* error) {
     return output.finish(error) && !broken;
 }
 
-ProgressLine::ProgressLine(int total) : total(total), terminal(isatty(STDOUT_FILENO)) {
+// Progress is what the run is doing: a quiet run says none.
+ProgressLine::ProgressLine(int total)
+    : total(total), terminal(isatty(STDOUT_FILENO) && !reportMode().quiet) {
     clock.start();
 }
 
@@ -97,8 +98,7 @@ void ProgressLine::frameDone(int frame) {
         return;
     lastShown = now;
     shown = true;
-    std::printf("\r\033[Kstagehost: %s", qPrintable(text(frame, total, now / 1000.0)));
-    std::fflush(stdout);
+    reportOutput(QStringLiteral("\r\033[K") + prefixed(text(frame, total, now / 1000.0)));
 }
 
 void ProgressLine::clear() {
@@ -106,13 +106,12 @@ void ProgressLine::clear() {
         return;
     shown = false;
     lastShown = -1000;
-    std::printf("\r\033[K");
-    std::fflush(stdout);
+    reportOutput(QStringLiteral("\r\033[K"));
 }
 
 void ProgressLine::finish() {
     if (!terminal || last == 0)
         return;
-    std::printf("\r\033[Kstagehost: %s\n", qPrintable(text(last, total, clock.elapsed() / 1000.0)));
-    std::fflush(stdout);
+    reportOutput(QStringLiteral("\r\033[K") +
+                 prefixed(text(last, total, clock.elapsed() / 1000.0)) + '\n');
 }
