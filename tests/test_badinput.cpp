@@ -19,6 +19,7 @@
 #include "casename.h"
 #include "demfixture.h"
 #include "fixtures.h"
+#include "hostiledocuments.h"
 
 namespace {
 
@@ -319,6 +320,9 @@ const BadInput cases[] = {
     {"ScenarioFromStandardInput",             "basicstage", withDefinition, {"--scenario", "-"}, 0, {"scenarioObject:s1"}, {"cannot"}, {}, scenarioWithTerrain("")},
     {"ScenarioFromStandardInputCutShort",     "basicstage", withDefinition, {"--scenario", "-"}, 1, {"stagehost: cannot read scenario -:\nPremature end of document.\nLine 1, column 19"}, {}, {}, "<scenario><object a"},
     {"ScenarioWithAHundredThousandAttributes", "basicstage", scenario("<scenario>\n<object object_id=\"a\"" + attributes(100000) + "/></scenario>"), SCENARIO, 1, {"stagehost: ", "scenario.xml:2:1: an element with more than 1000 attributes (--max-attributes)", "stagehost: cannot use scenario "}, {"scenarioObject:"}},
+    {"ScenarioEntityExpansion",               "basicstage", scenario(entityExpansion().document), SCENARIO, 1, {"scenario.xml:2:20: a document type declaration with an internal subset (\"[\"): its entity and attribute declarations are not read", "stagehost: cannot use scenario "}, {"scenarioObject:", "bad_alloc"}},
+    {"CheckScenarioEntityExpansion",          "basicstage", scenario(entityExpansion().document), {"--check", "--scenario", "scenario.xml"}, 1, {"scenario.xml:2:20: a document type declaration with an internal subset"}, {}},
+    {"ScenarioUtf16WithCjkText",              "basicstage", scenario(utf16CjkScenario()), SCENARIO, 0, {}, {"cannot read scenario", "attributes"}},
     {"ScenarioAttributesOverAGivenLimit",     "basicstage", scenario("<scenario><object object_id=\"a\" object_type=\"ship\" x=\"1\"/></scenario>"), SCENARIO + QStringList{"--max-attributes", "2"}, 1, {"scenario.xml:1:11: an element with more than 2 attributes (--max-attributes)"}, {}},
     {"ScenarioAttributesAtAGivenLimit",       "basicstage", scenario("<scenario><object object_id=\"a\" object_type=\"ship\"/></scenario>"), SCENARIO + QStringList{"--max-attributes", "2"}, 0, {"scenarioObject:a"}, {"attributes"}},
     {"ScenarioSecondRootElement",             "basicstage", scenario("<scenario><object object_id=\"a\" object_type=\"ship\"/></scenario>\n<scenario/>"), SCENARIO, 1, {"scenario.xml:2:11: Extra content at end of document.", "stagehost: cannot use scenario "}, {}},
@@ -338,6 +342,10 @@ const BadInput cases[] = {
     {"DefinitionWrongRootStops",              "basicstage", definitionFile("<scenes/>"), {}, 1, {DEFINITION_AT + QString("1:9: the root element is \"scenes\", not \"scene\"")}, {CANNOT_READ_DEFINITION}},
     {"DefinitionPropertyUnderSceneStops",     "basicstage", definitionFile("<scene>\n<scenario_object_type><name>ship</name></scenario_object_type>\n<property><name>speed</name></property>\n</scene>"), {}, 1, {DEFINITION_AT + QString("3:16: Expected character data.")}, {CANNOT_READ_DEFINITION}},
     {"DefinitionWithAHundredThousandAttributes", "basicstage", definitionFile("<scene>\n<scenario_object_type" + attributes(100000) + "><name>ship</name></scenario_object_type></scene>"), {}, 1, {DEFINITION_AT + QString("2:1: an element with more than 1000 attributes (--max-attributes)"), CANNOT_USE_DEFINITION}, {CANNOT_READ_DEFINITION}},
+    {"DefinitionEntityExpansion",             "basicstage", definitionFile(QByteArray(entityExpansion().document).replace("scenario", "scene")), {}, 1, {DEFINITION_AT + QString("2:17: a document type declaration with an internal subset"), CANNOT_USE_DEFINITION}, {CANNOT_READ_DEFINITION}},
+    {"DefinitionEntityExpansionKeepGoing",    "basicstage", definitionFile(QByteArray(entityExpansion().document).replace("scenario", "scene")), KEEP_GOING, 0, {DEFINITION_AT + QString("2:17: a document type declaration with an internal subset"), "going on without it (--keep-going)"}, {CANNOT_READ_DEFINITION, "bad_alloc"}},
+    {"DefinitionNamingAnEntityDocument",      "basicstage", stageFiles({{"scene/basicstage.scn", "<scenario><scene>scene/other.xml</scene><scene>scene/other.xml</scene></scenario>"}, {"scene/other.xml", QByteArray(entityExpansion().document).replace("scenario", "scene")}}), {}, 1, {"a/b/scene/other.xml:2:17: a document type declaration with an internal subset", CANNOT_USE_DEFINITION}, {CANNOT_READ_DEFINITION, "bad_alloc"}},
+    {"DefinitionNamingACrowdedDocument",      "basicstage", stageFiles({{"scene/basicstage.scn", "<scenario><scene>scene/a.xml</scene></scenario>"}, {"scene/a.xml", "<scenario><scene>scene/b.xml</scene></scenario>"}, {"scene/b.xml", "<scene>\n<scenario_object_type" + attributes(100000) + "><name>ship</name></scenario_object_type></scene>"}}), {}, 1, {"a/b/scene/b.xml:2:1: an element with more than 1000 attributes (--max-attributes)", CANNOT_USE_DEFINITION}, {CANNOT_READ_DEFINITION}},
     {"DefinitionSecondRootElement",           "basicstage", definitionFile(QByteArray(definition()) + "\n<scene/>"), {}, 1, {DEFINITION_AT + QString("2:8: Extra content at end of document."), CANNOT_USE_DEFINITION}, {}},
     {"DefinitionWithoutTypesWarns",           "basicstage", definitionFile("<scene><command><name>Start simulation</name></command></scene>"), {}, 0, {"stagehost: warning: ", DEFINITION_AT + QString("1:63: declares no scenario_object_type"), CANNOT_READ_DEFINITION}, {}},
     // With --keep-going the scene reports and goes on without the definition.

@@ -6,6 +6,8 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include "casename.h"
+#include "hostiledocuments.h"
 #include "hostrun.h"
 
 namespace {
@@ -43,6 +45,55 @@ TEST(HostCheck, FindsPlantedFaultsWithTheirLinesWithoutADisplay) {
                "not declare\n" +
                scenario + ":4:11: terrain file " + dir + "/maps/harbour.dem: no such file\n")
                   .toStdString());
+}
+
+class HostCheckHostile : public ::testing::TestWithParam<HostileDocument> {};
+
+// Each way round the attribute count, and the entity that expands a thousandfold, is refused
+// by the pre-check with its place, as a scenario and as a definition; the reader never gets
+// to spend its quadratic time on them.
+TEST_P(HostCheckHostile, IsRefusedWithItsPlace) {
+    const HostileDocument& hostile = GetParam();
+    HostStage stage(shipDefinition);
+    const QString scenario = stage.write("scenario.xml", hostile.document);
+    const HostRun run = runHost({"--check", "--stage-dir", stage.path(""), "--scenario", scenario},
+                                withoutDisplay());
+    EXPECT_EQ(run.exitCode, 1) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("%1:%2:%3: %4")
+                                       .arg(scenario)
+                                       .arg(hostile.line)
+                                       .arg(hostile.column)
+                                       .arg(hostile.reason)))
+        << qPrintable(run.out.left(2000));
+
+    HostStage definition(QByteArray(hostile.document).replace("scenario", "scene"));
+    const HostRun check =
+        runHost({"--check", "--stage-dir", definition.path("")}, withoutDisplay());
+    EXPECT_EQ(check.exitCode, 1) << qPrintable(check.err);
+    const QString dir = QFileInfo(definition.path("")).canonicalFilePath();
+    EXPECT_TRUE(check.out.startsWith(
+        QStringLiteral("%1/scene/basicstage.scn:%2:").arg(dir).arg(hostile.line)))
+        << qPrintable(check.out.left(2000));
+    EXPECT_TRUE(check.out.contains(hostile.reason)) << qPrintable(check.out.left(2000));
+}
+
+std::vector<HostileDocument> hostileDocuments() {
+    std::vector<HostileDocument> documents = attributeTricks();
+    documents.push_back(entityExpansion());
+    return documents;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostCheckHostile, ::testing::ValuesIn(hostileDocuments()),
+                         CaseName());
+
+// A valid UTF-16 scenario whose CJK text holds the bytes of "<", "=" and '"' passes.
+TEST(HostCheck, PassesAUtf16ScenarioWithCjkText) {
+    HostStage stage(shipDefinition);
+    const QString scenario = stage.write("scenario.xml", utf16CjkScenario());
+    const HostRun run = runHost({"--check", "--stage-dir", stage.path(""), "--scenario", scenario},
+                                withoutDisplay());
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.out + run.err);
+    EXPECT_EQ(run.out, QString());
 }
 
 TEST(HostCheck, GivesTheDefinitionsPathLineAndColumn) {

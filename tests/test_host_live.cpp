@@ -2,16 +2,22 @@
 // local socket, and following a scenario file, running the host.
 #include <QCoreApplication>
 #include <QFile>
+#include <QHostAddress>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "casename.h"
+#include "hostiledocuments.h"
 #include "hostrun.h"
 #include "interaction_stage.h"
 
@@ -138,6 +144,12 @@ QString localName(const char* what) {
     return QStringLiteral("stagehost-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(what);
 }
 
+void writeInPlace(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
 struct LiveStage : HostStage {
     LiveStage() : HostStage(interaction::definition()) {}
     const QString empty = write("empty.xml", scenarioOf({}));
@@ -249,6 +261,8 @@ const BadMessage badMessages[] = {
     {"not_well_formed",   message("<scenario>\n<object>\n</scenario>\n"),":3:11:", "not well formed: Opening and ending tag mismatch", false},
     {"wrong_root",        message("<?xml version=\"1.0\"?>\n<scene/>\n"),":2:8:",  "the root element is \"scene\", not \"scenario\"", false},
     {"half_sent",         "scenario 50\n<scen",                         ":2:1:",  "a message left half-sent for more than 0.5 s", true},
+    {"control_header",    "\x1b[2J\rstagehost: forged\n",              ":1:1:",  "unknown header \"\\x1b[2J\\rstagehost: forged\"", true},
+    {"control_command",   "command a:\x1b]0;x\x07\r\n",                 ":1:9:",  "command string \"a:\\x1b]0;x\\x07\\r\" is not UTF-8 text without control characters", false},
 };
 // clang-format on
 
@@ -280,6 +294,8 @@ TEST_P(HostLiveRefuses, TheMessageWithWhereAndWhy) {
     ASSERT_GE(line, 0) << qPrintable(run.err);
     const QString said = run.err.mid(line, run.err.indexOf('\n', line) - line);
     EXPECT_TRUE(said.contains(QString(")") + bad.where + " " + bad.reason)) << qPrintable(said);
+    // What the client sent reaches the terminal escaped.
+    EXPECT_FALSE(run.err.contains(QChar(0x1b)) || run.err.contains('\r') || run.err.contains('\a'));
     EXPECT_TRUE(run.out.contains("documents read 0, refused 1, skipped 0")) << qPrintable(run.out);
     EXPECT_EQ(run.err.contains("too few fields: still here"), !bad.closes) << qPrintable(run.err);
     EXPECT_EQ(stage.image("live.png"), stage.reference(states[0], "before"));
@@ -287,9 +303,262 @@ TEST_P(HostLiveRefuses, TheMessageWithWhereAndWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Bad, HostLiveRefuses, ::testing::ValuesIn(badMessages), CaseName());
 
+class HostLiveHostile : public ::testing::TestWithParam<HostileDocument> {};
+
+// Each way round the attribute count, and the entity that expands a thousandfold, is refused
+// by the pre-check with its place in the document; the host goes on and reads the next one.
+TEST_P(HostLiveHostile, IsRefusedAndTheHostGoesOn) {
+    const HostileDocument& hostile = GetParam();
+    LiveStage stage;
+    LiveHost host(stage, stage.empty, {"--output", stage.path("live.png")});
+    ASSERT_TRUE(host.ready);
+    Client client(host);
+    ASSERT_TRUE(client.connected);
+    client.send(message(hostile.document));
+    pause(200);
+    client.send(message(states[1]));
+    pause(200);
+    client.leave();
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err.left(2000));
+    const QRegularExpression refusal(
+        QStringLiteral("stagehost: refused from client 1 \\(127\\.0\\.0\\.1:\\d+\\):%1:%2: ")
+            .arg(hostile.line)
+            .arg(hostile.column) +
+        QRegularExpression::escape(hostile.reason));
+    EXPECT_TRUE(refusal.match(run.err).hasMatch()) << qPrintable(run.err.left(2000));
+    EXPECT_TRUE(run.out.contains("documents read 1, refused 1, skipped 0")) << qPrintable(run.out);
+    EXPECT_EQ(stage.image("live.png"), stage.reference(states[1], "after"));
+}
+
+std::vector<HostileDocument> hostileDocuments() {
+    std::vector<HostileDocument> documents = attributeTricks();
+    documents.push_back(entityExpansion());
+    return documents;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostLiveHostile, ::testing::ValuesIn(hostileDocuments()),
+                         CaseName());
+
+// A valid UTF-16 document with CJK text holding the bytes of "<" and "=" is read.
+TEST(HostLive, ReadsAUtf16DocumentWithCjkText) {
+    LiveStage stage;
+    LiveHost host(stage, stage.empty, {});
+    ASSERT_TRUE(host.ready);
+    Client client(host);
+    ASSERT_TRUE(client.connected);
+    client.send(message(utf16CjkScenario()));
+    pause(200);
+    client.leave();
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("documents read 1, refused 0, skipped 0"))
+        << qPrintable(run.out + run.err);
+}
+
+// The entity document written over the followed file is refused with its line; the host
+// reads the file's next content.
+TEST(HostLive, FollowRefusesTheEntityDocumentAndGoesOn) {
+    LiveStage stage;
+    const QString scenario = stage.write("followed.xml", scenarioOf({}));
+    LiveHost host(stage, scenario, {"--follow", "--output", stage.path("live.png")});
+    ASSERT_TRUE(host.ready);
+    Client client(host); // keeps the headless host running
+    ASSERT_TRUE(client.connected);
+    pause(1000);
+    const HostileDocument entity = entityExpansion();
+    writeInPlace(scenario, entity.document);
+    pause(2000);
+    writeInPlace(scenario, states[1]);
+    pause(2000);
+    client.leave();
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("stagehost: refused from %1:%2:%3: %4")
+                                     .arg(scenario)
+                                     .arg(entity.line)
+                                     .arg(entity.column)
+                                     .arg(entity.reason)))
+        << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("documents read 1, refused 1, skipped 0")) << qPrintable(run.out);
+    EXPECT_EQ(stage.image("live.png"), stage.reference(states[1], "followed"));
+}
+
+// A socket file at path that nobody listens on, as a host that was killed leaves it.
+bool makeStaleSocket(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd < 0 || name.size() >= int(sizeof address.sun_path))
+        return false;
+    std::copy(name.begin(), name.end(), address.sun_path);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound && QFileInfo::exists(path);
+}
+
+// An IPv6 address is printed in brackets, as the options take it: where the host listens and
+// which client it refuses.
+TEST(HostLive, IPv6AddressesArePrintedInBrackets) {
+    LiveStage stage;
+    QProcess process;
+    process.start(STAGEVIEW_HOST, stage.arguments(stage.empty, {"--listen", "[::1]:0"}));
+    const QRegularExpression said("listening on \\[::1\\]:(\\d+)\n");
+    QString out;
+    QRegularExpressionMatch match;
+    while (!match.hasMatch() && process.waitForReadyRead(30000)) {
+        out += QString::fromLocal8Bit(process.readAllStandardOutput());
+        match = said.match(out);
+    }
+    ASSERT_TRUE(match.hasMatch()) << qPrintable(out);
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHostIPv6, quint16(match.captured(1).toUInt()));
+    ASSERT_TRUE(client.waitForConnected(10000));
+    client.write("junk\n");
+    client.waitForBytesWritten(10000);
+    EXPECT_TRUE(client.state() == QAbstractSocket::UnconnectedState ||
+                client.waitForDisconnected(10000));
+    const HostRun run = finishProcess(process, 60000);
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(QRegularExpression("refused from client 1 \\(\\[::1\\]:\\d+\\):1:1: unknown header")
+                    .match(run.err)
+                    .hasMatch())
+        << qPrintable(run.err);
+}
+
+// A regular file at the local socket's path is refused and left as it was.
+TEST(HostLiveLocal, ARegularFileAtTheNameIsRefusedAndKept) {
+    LiveStage stage;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("taken");
+    writeInPlace(path, "a user's file\n");
+    const HostRun run = runHost(stage.arguments(stage.empty, {"--listen-local", path}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("cannot listen on local socket %1: %1 exists and "
+                                                "is not a socket; it is left as it is")
+                                     .arg(path)))
+        << qPrintable(run.err);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "a user's file\n");
+}
+
+// A second host on a name in use ends with status 1; the first one goes on, reachable, and is
+// not disturbed by the second's look (a client of its own would end a headless host).
+TEST(HostLiveLocal, ANameInUseIsRefusedTheFirstHostGoesOn) {
+    LiveStage stage;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("live");
+    LiveHost first(stage, stage.empty, {"--output", stage.path("live.png")}, path);
+    ASSERT_TRUE(first.ready);
+    const HostRun second = runHost(stage.arguments(stage.empty, {"--listen-local", path}));
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_TRUE(second.err.contains(
+        QStringLiteral("cannot listen on local socket %1: %1 is already in use").arg(path)))
+        << qPrintable(second.err);
+    Client client(path);
+    ASSERT_TRUE(client.connected);
+    client.send(message(states[0]));
+    pause(200);
+    client.leave();
+    const HostRun run = first.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("documents read 1, refused 0, skipped 0")) << qPrintable(run.out);
+}
+
+// A socket that nobody answers on, left by a host that was killed, is taken over.
+TEST(HostLiveLocal, AStaleSocketIsRemovedAndTheNameTaken) {
+    LiveStage stage;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("stale");
+    ASSERT_TRUE(makeStaleSocket(path));
+    LiveHost host(stage, stage.empty, {}, path);
+    ASSERT_TRUE(host.ready);
+    Client client(path);
+    ASSERT_TRUE(client.connected);
+    client.send("command over the old name\n");
+    pause(200);
+    client.leave();
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains("too few fields: over the old name")) << qPrintable(run.err);
+}
+
+// A document of exactly size bytes: states[1], padded with blanks.
+QByteArray documentOfSize(int size) {
+    return states[1] + QByteArray(size - states[1].size(), ' ');
+}
+
+// Two clients each in the middle of a document within --max-document, together over
+// --max-pending: the second one is refused and closed, the first one's document is read.
+TEST(HostLiveBudget, UnfinishedDocumentsOfAllClientsHaveOneBudget) {
+    LiveStage stage;
+    LiveHost host(stage, stage.empty,
+                  {"--max-document", "1000000", "--max-pending", "1500000", "--output",
+                   stage.path("live.png")});
+    ASSERT_TRUE(host.ready);
+    Client first(host);
+    Client second(host);
+    ASSERT_TRUE(first.connected && second.connected);
+    const QByteArray document = message(documentOfSize(900000));
+    first.send(document.left(800000));
+    pause(300);
+    second.send(document.left(800000));
+    EXPECT_TRUE(second.closedByHost());
+    first.send(document.mid(800000));
+    pause(300);
+    first.leave();
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QRegularExpression refusal(
+        "stagehost: refused from client 2 \\(127\\.0\\.0\\.1:\\d+\\):2:1: the unfinished "
+        "documents of all clients would hold more than 1500000 bytes \\(--max-pending\\)\n");
+    EXPECT_TRUE(refusal.match(run.err).hasMatch()) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("documents read 1, refused 1, skipped 0")) << qPrintable(run.out);
+    EXPECT_EQ(stage.image("live.png"), stage.reference(states[1], "read"));
+}
+
+// A client that never reads is closed once its unread "selected" lines pass
+// --max-client-output; a client that reads hears them all.
+TEST(HostLiveBudget, AClientThatNeverReadsIsClosed) {
+    LiveStage stage;
+    const QByteArray id(100000, 'v');
+    const QString scenario =
+        stage.write("long.xml", scenarioOf({{id.constData(), "vehicle", 0, 0, -10, 1}}));
+    const int rounds = 60;
+    const QString script =
+        stage.write("select.script",
+                    QByteArray("frame\n") +
+                        QByteArray("wand-pixel 80 60\nclick button3\nframe\nwand-pixel 3 3\nclick "
+                                   "button3\nframe\n")
+                            .repeated(rounds));
+    const QString name = QTemporaryDir().path() + "-budget";
+    LiveHost host(stage, scenario, {"--script", script, "--max-client-output", "1000000"}, name);
+    ASSERT_TRUE(host.ready);
+    Client silent(name);
+    Client reader(name);
+    ASSERT_TRUE(silent.connected && reader.connected);
+    const QStringList lines = reader.lines(2 * rounds);
+    ASSERT_EQ(lines.size(), 2 * rounds);
+    EXPECT_EQ(lines.first(), "selected " + QString(id));
+    EXPECT_EQ(lines.last(), "selected ");
+    reader.leave();
+    const HostRun run = host.finish();
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(
+        run.err.contains(QStringLiteral("stagehost: closed client 1 (local %1): it left more "
+                                        "than 1000000 bytes of \"selected\" lines unread "
+                                        "(--max-client-output)")
+                             .arg(name)))
+        << qPrintable(run.err.left(2000));
+    EXPECT_FALSE(run.err.contains("closed client 2")) << qPrintable(run.err.left(2000));
+    EXPECT_TRUE(silent.closedByHost());
+}
+
 struct LeavingClient {
     const char* name;
-    QByteArray bytes; // what the first client sends before it leaves
+    QByteArray bytes;    // what the first client sends before it leaves
     const char* refusal; // the refusal of client 1, after its address
     int goodState;       // the document the second client sends
     bool waits;          // the first client waits before it leaves
@@ -356,12 +625,6 @@ TEST(HostLive, AFloodOfDocumentsReadsTheNewest) {
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_TRUE(run.out.contains("documents read 1, refused 0, skipped 49")) << qPrintable(run.out);
     EXPECT_EQ(stage.image("live.png"), stage.reference(last, "newest"));
-}
-
-void writeInPlace(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
 }
 
 // The followed file written in place, replaced by a rename, then written in place again; each

@@ -1,6 +1,7 @@
 // Tests of the live message parser and the document check, from bytes.
 #include <gtest/gtest.h>
 
+#include "base/escape.h"
 #include "casename.h"
 #include "live/messageparser.h"
 
@@ -78,6 +79,7 @@ const BadStream badStreams[] = {
     {"OverTheLimit", "scenario 101\n", 0, 1, 10, "document of 101 bytes is over the limit of 100 bytes (--max-document)"},
     {"AfterADocument", "scenario 3\na\nbjunk\n", 1, 3, 1, "unknown header \"junk\""},
     {"EndlessHeader", "command " + QByteArray(MessageParser::maxHeader, 'x'), 0, 1, 1, "header line longer than 65536 bytes"},
+    {"ControlBytesInAHeader", "\x1b[2J\rstagehost: forged\xff\n", 0, 1, 1, "unknown header \"\\x1b[2J\\rstagehost: forged\\xff\""},
 };
 // clang-format on
 
@@ -102,6 +104,68 @@ TEST_P(BadStreamCheck, StopsAtTheBadHeaderWithWhereAndWhy) {
 
 INSTANTIATE_TEST_SUITE_P(MessageParser, BadStreamCheck, ::testing::ValuesIn(badStreams),
                          CaseName());
+
+// A command string with control characters, or not UTF-8, is refused alone: the stream goes on.
+TEST(MessageParser, CommandsWithControlCharactersAreRefusedAlone) {
+    MessageParser parser(100);
+    bool fine = false;
+    LiveProblem problem;
+    const auto messages = feedAll(&parser,
+                                  "command a\x1b[2J\ncommand b\xc2\x9b"
+                                  "1m\ncommand \xe9t\xe9\n"
+                                  "command caf\xc3\xa9\tx\n",
+                                  &fine, &problem);
+    ASSERT_TRUE(fine) << qPrintable(problem.reason);
+    ASSERT_EQ(messages.size(), 4);
+    EXPECT_EQ(messages[0].refusal,
+              "command string \"a\\x1b[2J\" is not UTF-8 text without control characters");
+    EXPECT_EQ(messages[0].line, 1);
+    EXPECT_EQ(messages[0].column, 9);
+    EXPECT_TRUE(messages[1].refusal.startsWith("command string \"b\\xc2\\x9b1m\" is"));
+    EXPECT_EQ(messages[2].line, 3);
+    EXPECT_TRUE(messages[2].refusal.startsWith("command string \"\\xe9t\\xe9\" is"));
+    EXPECT_TRUE(messages[3].refusal.isEmpty());
+    EXPECT_EQ(messages[3].command, QString::fromUtf8("caf\xc3\xa9\tx"));
+}
+
+struct EscapeCase {
+    const char* name;
+    QByteArray bytes;
+    const char* escaped;
+};
+
+// clang-format off
+const EscapeCase escapeCases[] = {
+    {"PrintableAsciiAsItIs", "scenario 12 \\x1b ~", "scenario 12 \\x1b ~"},
+    {"TerminalSequences",    "\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+    {"LineEnds",             "a\rb\nc\td", "a\\rb\\nc\\td"},
+    {"NulDelAndHighBytes",   QByteArray("\0\x7f\x80\xff", 4), "\\x00\\x7f\\x80\\xff"},
+    {"Utf8ByItsBytes",       "caf\xc3\xa9 \xc2\x9b", "caf\\xc3\\xa9 \\xc2\\x9b"},
+};
+// clang-format on
+
+class Escape : public ::testing::TestWithParam<EscapeCase> {};
+
+// Every byte outside printable ASCII is escaped, once: escaping again changes nothing.
+TEST_P(Escape, LeavesOnlyPrintableAscii) {
+    const EscapeCase& c = GetParam();
+    const QString escaped = escapedBytes(c.bytes);
+    EXPECT_EQ(escaped.toStdString(), std::string(c.escaped));
+    EXPECT_EQ(escapedText(escaped), escaped);
+    EXPECT_EQ(escapedText(QString::fromUtf8(c.bytes)),
+              escapedBytes(QString::fromUtf8(c.bytes).toUtf8()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Base, Escape, ::testing::ValuesIn(escapeCases), CaseName());
+
+// For messages of many lines: control characters escaped, line feeds and letters kept.
+TEST(EscapeControls, KeepsLinesAndLettersEscapesControls) {
+    const QString text = QString::fromUtf8("Premature end\nLine 1 \xc3\xa9\r\x1b[1m\xc2\x9b\t.");
+    EXPECT_EQ(escapedControls(text),
+              QString::fromUtf8("Premature end\nLine 1 \xc3\xa9\\r\\x1b[1m\\xc2\\x9b\t."));
+    EXPECT_EQ(controlAt(text), 22);
+    EXPECT_EQ(controlAt(QStringLiteral("a\tb")), -1);
+}
 
 TEST(MessageParser, TheLimitItselfIsAllowed) {
     MessageParser parser(4);

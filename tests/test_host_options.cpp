@@ -76,6 +76,9 @@ const OptionCase optionCases[] = {
     {"ZeroMaxDocument", {"--max-document", "0"}, "--max-document 0 is out of range: it needs bytes from 1 to 2147483647"},
     {"MaxDocumentInWords", {"--max-document", "big"}, "--max-document needs a whole number of bytes, not \"big\""},
     {"ZeroMessageDeadline", {"--message-deadline", "0"}, "--message-deadline 0 is out of range: it needs seconds more than 0, up to 86400"},
+    {"ZeroMaxPending", {"--max-pending", "0"}, "--max-pending 0 is out of range: it needs bytes from 1 to 1125899906842624"},
+    {"FractionalMaxPending", {"--max-pending", "1.5"}, "--max-pending needs a whole number of bytes, not \"1.5\""},
+    {"HugeMaxClientOutput", {"--max-client-output", "1e300"}, "--max-client-output 1e300 is out of range: it needs bytes from 1 to 1125899906842624"},
     {"TrackerWithoutUdp", {"--tracker", "5000"}, "--tracker needs udp:PORT or udp:HOST:PORT, not \"5000\""},
     {"TrackerOverTcp", {"--tracker", "tcp:5000"}, "--tracker needs udp:PORT or udp:HOST:PORT, not \"tcp:5000\""},
     {"TrackerWithoutPort", {"--tracker", "udp:"}, "--tracker needs udp:HOST:PORT with a whole port number, not \"udp:\""},
@@ -222,6 +225,8 @@ TEST(HostOptions, LiveOptionsReachTheirFields) {
     EXPECT_EQ(options.maxDocument, 256LL * 1024 * 1024);
     EXPECT_DOUBLE_EQ(options.messageDeadline, 10);
     EXPECT_EQ(options.maxAttributes, 1000);
+    EXPECT_EQ(options.maxPending, 2 * 256LL * 1024 * 1024);
+    EXPECT_EQ(options.maxClientOutput, 4LL * 1024 * 1024);
     EXPECT_FALSE(options.framesGiven);
     // clang-format off
     const QStringList arguments{
@@ -237,7 +242,15 @@ TEST(HostOptions, LiveOptionsReachTheirFields) {
     EXPECT_EQ(options.maxDocument, 4096);
     EXPECT_DOUBLE_EQ(options.messageDeadline, 2.5);
     EXPECT_EQ(options.maxAttributes, 7);
+    EXPECT_EQ(options.maxPending, 8192); // twice --max-document
     EXPECT_TRUE(options.framesGiven);
+    options = HostOptions();
+    ASSERT_EQ(parse({"--listen", "5000", "--max-pending", "1000", "--max-client-output", "50"},
+                    &options, &error),
+              ParseResult::Run)
+        << qPrintable(error);
+    EXPECT_EQ(options.maxPending, 1000);
+    EXPECT_EQ(options.maxClientOutput, 50);
     options = HostOptions();
     ASSERT_EQ(parse({"--listen", "0.0.0.0:7000"}, &options, &error), ParseResult::Run);
     EXPECT_EQ(options.listenHost, "0.0.0.0");
@@ -340,6 +353,7 @@ const WarningCase warningCases[] = {
     {"NoneForAFollowedFilesLimit", {"-s", "a.xml", "--follow", "--max-document", "100"}, {}},
     {"MaxDocumentWithNothingLive", {"--max-document", "100"}, {"--max-document does nothing without --follow, --listen or --listen-local"}},
     {"DeadlineWithoutClients", {"-s", "a.xml", "--follow", "--message-deadline", "1"}, {"--message-deadline does nothing without --listen or --listen-local"}},
+    {"ClientBoundsWithoutClients", {"-s", "a.xml", "--follow", "--max-pending", "10", "--max-client-output", "10"}, {"--max-pending does nothing without --listen or --listen-local", "--max-client-output does nothing without --listen or --listen-local"}},
     {"NoneForAReplaysOwnOptions", {"--replay", "r.rec", "-d", "stage", "-w", "--video", "v.mp4", "--video-fps", "25", "--shots-dir", "s", "--replay-anyway"}, {}},
     {"WhatTheRecordingGivesWithAReplay", {"--replay", "r.rec", "--size", "10x10", "--listen", "5000"}, {"--size does nothing with --replay", "--listen does nothing with --replay"}},
     {"ReplayAnywayWithoutAReplay", {"--replay-anyway"}, {"--replay-anyway does nothing without --replay"}},

@@ -269,7 +269,3 @@ TEST(RecordingFile, ABlockThatClaimsMoreThanTheFileHoldsIsRefusedWithoutReadingI
     EXPECT_EQ(played.last, RecordingReader::Damaged);
     EXPECT_TRUE(played.error.contains("cut short")) << played.error.toStdString();
 }
-
-TEST(RecordingFile, ANameWithControlCharactersIsEscaped) {
-    EXPECT_EQ(printable(QStringLiteral("a\x1b[2Jb\n")), QStringLiteral("a\\x1b[2Jb\\x0a"));
-}

@@ -185,6 +185,24 @@ TEST(TrackerFeed, MalformedDatagramsAreCountedAndSkippedWhole) {
     expectAt(input.head, 0, 0, 2);
 }
 
+// Control bytes in a refused datagram reach the warning escaped: they can neither repaint the
+// terminal nor start a line of their own.
+TEST(TrackerFeed, ControlBytesOfARefusedDatagramAreEscaped) {
+    LoopbackFeed loopback;
+    ASSERT_TRUE(loopback.started);
+    loopback.send("fr 1\r\n\x1b"
+                  "c\rstagehost: forged\x7f\xe9 1\r\n");
+    TrackedInput input;
+    loopback.take(&input);
+    ASSERT_EQ(loopback.warnings.size(), 1);
+    EXPECT_EQ(loopback.warnings[0].toStdString(),
+              QStringLiteral("stagehost: refused tracker datagram from %1: line 2 "
+                             "\"\\x1bc\\rstagehost: forged\\x7f\\xe9 1\": unknown line kind "
+                             "\"\\x1bc\"")
+                  .arg(loopback.senderName())
+                  .toStdString());
+}
+
 // A flood of malformed datagrams is counted whole but told in a few lines.
 TEST(TrackerFeed, AFloodOfMalformedDatagramsIsToldInAFewLines) {
     LoopbackFeed loopback;

@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 
 #include "app/session.h"
+#include "base/hostport.h"
 #include "base/report.h"
 #include "calls/recordingscene.h"
 #include "cluster/clusterlink.h"
@@ -136,7 +137,9 @@ bool StageHost::loadScript(QString* error) {
 bool StageHost::loadStage(QString* error) {
     if (!loadPlugin(error) || !enterStageDirectory(error) || !checkDefinitionFile(error))
         return false;
-    scene->readSceneDefinition();
+    // A definition the pre-scan refused could take the scene's reader without bound.
+    if (!definition.unsafe)
+        scene->readSceneDefinition();
     return true;
 }
 
@@ -180,8 +183,10 @@ bool StageHost::checkDefinitionFile(QString* error) {
                                          "directory")
                               .arg(scene->getName(), path);
     if (options.keepGoing) {
-        reportProblem(where + QStringLiteral("; going on with what the scene can read of it "
-                                             "(--keep-going)"));
+        reportProblem(where + QStringLiteral("; going on %1 (--keep-going)")
+                                  .arg(definition.unsafe
+                                           ? QStringLiteral("without it")
+                                           : QStringLiteral("with what the scene can read of it")));
         return true;
     }
     *error = QStringLiteral("cannot use the scene definition: %1 (--keep-going runs on as "
@@ -355,7 +360,8 @@ int StageHost::runSession() {
 
     // The host's overlay and its watch on the menu, updated around every scene update.
     MenuCatalog catalog;
-    catalog.readDefinition(definition.document);
+    if (!definition.unsafe)
+        catalog.readDefinition(definition.document);
     catalog.readScenario(scenario.document);
     scenario.document.clear();
     MenuWatch menu(scene, &input, catalog);
@@ -376,9 +382,8 @@ int StageHost::runSession() {
         QString error;
         if (!tracker->start(options.trackerHost, options.trackerPort, &error))
             return reportFailure(error);
-        reportLines({QStringLiteral("tracker datagrams on udp %1:%2")
-                         .arg(options.trackerHost)
-                         .arg(tracker->port())});
+        reportLines({QStringLiteral("tracker datagrams on udp %1")
+                         .arg(hostPort(options.trackerHost, tracker->port()))});
     }
     if (tracker) {
         TrackerFeed* feed = tracker.get();

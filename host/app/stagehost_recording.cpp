@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "base/escape.h"
 #include "base/report.h"
 #include "calls/recordingscene.h"
 #include "cluster/clusterlink.h"
@@ -118,7 +119,7 @@ int StageHost::runReplay() {
                      .arg(options.replay)
                      .arg(extent.frames)
                      .arg(extent.seconds, 0, 'f', 1)
-                     .arg(printable(replayReader->header().host))});
+                     .arg(escapedText(replayReader->header().host))});
     // The replay gives each frame its calls first; the video keeps what was drawn.
     loop->addListener(&replay);
     if (video)

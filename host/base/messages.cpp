@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/escape.h"
 #include "base/report.h"
 
 namespace {
@@ -32,7 +33,9 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
     const bool showDebug = reportMode().verbose;
     if (debug && !showDebug && !logOutput)
         return;
-    const QByteArray line = (qFormatLogMessage(type, context, message) + '\n').toLocal8Bit();
+    // The scene's messages may quote the documents it reads.
+    const QByteArray line =
+        (qFormatLogMessage(type, context, escapedControls(message)) + '\n').toLocal8Bit();
     QMutexLocker locker(&outputLock);
     if (!debug || showDebug) {
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);

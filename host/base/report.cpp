@@ -6,6 +6,8 @@
 #include <QMutexLocker>
 #include <cstdio>
 
+#include "base/escape.h"
+
 namespace {
 
 ReportMode mode;
@@ -58,6 +60,10 @@ void reportErrorLine(const QString& line) {
 
 void reportWarning(const QString& message) {
     qWarning().noquote() << prefixed(QStringLiteral("warning: %1").arg(message));
+}
+
+void reportOutside(const QString& message) {
+    reportProblem(escapedText(message));
 }
 
 int reportFailure(const QString& message) {

@@ -35,6 +35,10 @@ void reportErrorLine(const QString& line);
 // Gives "stagehost: warning: <message>" as a Qt warning, which always shows.
 void reportWarning(const QString& message);
 
+// Prints "stagehost: <message>" on standard error with every byte outside printable ASCII
+// escaped: for the lines that quote what came from outside (clients, trackers, files).
+void reportOutside(const QString& message);
+
 // Prints "stagehost: <message>" on standard error and returns the exit status of a failure.
 int reportFailure(const QString& message);
 

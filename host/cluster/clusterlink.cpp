@@ -90,7 +90,11 @@ bool ClusterLink::waitAll(void* requestArray, const QVector<int>& peers, const Q
         }
         if (left == 0)
             break;
-        if (waited.elapsed() > timeout * 1000) {
+        // The other processes allow rank 0 half as long again: rank 0 waits for each of them
+        // directly, so it is the one that names a silent process, not a process that only
+        // waits for rank 0 while rank 0 waits for the silent one.
+        const double allowed = myRank == 0 ? timeout : timeout * 1.5;
+        if (waited.elapsed() > allowed * 1000) {
             QStringList late;
             for (int i = 0; i < count; ++i)
                 if (!done[i])
@@ -102,7 +106,7 @@ bool ClusterLink::waitAll(void* requestArray, const QVector<int>& peers, const Q
                          .arg(myRank)
                          .arg(hostName(myRank))
                          .arg(late.join(QStringLiteral(", ")))
-                         .arg(timeout)
+                         .arg(allowed)
                          .arg(what);
             return false;
         }

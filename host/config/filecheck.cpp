@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 #include <initializer_list>
 
+#include "base/escape.h"
 #include "regularfile.h"
 
 namespace {
@@ -111,10 +112,53 @@ bool scanAttributes(QIODevice* document, const QString& shown, int maxAttributes
     return true;
 }
 
+// How deep the scene follows definition documents that name others.
+const int maxNamedDepth = 64;
+
+// The documents that a definition of the root "scenario" names (paths relative to the working
+// directory, as the scene opens them), scanned as the top one is before the scene reads them:
+// each file once, to the depth the scene follows. A file that does not open is the scene's to
+// report.
+void scanNamedDocuments(const QStringList& named, int depth, int maxAttributes, QSet<QString>* seen,
+                        FileProblems* problems) {
+    if (depth >= maxNamedDepth)
+        return;
+    for (const QString& path : named) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (canonical.isEmpty() || seen->contains(canonical))
+            continue;
+        seen->insert(canonical);
+        QByteArray bytes;
+        QBuffer file;
+        FileProblem problem;
+        const QString shown = QFileInfo(path).absoluteFilePath();
+        if (!readWhole(path, shown, &bytes, &problem))
+            continue;
+        openBuffer(&file, &bytes, QIODevice::Text);
+        if (!scanAttributes(&file, shown, maxAttributes, &problem)) {
+            *problems << problem;
+            continue;
+        }
+        QStringList next;
+        QXmlStreamReader xml(&file);
+        if (xml.readNextStartElement() && xml.name() == QLatin1String("scenario")) {
+            while (xml.readNextStartElement()) {
+                if (xml.name() == QLatin1String("scene"))
+                    next << xml.readElementText();
+                else
+                    xml.skipCurrentElement();
+            }
+        }
+        scanNamedDocuments(next, depth + 1, maxAttributes, seen, problems);
+    }
+}
+
 } // namespace
 
 QString FileProblem::text() const {
-    return QStringLiteral("%1:%2:%3: %4").arg(file).arg(line).arg(column).arg(message);
+    // The message may quote the file's content: its control bytes must not reach a terminal.
+    return QStringLiteral("%1:%2:%3: %4")
+        .arg(file, QString::number(line), QString::number(column), escapedText(message));
 }
 
 bool openRegularFile(QFile* file, const QString& path, const QString& shown,
@@ -156,6 +200,7 @@ DefinitionCheck checkDefinition(const QString& path, const QString& shown, int m
     openBuffer(&device, &check.document, QIODevice::Text);
     if (!scanAttributes(&device, shown, maxAttributes, &problem)) {
         check.problems << problem;
+        check.unsafe = true;
         return check;
     }
     QXmlStreamReader xml(&device);
@@ -170,12 +215,13 @@ DefinitionCheck checkDefinition(const QString& path, const QString& shown, int m
             QStringLiteral("the root element is \"%1\", not \"scene\"").arg(xml.name().toString()));
         return check;
     }
-    // Only the root's own children declare types; named documents are not followed.
+    // Only the root's own children declare types; named documents are only scanned.
     int types = 0;
+    QStringList named;
     while (xml.readNextStartElement()) {
         if (!definition) {
             if (xml.name() == QLatin1String("scene"))
-                xml.readElementText(); // a path, which the check does not follow
+                named << xml.readElementText();
             else
                 xml.skipCurrentElement();
         } else if (xml.name() == QLatin1String("scenario_object_type")) {
@@ -198,6 +244,10 @@ DefinitionCheck checkDefinition(const QString& path, const QString& shown, int m
     }
     if (definition && types == 0)
         check.problems << noTypes;
+    QSet<QString> seen{QFileInfo(path).canonicalFilePath()};
+    const int before = check.problems.size();
+    scanNamedDocuments(named, 1, maxAttributes, &seen, &check.problems);
+    check.unsafe = check.problems.size() > before;
     check.typesKnown = definition;
     return check;
 }

@@ -46,6 +46,10 @@ struct DefinitionCheck {
     // which the check does not follow).
     QSet<QString> typeNames;
     bool typesKnown = false;
+    // The pre-scan refused the definition or a document it names (too many attributes, an
+    // internal subset, an encoding at odds): the scene must not read it, even with
+    // --keep-going.
+    bool unsafe = false;
 
     // The bytes that were checked, for the host's other readings of the definition; empty
     // when the file could not be read.

@@ -261,6 +261,18 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                   "is read.",
                   QString::number(defaultMaxAttributes)),
         "count");
+    QCommandLineOption maxPendingOpt(
+        "max-pending",
+        described("Most bytes of unfinished documents that all clients together may have sent; "
+                  "a client whose bytes would pass it is refused and closed.",
+                  "twice --max-document"),
+        "bytes");
+    QCommandLineOption maxClientOutputOpt(
+        "max-client-output",
+        described("Most bytes of \"selected\" lines that one client may leave unread; past "
+                  "it the client is closed.",
+                  QString::number(defaultMaxClientOutput)),
+        "bytes");
     QCommandLineOption deadlineOpt(
         "message-deadline",
         described("Seconds a client's message may stay half-sent before it is refused and the "
@@ -337,7 +349,7 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     parser.addOptions({recordOpt, replayOpt, replayAnywayOpt, videoOpt, videoFpsOpt, videoCrfOpt});
     parser.addOptions({screensOpt, stereoOpt, headOpt});
     parser.addOptions({followOpt, listenOpt, listenLocalOpt, maxDocumentOpt, deadlineOpt,
-                       trackerOpt, maxAttributesOpt});
+                       trackerOpt, maxAttributesOpt, maxPendingOpt, maxClientOutputOpt});
     parser.addOptions({clusterOpt, clusterTimeoutOpt});
     parser.addOptions({pluginOpt,   pluginDirOpt, scenarioOpt, stageOpt,     framesOpt, sizeOpt,
                        outputOpt,   windowOpt,    viewOpt,     turnOpt,      fovOpt,    nearOpt,
@@ -555,6 +567,27 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                 QStringLiteral("bytes from 1 to %1").arg(std::numeric_limits<int>::max())));
         options->maxDocument = qint64(number);
     }
+    // Both bounds in bytes, from 1 to 2^50.
+    const double mostBytes = double(qint64(1) << 50);
+    options->maxPending = 2 * options->maxDocument;
+    if (parser.isSet(maxPendingOpt)) {
+        text = parser.value(maxPendingOpt);
+        if (!parseWhole(text, &number))
+            return fail(notWritten("max-pending", "a whole number of bytes", text));
+        if (!(number >= 1 && number <= mostBytes))
+            return fail(outOfRange("max-pending", text,
+                                   QStringLiteral("bytes from 1 to %1").arg(qint64(mostBytes))));
+        options->maxPending = qint64(number);
+    }
+    if (parser.isSet(maxClientOutputOpt)) {
+        text = parser.value(maxClientOutputOpt);
+        if (!parseWhole(text, &number))
+            return fail(notWritten("max-client-output", "a whole number of bytes", text));
+        if (!(number >= 1 && number <= mostBytes))
+            return fail(outOfRange("max-client-output", text,
+                                   QStringLiteral("bytes from 1 to %1").arg(qint64(mostBytes))));
+        options->maxClientOutput = qint64(number);
+    }
     if (parser.isSet(maxAttributesOpt)) {
         text = parser.value(maxAttributesOpt);
         if (!parseWhole(text, &number))
@@ -590,6 +623,12 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         if (!clients && parser.isSet(deadlineOpt))
             *warnings << QStringLiteral(
                 "--message-deadline does nothing without --listen or --listen-local");
+        if (!clients && parser.isSet(maxPendingOpt))
+            *warnings << QStringLiteral(
+                "--max-pending does nothing without --listen or --listen-local");
+        if (!clients && parser.isSet(maxClientOutputOpt))
+            *warnings << QStringLiteral(
+                "--max-client-output does nothing without --listen or --listen-local");
     }
     options->check = parser.isSet(checkOpt);
     options->keepGoing = parser.isSet(keepGoingOpt);

@@ -12,6 +12,8 @@ const int maxContexts = 16;
 const double defaultSpeed = 2.0;
 const qint64 defaultMaxDocument = 256LL * 1024 * 1024;
 const double defaultMessageDeadline = 10.0;
+// Bytes of "selected" lines one client may leave unread before it is closed.
+const qint64 defaultMaxClientOutput = 4LL * 1024 * 1024;
 // Seconds a cluster run waits for another process before it ends the job.
 const double defaultClusterTimeout = 10.0;
 // Videos: frames a second, and the H.264 encoder's constant rate factor (0 lossless to 51).
@@ -83,6 +85,9 @@ struct LiveOptions {
     QString listenLocal; // local socket name to take clients on, or empty
     qint64 maxDocument = defaultMaxDocument;         // bytes of a scenario document at most
     double messageDeadline = defaultMessageDeadline; // seconds a message may stay half-sent
+    // Bounds of what clients may make the live feed hold.
+    qint64 maxPending = 2 * defaultMaxDocument;      // bytes of unfinished documents of all clients
+    qint64 maxClientOutput = defaultMaxClientOutput; // unread bytes of lines to one client
 };
 
 // The optical tracker's datagrams.

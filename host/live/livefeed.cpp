@@ -2,6 +2,7 @@
 #include "live/livefeed.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -9,6 +10,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <qplatformdefs.h>
+#include <sys/stat.h>
+
+#include "base/hostport.h"
 #include "base/report.h"
 #include "input/input.h"
 #include "input/overlaystatus.h"
@@ -19,6 +24,43 @@
 namespace {
 // How long a burst of changes to the followed file may last before it is read.
 const int settleMilliseconds = 100;
+// Bytes a client's socket reads ahead of the feed: what the pending budget may be overshot by.
+const qint64 readAhead = 1 << 20;
+// How long a live socket at the local name has to answer.
+const int answerMilliseconds = 1000;
+} // namespace
+
+namespace {
+
+// Whether a process listens on the local socket at path. The system's table of sockets says so
+// without a word to the listener (a connection would count as one of its clients); where there
+// is no such table, a connection that is answered says so.
+bool localSocketListening(const QString& path) {
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (table.open(QIODevice::ReadOnly)) {
+        // Num RefCount Protocol Flags Type St Inode Path; the flag 0x10000 marks a listener.
+        const QByteArray wanted = QFile::encodeName(path);
+        table.readLine();
+        for (QByteArray line = table.readLine(); !line.isEmpty(); line = table.readLine()) {
+            const QList<QByteArray> fields = line.trimmed().split(' ');
+            QList<QByteArray> words;
+            for (const QByteArray& field : fields)
+                if (!field.isEmpty())
+                    words << field;
+            bool ok = false;
+            if (words.size() >= 8 && (words[3].toULong(&ok, 16) & 0x10000) && ok &&
+                words.mid(7).join(' ') == wanted)
+                return true;
+        }
+        return false;
+    }
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    const bool answered = probe.waitForConnected(answerMilliseconds);
+    probe.abort();
+    return answered;
+}
+
 } // namespace
 
 struct LiveFeed::Client {
@@ -63,25 +105,21 @@ bool LiveFeed::start(QString* error) {
         tcp = std::make_unique<QTcpServer>();
         const QHostAddress address(options.listenHost);
         if (!tcp->listen(address, quint16(options.listenPort))) {
-            *error = QStringLiteral("cannot listen on %1:%2: %3")
-                         .arg(options.listenHost)
-                         .arg(options.listenPort)
-                         .arg(tcp->errorString());
+            *error = QStringLiteral("cannot listen on %1: %2")
+                         .arg(hostPort(options.listenHost, options.listenPort), tcp->errorString());
             return false;
         }
-        reportLines({QStringLiteral("listening on %1:%2")
-                         .arg(tcp->serverAddress().toString())
-                         .arg(tcp->serverPort())});
+        reportLines({QStringLiteral("listening on %1")
+                         .arg(hostPort(tcp->serverAddress().toString(), tcp->serverPort()))});
         connect(tcp.get(), &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = tcp->nextPendingConnection())
-                accepted(socket, QStringLiteral("%1:%2")
-                                     .arg(socket->peerAddress().toString())
-                                     .arg(socket->peerPort()));
+                accepted(socket, hostPort(socket->peerAddress().toString(), socket->peerPort()));
         });
     }
     if (!options.listenLocal.isEmpty()) {
         local = std::make_unique<QLocalServer>();
-        QLocalServer::removeServer(options.listenLocal);
+        if (!takeLocalName(error))
+            return false;
         if (!local->listen(options.listenLocal)) {
             *error = QStringLiteral("cannot listen on local socket %1: %2")
                          .arg(options.listenLocal, local->errorString());
@@ -95,6 +133,29 @@ bool LiveFeed::start(QString* error) {
     }
     if (listening())
         deadlineTimer.start();
+    return true;
+}
+
+bool LiveFeed::takeLocalName(QString* error) {
+    // As the server takes it: an absolute path as it is, another name in the temporary folder.
+    const QString path = options.listenLocal.startsWith('/')
+                             ? options.listenLocal
+                             : QDir::cleanPath(QDir::tempPath()) + '/' + options.listenLocal;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    const auto refused = [&](const QString& why) {
+        *error = QStringLiteral("cannot listen on local socket %1: %2 %3")
+                     .arg(options.listenLocal, path, why);
+        return false;
+    };
+    QT_STATBUF status;
+    if (QT_LSTAT(QFile::encodeName(path).constData(), &status) != 0 || !S_ISSOCK(status.st_mode))
+        return refused(QStringLiteral("exists and is not a socket; it is left as it is"));
+    if (localSocketListening(path))
+        return refused(QStringLiteral("is already in use"));
+    // Nobody answers: a socket left by a host that has ended.
+    QLocalServer::removeServer(path);
     return true;
 }
 
@@ -116,6 +177,11 @@ void LiveFeed::accepted(QIODevice* socket, const QString& peer) {
         socket, number, QStringLiteral("client %1 (%2)").arg(number).arg(peer),
         options.maxDocument));
     Client* client = clients.back().get();
+    // The kernel holds what the feed has not taken, so the bytes held here stay bounded.
+    if (auto* tcpSocket = qobject_cast<QTcpSocket*>(socket))
+        tcpSocket->setReadBufferSize(readAhead);
+    else if (auto* localSocket = qobject_cast<QLocalSocket*>(socket))
+        localSocket->setReadBufferSize(readAhead);
     connect(socket, &QIODevice::readyRead, this, [this, client] { readClient(client); });
     auto gone = [this, client] {
         if (!readClient(client))
@@ -141,7 +207,9 @@ bool LiveFeed::readClient(Client* client) {
     LiveProblem problem;
     const bool fine = client->parser.feed(bytes, &messages, &problem);
     for (const LiveMessage& message : qAsConst(messages)) {
-        if (message.kind == LiveMessage::Command)
+        if (!message.refusal.isEmpty())
+            refuse(client->name, {message.line, message.column, message.refusal});
+        else if (message.kind == LiveMessage::Command)
             queue.append({message, client->name});
         else
             enqueueDocument(message.document, client->name);
@@ -152,6 +220,15 @@ bool LiveFeed::readClient(Client* client) {
         client->socket->disconnect(this);
         client->socket->close();
         dropClient(client);
+        return false;
+    }
+    if (client->parser.held() > 0 && pendingBytes() > options.maxPending) {
+        refuse(client->name,
+               {client->parser.line(), 1,
+                QStringLiteral("the unfinished documents of all clients would hold more than %1 "
+                               "bytes (--max-pending)")
+                    .arg(options.maxPending)});
+        closeClient(client);
         return false;
     }
     if (!client->parser.midMessage())
@@ -172,6 +249,22 @@ void LiveFeed::dropClient(Client* client) {
     }
 }
 
+void LiveFeed::closeClient(Client* client) {
+    client->socket->disconnect(this);
+    if (auto* tcpSocket = qobject_cast<QTcpSocket*>(client->socket))
+        tcpSocket->abort();
+    else if (auto* localSocket = qobject_cast<QLocalSocket*>(client->socket))
+        localSocket->abort();
+    dropClient(client);
+}
+
+qint64 LiveFeed::pendingBytes() const {
+    qint64 sum = 0;
+    for (const auto& client : clients)
+        sum += client->parser.held();
+    return sum;
+}
+
 void LiveFeed::checkDeadlines() {
     const qint64 deadline = qint64(options.messageDeadline * 1000);
     QVector<Client*> late;
@@ -190,7 +283,7 @@ void LiveFeed::checkDeadlines() {
 
 void LiveFeed::refuse(const QString& source, const LiveProblem& problem) {
     ++documentsRefused;
-    reportProblem(QStringLiteral("refused from %1:%2:%3: %4")
+    reportOutside(QStringLiteral("refused from %1:%2:%3: %4")
                       .arg(source, QString::number(problem.line), QString::number(problem.column),
                            problem.reason));
 }
@@ -203,6 +296,10 @@ void LiveFeed::enqueueDocument(const QByteArray& document, const QString& source
         refuse(source, problem);
         return;
     }
+    // Only the newest document is read: the older ones need not be held.
+    for (Queued& item : queue)
+        if (item.message.kind == LiveMessage::Scenario)
+            item.message.document.clear();
     LiveMessage message;
     message.kind = LiveMessage::Scenario;
     message.document = document;
@@ -281,11 +378,22 @@ void LiveFeed::beforeUpdate() {
 
 void LiveFeed::selectionChanged() {
     const QByteArray line = "selected " + SelectedObject::read(scene, catalog).id.toUtf8() + "\n";
+    QVector<Client*> full;
     for (auto& client : clients) {
         client->socket->write(line);
         if (auto* tcpSocket = qobject_cast<QTcpSocket*>(client->socket))
             tcpSocket->flush();
         else if (auto* localSocket = qobject_cast<QLocalSocket*>(client->socket))
             localSocket->flush();
+        // What the system would not take waits here, for a client that may never read.
+        if (client->socket->bytesToWrite() > options.maxClientOutput)
+            full << client.get();
+    }
+    for (Client* client : qAsConst(full)) {
+        reportOutside(QStringLiteral("closed %1: it left more than %2 bytes of \"selected\" lines "
+                                     "unread (--max-client-output)")
+                          .arg(client->name)
+                          .arg(options.maxClientOutput));
+        closeClient(client);
     }
 }

@@ -73,6 +73,13 @@ class LiveFeed : public QObject, public FrameListener {
     // False when the client's stream was bad: it has been refused and dropped.
     bool readClient(Client* client);
     void dropClient(Client* client);
+    // Closes a client at once, without waiting for what it has not read.
+    void closeClient(Client* client);
+    // Bytes of unfinished messages held for all clients.
+    qint64 pendingBytes() const;
+    // Takes the local socket's name, removing a stale socket there; false with *error when the
+    // name is in use or not a socket.
+    bool takeLocalName(QString* error);
     void checkDeadlines();
     void refuse(const QString& source, const LiveProblem& problem);
     void enqueueDocument(const QByteArray& document, const QString& source);

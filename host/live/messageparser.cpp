@@ -3,11 +3,13 @@
 
 #include <QXmlStreamReader>
 
+#include "base/escape.h"
+
 namespace {
-// A header, shortened for a message.
+// A header, shortened and escaped for a message.
 QString shown(const QByteArray& text) {
     const int most = 40;
-    QString result = QString::fromUtf8(text.left(most));
+    QString result = escapedBytes(text.left(most));
     return text.size() > most ? result + QStringLiteral("...") : result;
 }
 } // namespace
@@ -60,7 +62,17 @@ bool MessageParser::header(const QByteArray& text, QVector<LiveMessage>* message
     if (text.startsWith(command)) {
         LiveMessage message;
         message.kind = LiveMessage::Command;
-        message.command = QString::fromUtf8(text.mid(command.size()));
+        const QByteArray bytes = text.mid(command.size());
+        message.command = QString::fromUtf8(bytes);
+        // The scene prints the strings it cannot use: control characters would reach the
+        // terminal.
+        if (message.command.toUtf8() != bytes || controlAt(message.command) >= 0) {
+            message.refusal = QStringLiteral("command string \"%1\" is not UTF-8 text without "
+                                             "control characters")
+                                  .arg(shown(bytes));
+            message.line = streamLine;
+            message.column = command.size() + 1;
+        }
         messages->append(message);
         return true;
     }

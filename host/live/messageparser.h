@@ -20,6 +20,10 @@ struct LiveMessage {
     Kind kind = Command;
     QByteArray document; // Scenario: the document's bytes
     QString command;     // Command: the command string
+    // A command string that is not passed on, why, and where its text starts in the stream.
+    QString refusal;
+    int line = 0;
+    int column = 0;
 };
 
 // Messages are a header line, "scenario <byte count>" followed by exactly that many bytes, or
@@ -34,6 +38,8 @@ class MessageParser {
     bool feed(const QByteArray& bytes, QVector<LiveMessage>* messages, LiveProblem* problem);
     // Bytes of an unfinished message are held.
     bool midMessage() const { return !buffer.isEmpty() || bodyLeft >= 0; }
+    // Bytes held for the unfinished message.
+    qint64 held() const { return buffer.size(); }
     // The line of the stream that the next header would be on.
     int line() const { return streamLine; }
 

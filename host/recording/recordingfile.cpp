@@ -8,6 +8,8 @@
 #include <cstring>
 #include <zlib.h>
 
+#include "base/escape.h"
+
 using namespace recordingformat;
 
 namespace {
@@ -213,8 +215,8 @@ bool RecordingReader::open(const QString& path, QString* error) {
     name = path;
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error =
-            QStringLiteral("cannot read recording %1: %2").arg(printable(path), file.errorString());
+        *error = QStringLiteral("cannot read recording %1: %2")
+                     .arg(escapedControls(path), file.errorString());
         return false;
     }
     device = &file;
@@ -238,14 +240,14 @@ bool RecordingReader::start(QString* error) {
     problem.clear();
     const QByteArray start = device->read(fileHeaderSize);
     if (start.size() < fileHeaderSize || std::memcmp(start.constData(), fileTag, 8) != 0) {
-        *error = QStringLiteral("%1 is not a stagehost recording").arg(printable(name));
+        *error = QStringLiteral("%1 is not a stagehost recording").arg(escapedControls(name));
         return false;
     }
     const quint16 fileVersion = quint16((quint8(start[8]) << 8) | quint8(start[9]));
     if (fileVersion != version) {
         *error = QStringLiteral("%1 is a recording of format version %2; this host reads "
                                 "version %3")
-                     .arg(printable(name))
+                     .arg(escapedControls(name))
                      .arg(fileVersion)
                      .arg(version);
         return false;
@@ -258,11 +260,11 @@ bool RecordingReader::start(QString* error) {
     const BlockResult read = readBlock(&kind, &number, &time, &raw, true);
     if (read == BlockResult::Ok && (kind != HeaderBlock || !RecordingHeader::decode(raw, &head)))
         problem = QStringLiteral("recording %1 is damaged at byte %2: its header cannot be read")
-                      .arg(printable(name))
+                      .arg(escapedControls(name))
                       .arg(at);
     else if (read == BlockResult::AtEnd)
         problem = QStringLiteral("recording %1 ends at byte %2, before its header")
-                      .arg(printable(name))
+                      .arg(escapedControls(name))
                       .arg(at);
     if (!problem.isEmpty() || read == BlockResult::Damaged) {
         *error = problem;
@@ -273,7 +275,7 @@ bool RecordingReader::start(QString* error) {
 
 RecordingReader::Result RecordingReader::damaged(qint64 offset, const QString& why) {
     problem = QStringLiteral("recording %1 is damaged at byte %2 (%3); it plays up to frame %4")
-                  .arg(printable(name))
+                  .arg(escapedControls(name))
                   .arg(offset)
                   .arg(why)
                   .arg(frames);
@@ -388,16 +390,4 @@ RecordingReader::Extent RecordingReader::extent() {
     frames = hadFrames;
     device->seek(was);
     return extent;
-}
-
-QString printable(const QString& text) {
-    QString shown;
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QChar::ReplacementCharacter ||
-            c.isSurrogate())
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    return shown;
 }

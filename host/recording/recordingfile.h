@@ -144,8 +144,4 @@ class RecordingReader {
     QString problem;
 };
 
-// Text from a file or another process, fit for a line on a terminal: control characters
-// and bytes that are not UTF-8 become escapes.
-QString printable(const QString& text);
-
 #endif

@@ -1,6 +1,7 @@
 // Replay: one recorded frame's calls applied around the frame loop's pick pass and update.
 #include "recording/replay.h"
 
+#include "base/escape.h"
 #include "rendering/frameloop.h"
 
 bool Replay::hostCalls(QString* error) {
@@ -11,7 +12,7 @@ bool Replay::hostCalls(QString* error) {
             const QString path = QString::fromUtf8(call.data);
             if (writePicture && !writePicture(path)) {
                 *error =
-                    QStringLiteral("cannot write the recorded picture %1").arg(printable(path));
+                    QStringLiteral("cannot write the recorded picture %1").arg(escapedText(path));
                 return false;
             }
         } else if (call.text == recordedhost::overlay) {

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "base/escape.h"
+
 namespace {
 // A path inside the recorded stage directory moves to the same place in the replay's.
 QString moved(const QString& path, const QString& from, const QString& to) {
@@ -41,7 +43,7 @@ bool replayOptions(const HostOptions& given, const RecordingHeader& header, Host
     if (thereAgain)
         QDir::setCurrent(here);
     if (parsed != ParseResult::Run) {
-        *error = QStringLiteral("the recording's options cannot be used: %1").arg(printable(why));
+        *error = QStringLiteral("the recording's options cannot be used: %1").arg(escapedText(why));
         return false;
     }
     const QString stageDir =
@@ -84,7 +86,7 @@ QString changedFile(const QVector<FileHash>& recorded, const QVector<FileHash>& 
                 found = &file;
         if (!found)
             return QStringLiteral("the recorded run read a %1 (%2) that this replay does not")
-                .arg(printable(then.role), printable(then.path));
+                .arg(escapedText(then.role), escapedText(then.path));
         if (!found->problem.isEmpty())
             return QStringLiteral("cannot read the %1 %2: %3")
                 .arg(found->role, found->path, found->problem);

@@ -5,6 +5,8 @@
 #include <QUdpSocket>
 #include <utility>
 
+#include "base/escape.h"
+#include "base/hostport.h"
 #include "base/report.h"
 #include "tracking/trackerparser.h"
 
@@ -30,10 +32,8 @@ bool TrackerFeed::start(const QString& host, int port, QString* error) {
     socket = std::make_unique<QUdpSocket>();
     // Not shared: a second host on the same port would take some of the datagrams.
     if (!socket->bind(QHostAddress(host), quint16(port), QAbstractSocket::DontShareAddress)) {
-        *error = QStringLiteral("cannot take tracker datagrams on %1:%2: %3")
-                     .arg(host)
-                     .arg(port)
-                     .arg(socket->errorString());
+        *error = QStringLiteral("cannot take tracker datagrams on %1: %2")
+                     .arg(hostPort(host, port), socket->errorString());
         socket.reset();
         return false;
     }
@@ -62,10 +62,7 @@ void TrackerFeed::readPending() {
         if (parseTrackerDatagram(datagram.data(), &parsed, &problem))
             apply(parsed);
         else
-            refuse(QStringLiteral("%1:%2")
-                       .arg(datagram.senderAddress().toString())
-                       .arg(datagram.senderPort()),
-                   problem);
+            refuse(hostPort(datagram.senderAddress().toString(), datagram.senderPort()), problem);
     }
 }
 
@@ -119,16 +116,16 @@ void TrackerFeed::refuse(const QString& sender, const TrackerProblem& problem) {
     int held = 0;
     if (!limit.allow(clock.elapsed(), &held))
         return;
-    QString quoted = QString::fromLatin1(problem.text.left(quotedLength));
+    QString quoted = escapedBytes(problem.text.left(quotedLength));
     if (problem.text.size() > quotedLength)
         quoted += QStringLiteral("...");
-    QString line = prefixed(QStringLiteral("refused tracker datagram from %1: line %2 \"%3\": %4")
-                                .arg(sender)
-                                .arg(problem.line)
-                                .arg(quoted, problem.reason));
+    QString line =
+        prefixed(QStringLiteral("refused tracker datagram from %1: line %2 \"%3\": %4")
+                     .arg(sender, QString::number(problem.line), quoted, problem.reason));
     if (held > 0)
         line += QStringLiteral(" (and %1 more malformed since the last such line)").arg(held);
-    warn(line);
+    // The datagram's bytes, and the parser's quotes of them, escaped again in case.
+    warn(escapedText(line));
 }
 
 bool TrackerFeed::take(TrackedInput* out) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/escape.h"
+
 namespace {
 
 // Line kinds that trackers send and the host has no use for: markers, calibration, other
@@ -68,11 +70,11 @@ bool finiteNumber(const QByteArray& text, double* out, QString* reason) {
     bool ok = false;
     *out = text.toDouble(&ok);
     if (!ok) {
-        *reason = QStringLiteral("\"%1\" is not a number").arg(QString::fromLatin1(text));
+        *reason = QStringLiteral("\"%1\" is not a number").arg(escapedBytes(text));
         return false;
     }
     if (!std::isfinite(*out)) {
-        *reason = QStringLiteral("\"%1\" is not a finite number").arg(QString::fromLatin1(text));
+        *reason = QStringLiteral("\"%1\" is not a finite number").arg(escapedBytes(text));
         return false;
     }
     return true;
@@ -83,11 +85,11 @@ bool wholeNumber(const QByteArray& text, quint64 max, quint64* out, QString* rea
     bool ok = false;
     *out = text.toULongLong(&ok);
     if (!ok || text.startsWith('+')) {
-        *reason = QStringLiteral("\"%1\" is not a whole number").arg(QString::fromLatin1(text));
+        *reason = QStringLiteral("\"%1\" is not a whole number").arg(escapedBytes(text));
         return false;
     }
     if (*out > max) {
-        *reason = QStringLiteral("%1 is more than %2").arg(QString::fromLatin1(text)).arg(max);
+        *reason = QStringLiteral("%1 is more than %2").arg(escapedBytes(text)).arg(max);
         return false;
     }
     return true;
@@ -173,7 +175,7 @@ class BlockReader {
 bool counts(const SplitLine& line, int expected, quint64* out, QString* reason) {
     if (line.words.size() != expected + 1) {
         *reason = QStringLiteral("\"%1\" needs %2 %3 before its blocks")
-                      .arg(QString::fromLatin1(line.words[0]))
+                      .arg(escapedBytes(line.words[0]))
                       .arg(expected)
                       .arg(expected == 1 ? "count" : "counts");
         return false;
@@ -190,7 +192,7 @@ bool blockCount(const SplitLine& line, quint64 count, int perThing, const char* 
     if (quint64(line.blocks.size()) == count * quint64(perThing))
         return true;
     *reason = QStringLiteral("\"%1\" counts %2 %3, but %4 %5 (%6 for each)")
-                  .arg(QString::fromLatin1(line.words[0]))
+                  .arg(escapedBytes(line.words[0]))
                   .arg(count)
                   .arg(QLatin1String(count == 1 ? thing : things))
                   .arg(line.blocks.size())
@@ -265,7 +267,7 @@ bool readFlysticks(const SplitLine& line, QVector<TrackerFlystick>* flysticks, Q
             const int bitsInWord = qMin(32, stick.buttonCount - 32 * w);
             if (bitsInWord < 32 && (word >> bitsInWord) != 0) {
                 *reason = QStringLiteral("%1: button bits %2 go beyond its %3 buttons")
-                              .arg(what, QString::fromLatin1(values[w]))
+                              .arg(what, escapedBytes(values[w]))
                               .arg(stick.buttonCount);
                 return false;
             }
@@ -300,11 +302,11 @@ bool readLine(const QByteArray& text, TrackerDatagram* out, QByteArrayList* seen
     if (isIgnored(kind))
         return true;
     if (kind != "fr" && kind != "ts" && kind != "6d" && kind != "6df2") {
-        *reason = QStringLiteral("unknown line kind \"%1\"").arg(QString::fromLatin1(kind));
+        *reason = QStringLiteral("unknown line kind \"%1\"").arg(escapedBytes(kind));
         return false;
     }
     if (seen->contains(kind)) {
-        *reason = QStringLiteral("a second \"%1\" line").arg(QString::fromLatin1(kind));
+        *reason = QStringLiteral("a second \"%1\" line").arg(escapedBytes(kind));
         return false;
     }
     *seen << kind;
@@ -313,7 +315,7 @@ bool readLine(const QByteArray& text, TrackerDatagram* out, QByteArrayList* seen
     if (kind == "6df2")
         return readFlysticks(line, &out->flysticks, reason);
     if (line.words.size() != 2 || !line.blocks.isEmpty()) {
-        *reason = QStringLiteral("\"%1\" needs one value").arg(QString::fromLatin1(kind));
+        *reason = QStringLiteral("\"%1\" needs one value").arg(escapedBytes(kind));
         return false;
     }
     if (kind == "fr") {
