@@ -488,25 +488,29 @@ TEST(Replay, AChangedFileIsNamedAndStopsTheReplay) {
 
 struct WindowCase {
     const char* name;
-    QVector<int> keys; // pressed once the replay runs
-    int waitMs;        // then this long before Esc
-    const char* left;  // where the replay was left, as it says
-    bool atHalfTime;   // the time it was left at is the first frame's at half the recording
-    int atMost;        // frames played at most (0: any number)
+    QVector<int> keys;  // pressed once the replay runs
+    int waitMs;         // then this long before Esc
+    QVector<int> later; // pressed half way through the wait
+    const char* left;   // where the replay was left, as it says
+    bool atHalfTime;    // the time it was left at is the first frame's at half the recording
+    int atMost;         // frames played at most (0: any number)
 };
 
 class ReplayWindowKeys : public ::testing::TestWithParam<WindowCase> {};
 
 // clang-format off
 const WindowCase windowCases[] = {
-    {"PausedItStepsFrameByFrame",   {Qt::Key_Space, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}, 800,  "left at frame 3 of 51",  false, 0},
-    {"PausedItStaysAtTheStart",     {Qt::Key_Space},                                               500,  "left at frame 0 of 51",  false, 0},
-    {"FiveJumpsToTheMiddle",        {Qt::Key_Space, Qt::Key_5},                                    2000, "",                       true,  0},
-    {"EndPlaysToTheLastFrame",      {Qt::Key_End},                                                 2500, "left at frame 51 of 51", false, 0},
+    {"PausedItStepsFrameByFrame",   {Qt::Key_Space, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}, 800, {},  "left at frame 3 of 51",  false, 0},
+    {"PausedItStaysAtTheStart",     {Qt::Key_Space},                                               500, {},  "left at frame 0 of 51",  false, 0},
+    {"FiveJumpsToTheMiddle",        {Qt::Key_Space, Qt::Key_5},                                    2000, {}, "",                       true,  0},
+    {"EndPlaysToTheLastFrame",      {Qt::Key_End},                                                 2500, {}, "left at frame 51 of 51", false, 0},
     // 2.55 s of frames: in 1.2 s at eight times the speed all of them, at half the speed
     // about 12 (the pace only slows when the machine is slow).
-    {"EightfoldSpeedPlaysItAll",    {Qt::Key_Plus, Qt::Key_Plus, Qt::Key_Plus},                    1200, "left at frame 51 of 51", false, 0},
-    {"HalfSpeedPlaysAQuarter",      {Qt::Key_Minus},                                               1200, "",                       false, 16},
+    {"EightfoldSpeedPlaysItAll",    {Qt::Key_Plus, Qt::Key_Plus, Qt::Key_Plus},                    1200, {}, "left at frame 51 of 51", false, 0},
+    // Back from the end: the replay starts again and plays up to the time.
+    {"BackToTheMiddleFromTheEnd",   {Qt::Key_Space, Qt::Key_End},                                  3000, {Qt::Key_5},    "",                       true,  0},
+    {"HomeFromTheEnd",              {Qt::Key_Space, Qt::Key_End},                                  2000, {Qt::Key_Home}, "left at frame 0 of 51",  false, 0},
+    {"HalfSpeedPlaysAQuarter",      {Qt::Key_Minus},                                               1200, {}, "",                       false, 16},
 };
 // clang-format on
 
@@ -549,6 +553,10 @@ TEST_P(ReplayWindowKeys, MoveTheReplayAsTheySay) {
             };
             for (int key : c.keys)
                 press(key);
+            QTimer::singleShot(c.waitMs / 2, [press, &c] {
+                for (int key : c.later)
+                    press(key);
+            });
             QTimer::singleShot(c.waitMs, [press] { press(Qt::Key_Escape); });
         });
         poll.start(5);

@@ -24,6 +24,7 @@
 #include "live/livefeed.h"
 #include "recording/recorder.h"
 #include "recording/recordingfile.h"
+#include "recording/replay.h"
 #include "recording/videooutput.h"
 #include "regularfile.h"
 #include "rendering/contextframe.h"
@@ -428,9 +429,13 @@ int StageHost::runSession() {
 }
 
 int StageHost::finish(int status) {
-    loop->stop();
-    views.front()->makeCurrent();
-    delete scene->getQObject();
-    views.front()->doneCurrent();
+    // A replay that could not start again has neither loop nor scene left.
+    if (loop)
+        loop->stop();
+    if (scene) {
+        views.front()->makeCurrent();
+        delete scene->getQObject();
+        views.front()->doneCurrent();
+    }
     return status;
 }

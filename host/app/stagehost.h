@@ -16,6 +16,8 @@ class ClusterLink;
 class Recorder;
 class RecordingReader;
 class VideoSink;
+class ProgressLine;
+class Replay;
 class ClusterSync;
 class ContextFrame;
 class QTemporaryFile;
@@ -72,6 +74,11 @@ class StageHost {
     bool startVideo(QString* error);
     int finishRecording(int status);
     int runReplay();
+    // The replay of the recording from its first frame, its pictures written again.
+    std::unique_ptr<Replay> makeReplay();
+    // The window's jump back: the scene deleted and made again by the plug-in, set up in
+    // the same contexts, the scenario read again and the recording from its start.
+    Replay* restartReplay();
     QString replayedPicture(const QString& recorded) const;
     // Every exit once the frame loop exists: the rendering threads stop and hand their
     // contexts back, and the scene is deleted with a context current, before the contexts
@@ -92,6 +99,8 @@ class StageHost {
     std::unique_ptr<VideoSink> video;
     RecordingReader* replayReader = nullptr;
     QString recordedShotsDir;
+    std::unique_ptr<Replay> replay;
+    std::unique_ptr<ProgressLine> progress;
     std::unique_ptr<Script> script;
     PluginHost plugin;
     DefinitionCheck definition;

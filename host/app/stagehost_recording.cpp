@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <functional>
 
 #include "base/escape.h"
 #include "base/report.h"
@@ -15,6 +16,7 @@
 #include "recording/replayoptions.h"
 #include "recording/replaywindow.h"
 #include "recording/videooutput.h"
+#include "rendering/contextframe.h"
 #include "rendering/frameloop.h"
 #include "rendering/renderview.h"
 #include "rendering/wallimages.h"
@@ -103,10 +105,9 @@ QString StageHost::replayedPicture(const QString& recorded) const {
                                                                    : relative);
 }
 
-int StageHost::runReplay() {
-    Replay replay(replayReader, scene, loop.get());
-    std::unique_ptr<ProgressLine> progress;
-    replay.setPictureWriter([this, &progress](const QString& path) {
+std::unique_ptr<Replay> StageHost::makeReplay() {
+    auto made = std::make_unique<Replay>(replayReader, scene, loop.get());
+    made->setPictureWriter([this](const QString& path) {
         // The pictures' lines go under the progress line, which comes back with the frame.
         if (progress)
             progress->clear();
@@ -114,6 +115,41 @@ int StageHost::runReplay() {
                                loop->screenNames())
             .isEmpty();
     });
+    return made;
+}
+
+Replay* StageHost::restartReplay() {
+    loop->endSession();
+    loop->stop();
+    views.front()->makeCurrent();
+    delete scene->getQObject();
+    views.front()->doneCurrent();
+    scene = nullptr;
+    loop.reset();
+    frames.clear();
+    // The plug-in makes a new root scene once the last one is gone.
+    QObject* root = plugin.loader().instance();
+    scene = root ? qobject_cast<SceneInterface*>(root) : nullptr;
+    QString error;
+    if (!scene) {
+        reportFailure(QStringLiteral("cannot start the replay again: the plug-in gives no new "
+                                     "scene"));
+        return nullptr;
+    }
+    scene->readSceneDefinition();
+    makeFrameLoop();
+    if (!loop->start(&error) || !readScenario(&error) ||
+        !replayReader->open(options.replay, &error)) {
+        reportFailure(error);
+        return nullptr;
+    }
+    replay = makeReplay();
+    loop->addListener(replay.get());
+    return replay.get();
+}
+
+int StageHost::runReplay() {
+    replay = makeReplay();
     const RecordingReader::Extent extent = replayReader->extent();
     reportLines({QStringLiteral("replaying %1: %2 frames, %3 s, recorded by %4")
                      .arg(options.replay)
@@ -121,22 +157,27 @@ int StageHost::runReplay() {
                      .arg(extent.seconds, 0, 'f', 1)
                      .arg(escapedText(replayReader->header().host))});
     // The replay gives each frame its calls first; the video keeps what was drawn.
-    loop->addListener(&replay);
+    loop->addListener(replay.get());
     if (video)
         loop->addListener(video.get());
     if (options.window) {
-        ReplayWindow session(&replay, loop.get(), viewList, extent.frames, extent.seconds);
+        // A jump back starts again; not with a video, which has no way back.
+        std::function<Replay*()> restart;
+        if (!video)
+            restart = [this] { return restartReplay(); };
+        ReplayWindow session(replay.get(), viewList, extent.frames, extent.seconds, restart);
         const int status = session.run();
-        loop->endSession();
+        if (loop)
+            loop->endSession();
         return status;
     }
     if (video)
         progress = std::make_unique<ProgressLine>(extent.frames);
     QString error;
     Replay::Result result;
-    while ((result = replay.step(&error)) == Replay::Frame) {
+    while ((result = replay->step(&error)) == Replay::Frame) {
         if (progress)
-            progress->frameDone(replay.frames());
+            progress->frameDone(replay->frames());
         if (video && video->failed())
             break;
     }
@@ -153,9 +194,9 @@ int StageHost::runReplay() {
         reportWarning(QStringLiteral("recording %1 ends after frame %2 without its end block: "
                                      "the recorded run was cut short")
                           .arg(options.replay)
-                          .arg(replay.frames()));
+                          .arg(replay->frames()));
     // The recorded run's last picture, when it kept its last frame for it.
-    if (!options.output.isEmpty() && replay.lastKept()) {
+    if (!options.output.isEmpty() && replay->lastKept()) {
         QStringList reasons;
         const QStringList failed = writeWallImages(
             loop->images(), options.output, WriteFailure::Stops, loop->screenNames(), &reasons);

@@ -212,6 +212,8 @@ bool RecordingWriter::writeBlock(BlockKind kind, const QByteArray& raw, QString*
 }
 
 bool RecordingReader::open(const QString& path, QString* error) {
+    // Opened again, it reads from the start.
+    file.close();
     name = path;
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly)) {

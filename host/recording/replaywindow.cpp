@@ -7,7 +7,6 @@
 
 #include "base/report.h"
 #include "recording/replay.h"
-#include "rendering/frameloop.h"
 #include "rendering/renderview.h"
 
 namespace {
@@ -16,20 +15,48 @@ const int mostMillisecondsATick = 50;
 const int barCells = 30;
 } // namespace
 
-ReplayWindow::ReplayWindow(Replay* replay, FrameLoop* loop, const QVector<RenderView*>& views,
-                           int frames, double seconds)
-    : replay(replay), loop(loop), views(views), frames(frames), seconds(seconds) {
+ReplayWindow::ReplayWindow(Replay* replay, const QVector<RenderView*>& views, int frames,
+                           double seconds, std::function<Replay*()> restart)
+    : restart(std::move(restart)), views(views), frames(frames), seconds(seconds) {
     for (RenderView* view : views)
         view->installEventFilter(this);
-    replay->setOverlayFilter([this](const OverlayText& recorded) {
-        OverlayText text = recorded;
-        text.shown = overlayShown;
-        text.status << timeBar(this->replay->time(), this->seconds, paused, speed);
-        return text;
-    });
+    follow(replay);
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(16);
     connect(&timer, &QTimer::timeout, this, &ReplayWindow::tick);
+}
+
+void ReplayWindow::follow(Replay* played) {
+    replay = played;
+    replay->setOverlayFilter([this](const OverlayText& recorded) {
+        OverlayText text = recorded;
+        text.shown = overlayShown;
+        text.status << timeBar(replay->time(), this->seconds, paused, speed);
+        return text;
+    });
+}
+
+void ReplayWindow::jump(double time) {
+    if (time >= replay->time()) {
+        jumpTo = time;
+        return;
+    }
+    if (!restart) {
+        reportLines({QStringLiteral("the replay jumps ahead only: %1 s has been played")
+                         .arg(replay->time(), 0, 'f', 1)});
+        return;
+    }
+    Replay* again = restart();
+    if (!again) {
+        status = 1;
+        finish();
+        return;
+    }
+    follow(again);
+    ended = false;
+    clock = 0;
+    steps = 0;
+    jumpTo = time;
 }
 
 QString ReplayWindow::timeBar(double time, double seconds, bool paused, double speed) {
@@ -146,23 +173,26 @@ bool ReplayWindow::eventFilter(QObject* watched, QEvent* event) {
         speed = qMin(64.0, speed * 2);
         break;
     case Qt::Key_End:
-        jumpTo = seconds;
+        jump(seconds);
+        break;
+    case Qt::Key_Home:
+        jump(0);
+        break;
+    case Qt::Key_Left:
+        jump(qMax(0.0, replay->time() - 5));
         break;
     case Qt::Key_O:
         overlayShown = !overlayShown;
         break;
     default:
         if (key->key() >= Qt::Key_1 && key->key() <= Qt::Key_9) {
-            const double target = seconds * (key->key() - Qt::Key_0) / 10.0;
-            if (target > replay->time())
-                jumpTo = target;
-            else
-                reportLines({QStringLiteral("the replay jumps ahead only: %1 s has been played")
-                                 .arg(replay->time(), 0, 'f', 1)});
+            jump(seconds * (key->key() - Qt::Key_0) / 10.0);
             break;
         }
         return QObject::eventFilter(watched, event);
     }
-    replay->refreshOverlay();
+    // A replay that could not start again is over.
+    if (timer.isActive())
+        replay->refreshOverlay();
     return true;
 }
