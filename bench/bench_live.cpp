@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "benchdata.h"
+#include "figures.h"
+#include "geometry/projection.h"
+#include "glwindow.h"
 #include "input/input.h"
 #include "input/menucatalog.h"
-#include "figures.h"
-#include "glwindow.h"
 #include "live/livefeed.h"
 #include "live/messageparser.h"
 #include "paired.h"
@@ -56,6 +57,14 @@ struct LiveScene {
         scene->readSceneDefinition();
         scene->initializeScene();
         window.setPerspective(45, 0.1, 10000);
+        // The wand where a window's mouse would rest, a little off the middle: the frames'
+        // pick passes look at the objects there, as a window's do. The host's own headless
+        // wand is left alone.
+        WandProjection mouse;
+        mouse.pixels = QSize(640, 480);
+        float eye[3];
+        mouse.eyeForPixel(330, 230, eye);
+        scene->setWandPosition(eye[0], eye[1], eye[2]);
     }
     ~LiveScene() {
         window.makeCurrent();
@@ -236,6 +245,31 @@ void BM_FollowUnchanged(benchmark::State& state) {
 
 } // namespace
 
+// A feed whose every document names the same height map of 601 profiles, one document before
+// every frame (more than ten a second), against frames without documents: the unchanged map
+// is loaded once and its mesh kept.
+void BM_LiveTerrain(benchmark::State& state) {
+    LiveScene live;
+    const QString dem = benchdata::demFile(figures::shortMode() ? 31 : 601, false);
+    QByteArray doc = document(100, 0);
+    doc.replace("</scenario>", "<terrain>" + dem.toLocal8Bit() + "</terrain>\n</scenario>");
+    if (!live.read(doc)) {
+        state.SkipWithError("the document was refused");
+        return;
+    }
+    live.frame();
+    paired::run(
+        state,
+        [&] {
+            return paired::seconds([&] {
+                live.read(doc);
+                live.frame();
+            });
+        },
+        [&] { return paired::seconds([&] { live.frame(); }); });
+}
+
+BENCHMARK(BM_LiveTerrain)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveKeepUp)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveLatency)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FollowUnchanged)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -253,5 +287,7 @@ static const int registered =
                   "budget_30000"}) +
     figures::addPaired("live: last byte to frame / read + frame, 1,000 objects",
                        "BM_LiveLatency/manual_time", 1.1) +
+    figures::addPaired("live, 601-profile DEM: document + frame / frame without",
+                       "BM_LiveTerrain/manual_time", 1.1) +
     figures::addPaired("--follow, unchanged file: frame / frame without",
                        "BM_FollowUnchanged/manual_time", 1.05);

@@ -1,6 +1,7 @@
 // The benchmark figures and the table that reports them.
 #include "figures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -62,32 +63,69 @@ void Collector::ReportRuns(const std::vector<Run>& runs) {
                             : run.time_unit == benchmark::kMicrosecond ? 1e-6
                             : run.time_unit == benchmark::kMillisecond ? 1e-3
                                                                        : 1.0;
-        const double seconds = run.GetAdjustedRealTime() * unit;
-        // Of several repetitions the fastest counts: other load on the machine only ever
-        // slows a run down.
-        const auto known = times.find(name);
-        if (known != times.end() && known->second <= seconds)
-            continue;
-        times[name] = seconds;
-        extra[name].clear();
+        // Every repetition counts: the figure is their median, not the fastest.
+        times[name].push_back(run.GetAdjustedRealTime() * unit);
         for (const auto& counter : run.counters)
-            extra[name][counter.first] = counter.second.value;
+            extra[name][counter.first].push_back(counter.second.value);
     }
+}
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::map<std::string, double> Collector::seconds() const {
+    std::map<std::string, double> medians;
+    for (const auto& entry : times)
+        medians[entry.first] = median(entry.second);
+    return medians;
+}
+
+std::map<std::string, std::map<std::string, double>> Collector::counters() const {
+    std::map<std::string, std::map<std::string, double>> medians;
+    for (const auto& entry : extra)
+        for (const auto& counter : entry.second)
+            medians[entry.first][counter.first] = median(counter.second);
+    return medians;
 }
 
 namespace {
 
-// The value of a counter of a finished benchmark, or false when it has none.
-bool counterOf(const Collector& collector, const std::string& run, const std::string& counter,
-               double* value) {
-    const auto found = collector.counters().find(run);
-    if (found == collector.counters().end())
+// Every repetition's value of a counter of a finished benchmark, or false when it has none.
+bool countersOf(const Collector& collector, const std::string& run, const std::string& counter,
+                std::vector<double>* values) {
+    const auto found = collector.allCounters().find(run);
+    if (found == collector.allCounters().end())
         return false;
     const auto entry = found->second.find(counter);
-    if (entry == found->second.end())
+    if (entry == found->second.end() || entry->second.empty())
         return false;
-    *value = entry->second;
+    *values = entry->second;
     return true;
+}
+
+// The median over the repetitions of a counter of a finished benchmark.
+bool counterOf(const Collector& collector, const std::string& run, const std::string& counter,
+               double* value) {
+    std::vector<double> values;
+    if (!countersOf(collector, run, counter, &values))
+        return false;
+    *value = median(values);
+    return true;
+}
+
+// The lowest and highest of a figure's ratio over the repetitions, as "low-high".
+std::string spreadOf(std::vector<double> ratios) {
+    if (ratios.empty())
+        return "-";
+    const auto range = std::minmax_element(ratios.begin(), ratios.end());
+    char text[48];
+    std::snprintf(text, sizeof text, "%.2f-%.2f", *range.first, *range.second);
+    return text;
 }
 
 } // namespace
@@ -99,18 +137,21 @@ int printFigures(const Collector& collector) {
     if (!checked)
         std::printf("\nshort mode: tiny inputs, run only to see that every benchmark works; "
                     "no figure is held to its target");
-    std::printf("\n%-58s %12s %12s %8s %8s\n", "figure", "measured", "baseline", "ratio", "target");
+    std::printf("\n%-58s %12s %12s %8s %11s %8s\n", "figure", "measured", "baseline", "ratio",
+                "spread", "target");
+    const std::map<std::string, double> medians = collector.seconds();
     for (const Figure& figure : all()) {
-        auto measured = collector.seconds().find(figure.measured);
-        auto baseline = collector.seconds().find(figure.baseline);
+        auto measured = medians.find(figure.measured);
+        auto baseline = medians.find(figure.baseline);
         const bool hasBaseline = !figure.baseline.empty();
-        if (measured == collector.seconds().end() ||
-            (hasBaseline && baseline == collector.seconds().end())) {
+        if (measured == medians.end() || (hasBaseline && baseline == medians.end())) {
             std::printf("%-58s %12s\n", figure.name.c_str(), "not run");
             continue;
         }
         char shown[2][32];
         double ratio = 0;
+        // The ratio of each repetition, taken in run order on both sides.
+        std::vector<double> ratios;
         if (!figure.counter.empty()) {
             double value = 0, base = 0;
             if (!counterOf(collector, figure.measured, figure.counter, &value) ||
@@ -120,6 +161,19 @@ int printFigures(const Collector& collector) {
                 continue;
             }
             ratio = hasBaseline ? value / base : value;
+            std::vector<double> values, bases;
+            countersOf(collector, figure.measured, figure.counter, &values);
+            if (hasBaseline)
+                countersOf(collector, figure.baseline, figure.baselineCounter, &bases);
+            for (std::size_t i = 0; i < values.size(); ++i)
+                if (!hasBaseline || i < bases.size())
+                    ratios.push_back(hasBaseline ? values[i] / bases[i] : values[i]);
+            // A single run of a paired figure shows the spread of its pairs instead.
+            double q1 = 0, q3 = 0;
+            if (figure.paired && ratios.size() <= 1 &&
+                counterOf(collector, figure.measured, "ratio_q1", &q1) &&
+                counterOf(collector, figure.measured, "ratio_q3", &q3))
+                ratios = {q1, q3};
             double measuredMs = 0, baselineMs = 0;
             if (figure.paired &&
                 counterOf(collector, figure.measured, "measured_ms", &measuredMs) &&
@@ -136,6 +190,10 @@ int printFigures(const Collector& collector) {
         } else {
             ratio = figure.threads > 0 ? figure.threads * baseline->second / measured->second
                                        : measured->second / baseline->second;
+            const std::vector<double>& m = collector.allSeconds().at(figure.measured);
+            const std::vector<double>& b = collector.allSeconds().at(figure.baseline);
+            for (std::size_t i = 0; i < m.size() && i < b.size(); ++i)
+                ratios.push_back(figure.threads > 0 ? figure.threads * b[i] / m[i] : m[i] / b[i]);
             std::snprintf(shown[0], sizeof shown[0], "%9.3f ms", measured->second * 1e3);
             std::snprintf(shown[1], sizeof shown[1], "%9.3f ms", baseline->second * 1e3);
         }
@@ -146,8 +204,8 @@ int printFigures(const Collector& collector) {
             std::snprintf(target, sizeof target, "-");
         else if (figure.target > 0)
             std::snprintf(target, sizeof target, "<= %.2f", figure.target);
-        std::printf("%-58s %12s %12s %8.2f %8s%s\n", figure.name.c_str(), shown[0], shown[1], ratio,
-                    target, miss ? "  MISSED" : "");
+        std::printf("%-58s %12s %12s %8.2f %11s %8s%s\n", figure.name.c_str(), shown[0], shown[1],
+                    ratio, spreadOf(ratios).c_str(), target, miss ? "  MISSED" : "");
     }
     return over;
 }

@@ -37,22 +37,32 @@ bool shortMode();
 // series of sizes that the charts plot are registered besides the figures' own.
 bool chartMode();
 
-// Keeps the real time per iteration (in seconds) of every finished benchmark, the fastest of
-// its repetitions, with that run's counters, and prints the usual console table as well.
+// Keeps the real time per iteration (in seconds) and the counters of every repetition of every
+// finished benchmark, and prints the usual console table as well. A figure is the median of
+// its repetitions, its spread their lowest and highest.
 class Collector : public benchmark::ConsoleReporter {
   public:
     Collector();
     void ReportRuns(const std::vector<Run>& runs) override;
-    const std::map<std::string, double>& seconds() const { return times; }
-    const std::map<std::string, std::map<std::string, double>>& counters() const { return extra; }
+    // The medians over the repetitions.
+    std::map<std::string, double> seconds() const;
+    std::map<std::string, std::map<std::string, double>> counters() const;
+    // Every repetition's time, and every repetition's value of each counter, in run order.
+    const std::map<std::string, std::vector<double>>& allSeconds() const { return times; }
+    const std::map<std::string, std::map<std::string, std::vector<double>>>& allCounters() const {
+        return extra;
+    }
     // Runs that ended with an error (a benchmark that could not do its work).
     int errors() const { return failed; }
 
   private:
     int failed = 0;
-    std::map<std::string, double> times;
-    std::map<std::string, std::map<std::string, double>> extra;
+    std::map<std::string, std::vector<double>> times;
+    std::map<std::string, std::map<std::string, std::vector<double>>> extra;
 };
+
+// The median of values (0 for none).
+double median(std::vector<double> values);
 
 // Prints one line per figure: figure, baseline, ratio, target; returns the number of
 // figures over target.

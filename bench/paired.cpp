@@ -42,6 +42,12 @@ void run(benchmark::State& state, const std::function<double()>& measured,
     state.counters["measured_ms"] = median(measuredTimes) * 1e3;
     state.counters["baseline_ms"] = median(baselineTimes) * 1e3;
     state.counters["ratio"] = median(ratios);
+    // The pairs' spread within the run: the ratios' lower and upper quartiles.
+    std::sort(ratios.begin(), ratios.end());
+    if (!ratios.empty()) {
+        state.counters["ratio_q1"] = ratios[(ratios.size() - 1) / 4];
+        state.counters["ratio_q3"] = ratios[(ratios.size() - 1) * 3 / 4];
+    }
 }
 
 } // namespace paired

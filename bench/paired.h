@@ -18,8 +18,9 @@ template <class Work> double seconds(Work&& work) {
 
 // Every iteration runs measured and baseline once, in turns of order; each returns the
 // seconds of its timed part, so that set-up can stay outside. Sets the iteration time to
-// their sum and the counters "measured_ms" and "baseline_ms" (medians) and "ratio" (the
-// median of the pairs' ratios). The benchmark must be registered with UseManualTime().
+// their sum and the counters "measured_ms" and "baseline_ms" (medians), "ratio" (the
+// median of the pairs' ratios) and "ratio_q1" and "ratio_q3" (their quartiles). The benchmark must
+// be registered with UseManualTime().
 void run(benchmark::State& state, const std::function<double()>& measured,
          const std::function<double()>& baseline);
 

@@ -122,6 +122,7 @@ class ModelObject : public ScenarioObject {
     using ScenarioObject::boundingBox;
     using ScenarioObject::initialize3dsModel;
     using ScenarioObject::lib3dsFile;
+    using ScenarioObject::modelListMap;
     using ScenarioObject::render3dsModel;
     using ScenarioObject::renderNode;
     void drawSceneObject() override { render3dsModel(file.data()); }
@@ -658,3 +659,56 @@ const FailureCase failureCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Faults, ModelFailure, ::testing::ValuesIn(failureCases), CaseName());
+
+// The model is replayed from a list: its frames, the first (which compiles the list) and the
+// later ones, equal a frame of its nodes drawn directly, for a real model of many nodes.
+TEST_F(Model, ModelFromItsListDrawsAsItsNodesDrawnDirectly) {
+    const Frame empty(window);
+    ModelObject* o = object(STAGEVIEW_SOURCE_DIR "/tests/models/shape.3ds");
+    o->setScale(3, 3, 3);
+    o->draw(false);
+    const Frame first(window);
+    prepareFrame(window);
+    o->draw(false);
+    const Frame later(window);
+    prepareFrame(window);
+    glPushMatrix();
+    glScalef(3, 3, 3);
+    glRotatef(-90, 1, 0, 0);
+    glRotatef(180, 0, 0, 1);
+    for (Lib3dsNode* node = o->lib3dsFile->nodes; node; node = node->next)
+        o->renderNode(node);
+    glPopMatrix();
+    const Frame direct(window);
+    EXPECT_EQ(differingPixels(first, direct), 0);
+    EXPECT_EQ(differingPixels(later, direct), 0);
+    EXPECT_GT(differingPixels(direct, empty), 100) << "the model shows";
+}
+
+// One list per context, compiled once; a model loaded anew is compiled again into the same
+// list, and another context compiles its own.
+TEST_F(Model, EachContextCompilesOneListThatALoadRecompiles) {
+    const QByteArray file = boxModel();
+    ModelObject* o = object(file);
+    o->draw(false);
+    o->draw(false);
+    ASSERT_EQ(o->modelListMap.size(), 1);
+    const int list = o->modelListMap.first();
+    EXPECT_TRUE(glIsList(GLuint(list)));
+    setModified(file, QDateTime::fromSecsSinceEpoch(1500000000));
+    o->draw(false);
+    EXPECT_EQ(o->modelListMap.size(), 1);
+    EXPECT_EQ(o->modelListMap.first(), list);
+
+    GLWindow other(100, 100);
+    ASSERT_TRUE(other.makeCurrent());
+    scene.initializeScene();
+    prepareFrame(other);
+    o->draw(false);
+    EXPECT_EQ(o->modelListMap.size(), 2);
+    const Frame inOther(other);
+    ASSERT_TRUE(window.makeCurrent());
+    prepareFrame(window);
+    o->draw(false);
+    EXPECT_EQ(differingPixels(Frame(window), inOther), 0);
+}

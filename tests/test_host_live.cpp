@@ -520,13 +520,15 @@ TEST(HostLiveBudget, UnfinishedDocumentsOfAllClientsHaveOneBudget) {
 }
 
 // A client that never reads is closed once its unread "selected" lines pass
-// --max-client-output; a client that reads hears them all.
+// --max-client-output; a client that reads hears them all. Short lines over many frames keep
+// the host's output slow beside what a reader takes, so that a reader held back by a loaded
+// machine (seconds, in the sanitizer build) stays within the budget.
 TEST(HostLiveBudget, AClientThatNeverReadsIsClosed) {
     LiveStage stage;
-    const QByteArray id(100000, 'v');
+    const QByteArray id(2000, 'v');
     const QString scenario =
         stage.write("long.xml", scenarioOf({{id.constData(), "vehicle", 0, 0, -10, 1}}));
-    const int rounds = 60;
+    const int rounds = 400;
     const QString script =
         stage.write("select.script",
                     QByteArray("frame\n") +
@@ -534,21 +536,21 @@ TEST(HostLiveBudget, AClientThatNeverReadsIsClosed) {
                                    "button3\nframe\n")
                             .repeated(rounds));
     const QString name = QTemporaryDir().path() + "-budget";
-    LiveHost host(stage, scenario, {"--script", script, "--max-client-output", "1000000"}, name);
+    LiveHost host(stage, scenario, {"--script", script, "--max-client-output", "300000"}, name);
     ASSERT_TRUE(host.ready);
     Client silent(name);
     Client reader(name);
     ASSERT_TRUE(silent.connected && reader.connected);
     const QStringList lines = reader.lines(2 * rounds);
-    ASSERT_EQ(lines.size(), 2 * rounds);
-    EXPECT_EQ(lines.first(), "selected " + QString(id));
-    EXPECT_EQ(lines.last(), "selected ");
     reader.leave();
     const HostRun run = host.finish();
+    ASSERT_EQ(lines.size(), 2 * rounds) << qPrintable(run.err.left(2000));
+    EXPECT_EQ(lines.first(), "selected " + QString(id));
+    EXPECT_EQ(lines.last(), "selected ");
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_TRUE(
         run.err.contains(QStringLiteral("stagehost: closed client 1 (local %1): it left more "
-                                        "than 1000000 bytes of \"selected\" lines unread "
+                                        "than 300000 bytes of \"selected\" lines unread "
                                         "(--max-client-output)")
                              .arg(name)))
         << qPrintable(run.err.left(2000));

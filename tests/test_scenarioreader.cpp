@@ -1,5 +1,6 @@
 // Tests of scenario reading: reconciling objects, vectors, field texts, info entries, failures,
 // the dump, destroyed selections, and the bundled examples read by the plug-ins and the host.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -12,6 +13,7 @@
 
 #include "capture.h"
 #include "casename.h"
+#include "demfixture.h"
 #include "fixtures.h"
 #include "glwindow.h"
 #include "hostcalls.h"
@@ -515,6 +517,65 @@ TEST(ScenarioReaderPlugin, TheTerrainEntryIsLoadedWheneverItIsSet) {
         EXPECT_FALSE(readScenario(*loaded.scene,
                                   "<scenario><terrain>maps/cut.dem<b/></terrain></scenario>"));
         EXPECT_EQ(debug.lines().count("load terrain: maps/cut.dem"), 1);
+    }
+}
+
+// A live feed's documents name the same height map again and again: unchanged, it is loaded
+// and reported once, and the grid stays; changed or another file, it is loaded again.
+TEST(ScenarioReaderTerrain, AnUnchangedHeightMapIsLoadedOnce) {
+    StageDir stage;
+    auto dem = [](int height) {
+        DemFixture fixture;
+        for (int i = 0; i < 4; ++i)
+            fixture.profiles << QVector<int>{height, height + 1, height + 2, height + 3};
+        return fixture.bytes();
+    };
+    const QString path = stage.write("maps/harbour.dem", dem(10));
+    stage.write("maps/other.dem", dem(30));
+    const QDateTime then = QDateTime::fromSecsSinceEpoch(1500000000);
+    auto setModified = [&](const QDateTime& time) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+    };
+    setModified(then);
+    TestScene scene;
+    struct Step {
+        const char* name;
+        std::function<void()> before;
+        const char* terrain;
+        bool loaded;
+        float sample;
+    };
+    const Step steps[] = {
+        {"first", [] {}, "maps/harbour.dem", true, 10},
+        {"same file", [] {}, "maps/harbour.dem", false, 10},
+        {"entry kept from before", [] {}, nullptr, false, 10},
+        // Other samples, written in place with the same size and time: taken for unchanged.
+        {"same stamp", [&] { stage.write("maps/harbour.dem", dem(20)), setModified(then); },
+         "maps/harbour.dem", false, 10},
+        {"touched", [&] { setModified(then.addSecs(1)); }, "maps/harbour.dem", true, 20},
+        {"another file", [] {}, "maps/other.dem", true, 30},
+        {"back to the first", [] {}, "maps/harbour.dem", true, 20},
+    };
+    for (const Step& step : steps) {
+        step.before();
+        const QByteArray document = step.terrain ? QByteArray("<scenario><terrain>") +
+                                                       step.terrain + "</terrain></scenario>"
+                                                 : QByteArray("<scenario/>");
+        DebugCapture debug;
+        std::string errors;
+        {
+            StreamCapture err(2);
+            ASSERT_TRUE(readScenario(scene, document)) << step.name;
+            errors = err.text();
+        }
+        EXPECT_EQ(debug.lines().filter("load terrain").size(), step.loaded ? 1 : 0) << step.name;
+        EXPECT_EQ(errors.find("mapRow = 4") != std::string::npos, step.loaded) << step.name;
+        if (!step.loaded) {
+            EXPECT_EQ(errors, "") << step.name;
+        }
+        EXPECT_EQ(scene.terrain.sample(1, 0), step.sample) << step.name;
     }
 }
 

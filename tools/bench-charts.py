@@ -12,18 +12,21 @@ import matplotlib.pyplot as plt  # noqa: E402
 UNIT = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 
-def fastest_runs(path):
-    """Every benchmark's fastest repetition: its time in ms and its counters."""
+def median_runs(path):
+    """Every benchmark's median repetition (by time): its time in ms and its counters."""
     with open(path) as f:
         data = json.load(f)
-    runs = {}
+    repetitions = {}
     for run in data["benchmarks"]:
         if run.get("run_type") != "iteration" or run.get("error_occurred"):
             continue
         name = re.sub(r"/(repeats|iterations|min_time):[^/]*", "", run["run_name"])
         ms = run["real_time"] * UNIT[run["time_unit"]]
-        if name not in runs or ms < runs[name]["ms"]:
-            runs[name] = dict(run, ms=ms)
+        repetitions.setdefault(name, []).append(dict(run, ms=ms))
+    runs = {}
+    for name, found in repetitions.items():
+        found.sort(key=lambda r: r["ms"])
+        runs[name] = found[(len(found) - 1) // 2]
     return runs, data.get("context", {})
 
 
@@ -57,13 +60,20 @@ def chart(path, title, xlabel, ylabel, lines):
 def main():
     if len(sys.argv) != 3:
         sys.exit("usage: bench-charts.py RESULTS.json DIR")
-    runs, _ = fastest_runs(sys.argv[1])
+    runs, _ = median_runs(sys.argv[1])
     out = sys.argv[2]
 
     pick = series(runs, r"BM_PickPass/(\d+)/manual_time")
     chart(f"{out}/chart-frame.png", "Frame and pick pass", "objects", "ms",
           [("frame", [n for n, _ in pick], [r["baseline_ms"] for _, r in pick]),
            ("pick pass", [n for n, _ in pick], [r["measured_ms"] for _, r in pick])])
+
+    peer = series(runs, r"BM_FrameAgainstOsg/(\d+)/manual_time")
+    if peer:
+        chart(f"{out}/chart-osg.png", "Frame of lit cubes: stagehost (wand in view) and OpenSceneGraph",
+              "cubes", "ms",
+              [("stagehost frame", [n for n, _ in peer], [r["measured_ms"] for _, r in peer]),
+               ("OpenSceneGraph frame", [n for n, _ in peer], [r["baseline_ms"] for _, r in peer])])
 
     read = series(runs, r"BM_ScenarioSize/(\d+)")
     chart(f"{out}/chart-reading.png", "Reading a scenario (first read)", "objects", "ms",

@@ -14,6 +14,7 @@ packages=(
   python3 python3-matplotlib
   openmpi-bin libopenmpi-dev
   zlib1g-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg
+  libopenscenegraph-dev
 )
 missing=()
 for p in "${packages[@]}"; do

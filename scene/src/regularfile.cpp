@@ -74,4 +74,16 @@ std::FILE* openStream(const char* path, QString* reason) {
     return stream;
 }
 
+Stamp stampOf(const char* path) {
+    struct stat status;
+    Stamp stamp;
+    if (path && ::stat(path, &status) == 0) {
+        stamp.device = qint64(status.st_dev);
+        stamp.inode = qint64(status.st_ino);
+        stamp.size = qint64(status.st_size);
+        stamp.time = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    }
+    return stamp;
+}
+
 } // namespace regularfile

@@ -17,6 +17,18 @@ bool open(QFile* file, const QString& path, QIODevice::OpenMode mode, QString* r
 // The same for readers that read with C streams: the stream, or null with *reason set.
 std::FILE* openStream(const char* path, QString* reason);
 
+// What tells a file's contents as they stand: its device, inode, size and modification time
+// in nanoseconds; all -1 when the file cannot be found.
+struct Stamp {
+    qint64 device = -1, inode = -1, size = -1, time = -1;
+    bool found() const { return size >= 0; }
+    bool operator==(const Stamp& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               time == other.time;
+    }
+};
+Stamp stampOf(const char* path);
+
 } // namespace regularfile
 
 #endif

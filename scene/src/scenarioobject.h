@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVector>
 #include <lib3ds/types.h>
+#include <mutex>
+#include <vector>
 
 class Scene;
 class ScenarioObjectType;
@@ -25,6 +27,11 @@ class ScenarioObject : public QObject {
 
     explicit ScenarioObject(Scene* scene);
     ~ScenarioObject() override;
+
+    // The box, in scene coordinates (centre and half extents), that draw(true) draws within,
+    // so that the pick pass can pass over an object that cannot cover its pixel; false when
+    // the shape's extent is not known, and the pass then always draws the object.
+    bool getPickBox(double centre[3], double half[3]);
 
   public slots:
     void setScenarioObjectID(QString scenario_object_id);
@@ -47,6 +54,13 @@ class ScenarioObject : public QObject {
 
   protected:
     virtual void drawSceneObject();
+    // The box, in the object's own coordinates, within which drawSceneObject draws; false when
+    // not known. The unit cube for ScenarioObject itself; a derived class that draws its own
+    // shape says nothing unless it overrides this (with get3dsModelBounds for a model).
+    virtual bool getShapeBounds(float bounds[3][2]);
+    // The box around the points that render3dsModel draws of the model last loaded, as drawn;
+    // false when no model is loaded or it draws no face.
+    bool get3dsModelBounds(float bounds[3][2]);
     static void drawSolidCube();
     void initialize3dsModel(char* model_filename);
     void render3dsModel(char* model_filename);
@@ -68,6 +82,31 @@ class ScenarioObject : public QObject {
     qint64 modelFileSize = -1;
     qint64 modelFileTime = -1;
     QHash<const Lib3dsMesh*, QVector<float>> modelNormals;
+    // The box of the points the loaded model draws, in scene axes; valid when modelDrawsFaces.
+    float modelPointBox[3][2] = {{0, 0}, {0, 0}, {0, 0}};
+    bool modelDrawsFaces = false;
+    // The loaded model's triangles compiled per context: the list under each context's key,
+    // and the model load it holds (modelLoads counts the loads); guarded by modelListMutex.
+    int modelLoads = 0;
+    QMap<void*, int> modelListMap;
+    QMap<void*, int> modelListLoads;
+    // Each context's list is the first of a range: it calls the lists of the runs after it.
+    QMap<void*, int> modelListSizes;
+    std::mutex modelListMutex;
+    // The faces the model draws, in drawing order, and the runs they are cut into, each with
+    // the box of its points in model coordinates (not bounded: a point is not finite). A pick
+    // pass calls only the runs that can cover its pixel.
+    struct ModelFace {
+        const Lib3dsMesh* mesh;
+        Lib3dsDword face;
+    };
+    struct ModelRun {
+        int first, end;
+        float box[3][2];
+        bool bounded;
+    };
+    std::vector<ModelFace> modelFaces;
+    std::vector<ModelRun> modelRuns;
 
     static QMap<void*, int> glListNumMap;
 
@@ -75,6 +114,8 @@ class ScenarioObject : public QObject {
     // Loads the named model unless the object holds that file as it stands; called with the
     // model lock held.
     void use3dsModel(const char* model_filename);
+    // Draws one face of a mesh of the loaded model as renderNode draws it.
+    void drawFace(const Lib3dsMesh* mesh, Lib3dsDword face);
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <cmath>
 #include <mutex>
+#include <typeinfo>
 
 #include "contextcache.h"
 #include "glsupport.h"
@@ -73,6 +74,31 @@ void ScenarioObject::draw(bool picking) {
     }
 
     glPopMatrix();
+}
+
+bool ScenarioObject::getPickBox(double centre[3], double half[3]) {
+    float bounds[3][2];
+    if (!getShapeBounds(bounds))
+        return false;
+    // draw() translates, then scales: each axis maps on its own.
+    for (int i = 0; i < 3; ++i) {
+        const double low = double(translation[i]) + double(scale[i]) * bounds[i][0];
+        const double high = double(translation[i]) + double(scale[i]) * bounds[i][1];
+        centre[i] = (low + high) / 2;
+        half[i] = std::fabs(high - low) / 2;
+    }
+    return true;
+}
+
+bool ScenarioObject::getShapeBounds(float bounds[3][2]) {
+    // Only the class itself is known to draw the unit cube: a derived class may draw anything.
+    if (typeid(*this) != typeid(ScenarioObject))
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        bounds[i][0] = -0.5f;
+        bounds[i][1] = 0.5f;
+    }
+    return true;
 }
 
 void ScenarioObject::drawSceneObject() {

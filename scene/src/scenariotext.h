@@ -2,12 +2,13 @@
 #ifndef SCENARIOTEXT_H
 #define SCENARIOTEXT_H
 
+#include <QMap>
 #include <QString>
 #include <QVector>
 
 #include "floatrange.h"
-#include "qtcompat.h"
 #include "numberform.h"
+#include "qtcompat.h"
 
 namespace scenariotext {
 
@@ -80,6 +81,21 @@ inline bool splitThree(const QString& text, qtcompat::TextView* parts) {
 inline const QString& objectIdKey() {
     static const QString key = QStringLiteral("object_id");
     return key;
+}
+
+// Sets (*fields)[key] := value. Readings set an object's fields again and again under the keys
+// that fieldName and objectIdKey share, so an entry whose key shares key's very text is
+// looked for first, among the few fields an object has: that takes no comparison of texts.
+inline void setField(QMap<QString, QString>* fields, const QString& key, const QString& value) {
+    if (fields->size() <= 8) {
+        const QChar* const text = key.constData();
+        for (auto it = fields->begin(); it != fields->end(); ++it)
+            if (it.key().constData() == text) {
+                it.value() = value;
+                return;
+            }
+    }
+    fields->insert(key, value);
 }
 
 // The vector elements, first in the names that fieldName knows.

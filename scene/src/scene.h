@@ -17,7 +17,10 @@
 #include <QString>
 #include <QXmlStreamReader>
 #include <mutex>
+#include <utility>
+#include <vector>
 
+#include "regularfile.h"
 #include "scenedefinition.h"
 #include "sceneinterface.h"
 #include "terrain.h"
@@ -120,6 +123,23 @@ class Scene : public QObject, public SceneInterface {
     // the host calls on the update thread without the scene lock, and the frames and pick
     // passes that read them meanwhile on rendering threads.
     std::mutex inputMutex;
+
+  private:
+    // The pick pass's drawing and read-back; each returns the number read, 0 for nothing.
+    // The full pass draws every object into the whole buffer. The pixel pass draws, into the
+    // pixel read alone, only the objects that can cover it, and nothing when none can; its
+    // answer is the same. The full pass runs while the scene's Qt property "fullPickPass" is
+    // true, which only the tests set, to compare the two.
+    unsigned int fullPickPass(const float view_position[3], const float view_direction[3],
+                              const float wand_position[3]);
+    unsigned int pixelPickPass(const float view_position[3], const float view_direction[3],
+                               const float wand_position[3]);
+    // The height map loaded last, whole, and its stamp then: a reading that names it unchanged
+    // keeps the mesh instead of loading it again.
+    QByteArray loadedTerrainName;
+    regularfile::Stamp loadedTerrainStamp;
+    // The pixel pass's objects with their numbers, kept to spare an allocation per pass.
+    std::vector<std::pair<ScenarioObject*, unsigned int>> pickCandidates;
 };
 
 #endif

@@ -46,8 +46,16 @@ bool Scene::readScene(QIODevice* device) {
 
             const QString terrainName = scenarioInfoList.value(QStringLiteral("terrain"));
             if (!terrainName.isEmpty()) {
-                SCENE_DEBUG() << "load terrain: " << terrainName;
-                terrain.load(terrainName.toLocal8Bit().constData());
+                // A live feed names the same height map in every document: unchanged, it is
+                // neither loaded nor reported again.
+                const QByteArray fname = terrainName.toLocal8Bit();
+                const regularfile::Stamp stamp = regularfile::stampOf(fname.constData());
+                if (!(stamp.found() && fname == loadedTerrainName && stamp == loadedTerrainStamp)) {
+                    SCENE_DEBUG() << "load terrain: " << terrainName;
+                    const bool whole = terrain.load(fname.constData()) == 0;
+                    loadedTerrainName = whole ? fname : QByteArray();
+                    loadedTerrainStamp = stamp;
+                }
             }
 
             // The dump walks every object; with the debug output off it is skipped whole.
@@ -150,8 +158,8 @@ void Scene::readScenario() {
                 listed = scenarioObjectList.size();
             }
             previous = position;
-            scenarioObject->getFieldValueList()->insert(scenariotext::objectIdKey(),
-                                                        scenario_object_id);
+            scenariotext::setField(scenarioObject->getFieldValueList(), scenariotext::objectIdKey(),
+                                   scenario_object_id);
             readScenarioObject();
         } else {
             const QString name = xml_reader.name().toString();
@@ -230,7 +238,7 @@ void Scene::readScenarioObject() {
                     scenarioObject->setVelocity(x, y, z);
             }
         }
-        fields->insert(name, value_string);
+        scenariotext::setField(fields, name, value_string);
     }
 }
 

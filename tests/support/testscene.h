@@ -35,6 +35,7 @@ class TestScene : public Scene {
     using Scene::selectedCommandNum;
     using Scene::selectedScenarioObject;
     using Scene::simulationMode;
+    using Scene::terrain;
     using Scene::viewDirection;
     using Scene::viewPosition;
     using Scene::wandDirection;
