@@ -126,6 +126,8 @@ const LayoutCase layoutCases[] = {
     {"ThreeWallsOnTwoProcesses", 2, {"--contexts", "3", "--wall-angle", "40", "--size", "160x120"}, nullptr},
     {"FourWallsOnFourProcesses", 4, {"--contexts", "4", "--wall-angle", "30", "--size", "120x90"},  nullptr},
     {"LayoutWithRanks",          2, {},                                                              twoRanksLayout},
+    // Every process labels its own walls, from the view the replayed calls make.
+    {"LabelsOnTwoProcesses",     2, {"--contexts", "2", "--wall-angle", "30", "--size", "200x150", "--labels"}, nullptr},
 };
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Table, ClusterLayouts, ::testing::ValuesIn(layoutCases), CaseName());
@@ -386,6 +388,7 @@ const OptionCase optionCases[] = {
     {"Fov",       {"--fov", "60"},                             "--fov"},
     {"View",      {"--view", "0,1,0"},                         "--view"},
     {"Layout",    {"--screens", "LAYOUT"},                     "--screens"},
+    {"Labels",    {"--labels", "callsign"},                    "--labels"},
 };
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Table, ClusterOptions, ::testing::ValuesIn(optionCases), CaseName());

@@ -287,6 +287,34 @@ TEST(HostOptions, TrackerOptionReachesItsFields) {
     }
 }
 
+// --labels takes a field when the next argument is no option, or after "=".
+TEST(HostOptions, LabelsTakeAnOptionalField) {
+    // clang-format off
+    const struct {
+        QStringList arguments;
+        bool labels;
+        const char* field;
+        bool overlay;
+    } cases[] = {
+        {{}, false, "", false},
+        {{"--labels"}, true, "", false},
+        {{"--labels", "--overlay"}, true, "", true},
+        {{"--labels", "callsign"}, true, "callsign", false},
+        {{"--labels=marking", "--overlay"}, true, "marking", true},
+        {{"--overlay", "--labels", "callsign"}, true, "callsign", true},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        HostOptions options;
+        QString error;
+        ASSERT_EQ(parse(c.arguments, &options, &error), ParseResult::Run)
+            << qPrintable(c.arguments.join(' ')) << ": " << qPrintable(error);
+        EXPECT_EQ(options.labels, c.labels) << qPrintable(c.arguments.join(' '));
+        EXPECT_EQ(options.labelField, c.field) << qPrintable(c.arguments.join(' '));
+        EXPECT_EQ(options.overlay, c.overlay) << qPrintable(c.arguments.join(' '));
+    }
+}
+
 struct StartViewCase {
     const char* name;
     QStringList arguments;

@@ -197,6 +197,23 @@ struct RecordedScriptRun {
     }
 };
 
+// The objects' labels, which the host paints, come again with the recorded frames.
+TEST(Replay, TheLabelsComeAgain) {
+    RecordedScriptRun labelled;
+    ASSERT_EQ(labelled.record({"--labels"}).exitCode, 0);
+    const QString shots = labelled.dir.filePath("replay");
+    const HostRun replay = runHost({"--replay", labelled.recording, "--shots-dir", shots});
+    ASSERT_EQ(replay.exitCode, 0) << qPrintable(replay.err);
+    expectSamePictures(labelled.dir.filePath("run"), shots, 6);
+    // The labels show: the same run without them draws otherwise.
+    RecordedScriptRun plain;
+    ASSERT_EQ(plain.record({}).exitCode, 0);
+    const QString name = pictures(plain.dir.filePath("run")).value(0);
+    EXPECT_FALSE(QImage(plain.dir.filePath("run/" + name)) ==
+                 QImage(labelled.dir.filePath("run/" + name)))
+        << qPrintable(name);
+}
+
 // PSNR in dB of two pictures of a size, over the red, green and blue channels.
 double psnr(const QImage& a, const QImage& b) {
     double squares = 0;

@@ -134,12 +134,23 @@ const QByteArray stereoScreen =
     frontScreen("-1.3333333333333333, -1, -1", "1.3333333333333333, -1, -1",
                 "-1.3333333333333333, 1, -1", "160, 120", "\"eye_separation\": 0.5, ");
 
+// The arguments that draw one frame with the wand at wand (tracker space) and write it as
+// name: a script, since a mono run and a stereo one place the default wand apart.
+QStringList withWand(ScreensStage& stage, const QString& wand, const QString& name,
+                     QStringList more = {}) {
+    const QString script = stage.write(
+        name + ".script",
+        QStringLiteral("wand %1\nframe\npng %2\n").arg(wand, stage.path(name)).toUtf8());
+    return more << "--script" << script;
+}
+
 // The pictures from the eyes of a head at the origin with eyes 0.5 apart: mono pictures from
-// heads at either eye.
-void eyePictures(ScreensStage& stage, QImage* left, QImage* right) {
+// heads at either eye, with the wand at wand, and these options.
+void eyePictures(ScreensStage& stage, QImage* left, QImage* right,
+                 const QString& wand = QStringLiteral("0,0,-4"), const QStringList& more = {}) {
     for (const char* eye : {"-0.25,0,0", "0.25,0,0"}) {
-        const HostRun run =
-            stage.run(stereoScreen, {"--head", eye, "--output", stage.path("eye.png")});
+        const HostRun run = stage.run(
+            stereoScreen, withWand(stage, wand, "eye.png", QStringList{"--head", eye} + more));
         ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
         *(eye[0] == '-' ? left : right) = stage.image("eye-front.png");
     }
@@ -169,12 +180,72 @@ TEST_P(StereoHalves, AreTheMonoPicturesFromTheEyes) {
     QImage left, right;
     eyePictures(stage, &left, &right);
     const HostRun run =
+        stage.run(stereoScreen, withWand(stage, "0,0,-4", "stereo.png", {"--stereo", c.mode}));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QImage stereo = stage.image("stereo-front.png");
+    ASSERT_EQ(stereo.size(), c.surface);
+    EXPECT_TRUE(samePixels(stereo.copy(c.left), left));
+    EXPECT_TRUE(samePixels(stereo.copy(c.right), right));
+}
+
+// The pixels where two pictures differ.
+QVector<QPoint> differingAt(const QImage& a, const QImage& b) {
+    QVector<QPoint> at;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                at << QPoint(x, y);
+    return at;
+}
+
+// Each eye has its own labels: each half of a stereo picture with labels is the mono
+// picture from that eye with labels, and the labels stand apart in the two eyes.
+TEST_P(StereoHalves, EachEyeHasItsOwnLabels) {
+    const HalvesCase& c = GetParam();
+    ScreensStage stage;
+    QImage left, right, leftPlain, rightPlain;
+    eyePictures(stage, &left, &right, QStringLiteral("0,0,-4"), {"--labels"});
+    eyePictures(stage, &leftPlain, &rightPlain);
+    const HostRun run = stage.run(
+        stereoScreen, withWand(stage, "0,0,-4", "stereo.png", {"--stereo", c.mode, "--labels"}));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QImage stereo = stage.image("stereo-front.png");
+    ASSERT_EQ(stereo.size(), c.surface);
+    EXPECT_TRUE(samePixels(stereo.copy(c.left), left));
+    EXPECT_TRUE(samePixels(stereo.copy(c.right), right));
+    const QVector<QPoint> leftLabels = differingAt(left, leftPlain);
+    const QVector<QPoint> rightLabels = differingAt(right, rightPlain);
+    EXPECT_GT(leftLabels.size(), 100);
+    EXPECT_GT(rightLabels.size(), 100);
+    EXPECT_NE(leftLabels, rightLabels) << "the labels stand where each eye sees the objects";
+}
+
+// With no wand given, the stereo wand stands where the mouse puts it in the middle of the
+// screen, in front of the point between the eyes (0, 0, -4 here): each eye's half is the mono
+// picture from that eye with the wand there, and differs from the one with the wand out of
+// sight in no more than a thin sliver (the wand's edge on), never a wedge across the eye.
+TEST_P(StereoHalves, TheDefaultWandStandsInFrontOfTheEyes) {
+    const HalvesCase& c = GetParam();
+    ScreensStage stage;
+    QImage left, right, leftBare, rightBare;
+    eyePictures(stage, &left, &right);
+    eyePictures(stage, &leftBare, &rightBare, QStringLiteral("0,0,500"));
+    const HostRun run =
         stage.run(stereoScreen, {"--stereo", c.mode, "--output", stage.path("stereo.png")});
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     const QImage stereo = stage.image("stereo-front.png");
     ASSERT_EQ(stereo.size(), c.surface);
     EXPECT_TRUE(samePixels(stereo.copy(c.left), left));
     EXPECT_TRUE(samePixels(stereo.copy(c.right), right));
+    for (const QImage* bare : {&leftBare, &rightBare}) {
+        const QImage& half = stereo.copy(bare == &leftBare ? c.left : c.right);
+        int differing = 0;
+        for (int y = 0; y < half.height(); ++y)
+            for (int x = 0; x < half.width(); ++x)
+                differing += half.pixel(x, y) != bare->pixel(x, y);
+        // The wand's box seen from 0.25 beside it: a sliver of a few columns (of 160 x 120).
+        EXPECT_LT(differing, 160 * 120 / 50) << (bare == &leftBare ? "left" : "right");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, StereoHalves, ::testing::ValuesIn(halvesCases), CaseName());
@@ -185,7 +256,7 @@ TEST(Screens, AnAnaglyphTakesRedFromTheLeftEyeAndGreenAndBlueFromTheRight) {
     QImage left, right;
     eyePictures(stage, &left, &right);
     const HostRun run =
-        stage.run(stereoScreen + "", {"--stereo", "anaglyph", "--output", stage.path("a.png")});
+        stage.run(stereoScreen, withWand(stage, "0,0,-4", "a.png", {"--stereo", "anaglyph"}));
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     const QImage anaglyph = stage.image("a-front.png");
     ASSERT_EQ(anaglyph.size(), left.size());
@@ -200,6 +271,33 @@ TEST(Screens, AnAnaglyphTakesRedFromTheLeftEyeAndGreenAndBlueFromTheRight) {
     EXPECT_EQ(redDiffers, 0);
     EXPECT_EQ(greenBlueDiffer, 0);
     EXPECT_GT(redFromRight, 0) << "the eyes' red channels differ, so the relation has weight";
+
+    // With no wand given, it stands in front of the eyes as in the side-by-side halves.
+    const HostRun byDefault =
+        stage.run(stereoScreen, {"--stereo", "anaglyph", "--output", stage.path("d.png")});
+    ASSERT_EQ(byDefault.exitCode, 0) << qPrintable(byDefault.err);
+    EXPECT_TRUE(samePixels(stage.image("d-front.png"), anaglyph));
+}
+
+// Anaglyph with labels: each eye's labels in that eye's colours.
+TEST(Screens, AnAnaglyphHasEachEyesLabelsInItsColours) {
+    ScreensStage stage;
+    QImage left, right;
+    eyePictures(stage, &left, &right, QStringLiteral("0,0,-4"), {"--labels"});
+    const HostRun run = stage.run(
+        stereoScreen, withWand(stage, "0,0,-4", "a.png", {"--stereo", "anaglyph", "--labels"}));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QImage anaglyph = stage.image("a-front.png");
+    ASSERT_EQ(anaglyph.size(), left.size());
+    int redDiffers = 0, greenBlueDiffer = 0;
+    for (int y = 0; y < anaglyph.height(); ++y)
+        for (int x = 0; x < anaglyph.width(); ++x) {
+            const QRgb a = anaglyph.pixel(x, y), l = left.pixel(x, y), r = right.pixel(x, y);
+            redDiffers += qRed(a) != qRed(l);
+            greenBlueDiffer += qGreen(a) != qGreen(r) || qBlue(a) != qBlue(r);
+        }
+    EXPECT_EQ(redDiffers, 0);
+    EXPECT_EQ(greenBlueDiffer, 0);
 }
 
 // The mean column of the covered pixels in rows top to bottom.

@@ -317,12 +317,16 @@ TEST(TrackerFeed, LateFramesAreDroppedARestartIsRead) {
 }
 
 // The simulator walks the head around the middle of the cube, looking at it, with the wand
-// ahead and below, and presses a button between two takes.
+// ahead and below, and presses a button between two takes; it sends the head as the example
+// layouts bind it.
 TEST(TrackerSimulator, ItsDatagramsMoveTheHeadAndPressButtons) {
     const QString python = QStandardPaths::findExecutable("python3");
     if (python.isEmpty())
         GTEST_SKIP() << "python3 is not installed: the tracker simulator cannot be run";
     LoopbackFeed loopback;
+    TrackerBinding examples;
+    examples.headBody = 1;
+    loopback.feed.setBinding(examples);
     ASSERT_TRUE(loopback.started);
     QProcess walk;
     walk.setProcessEnvironment(foreignEnvironment());
@@ -338,10 +342,10 @@ TEST(TrackerSimulator, ItsDatagramsMoveTheHeadAndPressButtons) {
     // The last datagram is at 0.05 s of an 8 s round of the circle of radius 1; the
     // millimetres come with three decimals.
     const double angle = 2 * M_PI * 0.05 / 8;
-    expectAt(input.head, std::sin(angle), 0.2, std::cos(angle), 1e-6);
+    expectAt(input.head, std::sin(angle), 1.7, std::cos(angle), 1e-6);
     for (int i = 0; i < 3; ++i) // looking at the middle: the head's z axis points away from it
         EXPECT_NEAR(input.head.rotation[6 + i], input.head.position[i] * (i != 1), 1e-5) << i;
-    expectAt(input.wand, 0.6 * std::sin(angle), -0.1, 0.6 * std::cos(angle), 1e-6);
+    expectAt(input.wand, 0.6 * std::sin(angle), 1.4, 0.6 * std::cos(angle), 1e-6);
     EXPECT_EQ(input.buttons, 0u);
     EXPECT_EQ(input.pressed, 1u);
     EXPECT_EQ(input.released, 1u);
@@ -364,6 +368,50 @@ TEST(TrackerSimulator, ItsDatagramsMoveTheHeadAndPressButtons) {
         ASSERT_EQ(read.flysticks.size(), 1);
         EXPECT_EQ(read.flysticks[0].buttonWords, QVector<quint32>{held[frame]}) << frame;
     }
+}
+
+// A bound body that never comes is warned of once, after two seconds, with what did come.
+TEST(TrackerFeed, ABoundBodyThatNeverComesIsWarnedOfOnce) {
+    LoopbackFeed loopback;
+    ASSERT_TRUE(loopback.started);
+    TrackerBinding binding;
+    binding.headBody = 1;
+    loopback.feed.setBinding(binding);
+    loopback.send(datagram(1, body(0, 1, 10, 20, 30), 1, flystick(0, 1, 0, 0, 0, 0), 1));
+    TrackedInput input;
+    loopback.take(&input);
+    EXPECT_TRUE(loopback.warnings.isEmpty()) << qPrintable(loopback.warnings.join('\n'));
+    EXPECT_FALSE(input.head.valid);
+    EXPECT_TRUE(loopback.feed.state().contains("head body 1 not seen"))
+        << qPrintable(loopback.feed.state());
+    QThread::msleep(TrackerFeed::arrivalSeconds * 1000 + 100);
+    for (int frame = 2; frame < 5; ++frame) {
+        loopback.send(datagram(frame, body(0, 1, 10, 20, 30), 1));
+        loopback.take(&input);
+    }
+    ASSERT_EQ(loopback.warnings.size(), 1) << qPrintable(loopback.warnings.join('\n'));
+    const QString& warning = loopback.warnings[0];
+    EXPECT_TRUE(warning.contains("body 1 (the head) has not come in 2 s")) << qPrintable(warning);
+    EXPECT_FALSE(warning.contains("flystick 0 (the wand)")) << qPrintable(warning);
+    EXPECT_TRUE(warning.contains("with bodies 0 and flysticks 0")) << qPrintable(warning);
+}
+
+// A feed that hears nothing says so once, after five seconds, and its state shows it.
+TEST(TrackerFeed, NoDatagramAtAllIsWarnedOfOnce) {
+    LoopbackFeed loopback;
+    ASSERT_TRUE(loopback.started);
+    TrackedInput input;
+    QThread::msleep(TrackerFeed::silenceSeconds * 1000 + 100);
+    loopback.take(&input);
+    loopback.take(&input);
+    ASSERT_EQ(loopback.warnings.size(), 2) << qPrintable(loopback.warnings.join('\n'));
+    EXPECT_TRUE(loopback.warnings[0].contains(
+        "body 0 (the head) and flystick 0 (the wand) have not come in 2 s"))
+        << qPrintable(loopback.warnings[0]);
+    EXPECT_TRUE(loopback.warnings[1].contains("no datagram for 5 s"))
+        << qPrintable(loopback.warnings[1]);
+    EXPECT_TRUE(loopback.warnings[1].endsWith("received no datagram"))
+        << qPrintable(loopback.warnings[1]);
 }
 
 } // namespace

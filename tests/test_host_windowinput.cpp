@@ -6,7 +6,9 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include "calls/viewedscene.h"
 #include "input/input.h"
+#include "input/objectsearch.h"
 #include "inputlog.h"
 #include "rendering/renderview.h"
 
@@ -93,6 +95,59 @@ TEST_F(WindowInputFixture, HomeReturnsToTheStartView) {
     EXPECT_EQ(scene.take(), QStringList{"key R down"});
     input.deliver();
     EXPECT_EQ(scene.take(), (QStringList{"key R up", "move 0 3 10", "turn -10 0 0"}));
+}
+
+// "/" opens the search field, which takes every key until Enter or Esc: none reaches the
+// scene, Esc does not close the window, and Enter looks for what was typed.
+TEST_F(WindowInputFixture, TheSearchFieldTakesTheKeysUntilEnter) {
+    ViewedScene viewed(&scene);
+    ObjectSearch search(&viewed, &viewed, &input);
+    input.setKeyTaker([&search](int key, const QString& text, bool down) {
+        return search.takeKey(key, text, down);
+    });
+    bool closing = false;
+    QObject::connect(&windowInput, &WindowInput::closeRequested, [&closing] { closing = true; });
+    const auto type = [this](int key, const QString& text) {
+        send(QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+        send(QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+    };
+    type(Qt::Key_Slash, "/");
+    EXPECT_TRUE(search.isOpen());
+    type(Qt::Key_C, "c");
+    type(Qt::Key_R, "r");
+    type(Qt::Key_X, "x");
+    type(Qt::Key_Backspace, QString());
+    type(Qt::Key_3, "3");
+    EXPECT_EQ(search.line(), "find: cr3_ (Enter: look at it, Esc: close)");
+    type(Qt::Key_Return, "\r");
+    EXPECT_FALSE(search.isOpen());
+    EXPECT_EQ(search.line(), "no object has the identifier or a field value \"cr3\"");
+    type(Qt::Key_Slash, "/");
+    type(Qt::Key_Escape, QString());
+    EXPECT_FALSE(search.isOpen());
+    EXPECT_FALSE(closing) << "Esc closes the field, not the window";
+    input.deliver();
+    EXPECT_TRUE(scene.take().isEmpty()) << "the field's keys are the host's";
+    type(Qt::Key_Escape, QString());
+    EXPECT_TRUE(closing);
+}
+
+} // namespace
+
+namespace {
+
+// W asks for the scene to be written as a scenario, also while a script plays; the key
+// itself never reaches the scene.
+TEST_F(WindowInputFixture, WAsksForTheSceneToBeWrittenAndStaysTheHosts) {
+    int asked = 0;
+    QObject::connect(&windowInput, &WindowInput::scenarioSaveRequested, [&asked] { ++asked; });
+    key(Qt::Key_W);
+    EXPECT_EQ(asked, 1);
+    windowInput.setEnabled(false);
+    key(Qt::Key_W);
+    EXPECT_EQ(asked, 2);
+    input.deliver();
+    EXPECT_TRUE(scene.take().isEmpty());
 }
 
 } // namespace

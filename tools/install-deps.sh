@@ -15,15 +15,24 @@ packages=(
   openmpi-bin libopenmpi-dev
   zlib1g-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg
   libopenscenegraph-dev
+  libgeographiclib-dev
+  nodejs
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+# Debian's npm, unless a Node.js that brings its own npm is installed.
+command -v npm >/dev/null || missing+=(npm)
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The DIS example's sender and the DIS tests encode their PDUs with the npm package open-dis,
+# at the version that examples/dis/package-lock.json names.
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ ! -d "$root/examples/dis/node_modules/open-dis" ]; then
+  npm ci --no-audit --no-fund --prefix "$root/examples/dis" >/dev/null
+fi

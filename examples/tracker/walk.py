@@ -1,23 +1,27 @@
 #!/usr/bin/env python3
 """walk.py: a tracker simulator that walks a head around a CAVE and sends its datagrams.
 
-The head walks a circle or a square inside a 3 m cube centred on the origin (tracker space,
-metres, y up), always looking at the cube's middle line; a flystick is held in front of it,
-a little lower. Each datagram says the frame ("fr"), the time ("ts"), the head as body 0
-("6d") and the flystick as flystick 0 ("6df2", two buttons), with positions in millimetres
-and rotations column by column, lines ending with CR LF.
+The head walks a circle or a square inside a 3 m cube standing on the floor (y = 0) around
+the vertical axis (tracker space, metres, y up), as examples/screens/cave.json has it, always
+looking at the cube's middle line; a flystick is held in front of it, a little lower. Each
+datagram says the frame ("fr"), the time ("ts"), the head as body 1 ("6d") and the flystick
+as flystick 0 ("6df2", two buttons), as the example layouts bind them, with positions in
+millimetres and rotations column by column, lines ending with CR LF. With --layout, the head
+walks a small path around that layout's head, looking ahead (-z), with its binding's ids.
 
     python3 examples/tracker/walk.py --port 5000 --duration 10 --press 0@2 --press 1@4:0.5
 """
 
 import argparse
+import json
 import math
 import socket
 import sys
 import time
 
 CUBE = 3.0  # the side of the CAVE, in metres
-EYE_HEIGHT = 0.2  # above the middle of the cube: 1.7 m above its floor
+EYE_HEIGHT = 1.7  # above the cube's floor
+LAYOUT_RADIUS = 0.1  # the default path's size around a layout's head
 WAND_AHEAD = 0.4  # the flystick, in front of the eyes
 WAND_BELOW = 0.3  # and below them
 BUTTONS = 2
@@ -55,18 +59,22 @@ def numbers(values, digits):
     return " ".join(f"{v:.{digits}f}" for v in values)
 
 
-def datagram(frame, seconds, path, radius, period, buttons):
+def datagram(frame, seconds, path, radius, period, buttons, walk):
     """The datagram of one frame."""
     x, z = position_on_path(path, radius, seconds / period)
-    rotation, heading = looking_at_middle(x, z)
-    head = [x, EYE_HEIGHT, z]
+    if walk["ahead"]:
+        rotation, heading = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0], 0.0
+    else:
+        rotation, heading = looking_at_middle(x, z)
+    centre = walk["centre"]
+    head = [centre[0] + x, centre[1], centre[2] + z]
     ahead = [-rotation[6], 0.0, -rotation[8]]  # the head's -z axis, level
     wand = [head[0] + WAND_AHEAD * ahead[0], head[1] - WAND_BELOW,
             head[2] + WAND_AHEAD * ahead[2]]
     millimetres = lambda p: [1000 * v for v in p]
-    body = (f"[0 1.000][{numbers(millimetres(head), 3)} 0.000 {heading:.3f} 0.000]"
+    body = (f"[{walk['body']} 1.000][{numbers(millimetres(head), 3)} 0.000 {heading:.3f} 0.000]"
             f"[{numbers(rotation, 6)}]")
-    stick = (f"[0 1.000 {BUTTONS} 2][{numbers(millimetres(wand), 3)}]"
+    stick = (f"[{walk['flystick']} 1.000 {BUTTONS} 2][{numbers(millimetres(wand), 3)}]"
              f"[{numbers(rotation, 6)}][{buttons}][0.000 0.000]")
     lines = [f"fr {frame}", f"ts {seconds:.3f}", f"6d 1 {body}", f"6df2 1 1 {stick}"]
     return ("\r\n".join(lines) + "\r\n").encode("ascii")
@@ -105,9 +113,12 @@ def main():
                              "--duration: until interrupted)")
     parser.add_argument("--path", choices=["circle", "square"], default="circle",
                         help="the path the head walks (circle)")
-    parser.add_argument("--radius", type=positive, default=1.0,
-                        help="the circle's radius, or half the square's side, in metres (1); "
-                             "it stays inside the 3 m cube")
+    parser.add_argument("--radius", type=positive,
+                        help="the circle's radius, or half the square's side, in metres (1; "
+                             f"{LAYOUT_RADIUS:g} with --layout); it stays inside the 3 m cube")
+    parser.add_argument("--layout", metavar="FILE",
+                        help="walk around this screen layout's head, looking ahead, and send "
+                             "the head and the flystick as its tracker binding names them")
     parser.add_argument("--period", type=positive, default=20.0,
                         help="seconds for one round of the path (20)")
     parser.add_argument("--press", type=press, action="append", default=[],
@@ -119,7 +130,24 @@ def main():
     options = parser.parse_args()
     if options.count is not None and options.count < 0:
         parser.error("--count needs 0 or more")
-    if options.radius >= CUBE / 2:
+    walk = {"centre": [0.0, EYE_HEIGHT, 0.0], "ahead": False, "body": 1, "flystick": 0}
+    if options.layout:
+        try:
+            with open(options.layout, encoding="utf-8") as file:
+                layout = json.load(file)
+            binding = layout.get("tracker", {})
+            walk = {"centre": [float(v) for v in layout.get("head", [0, 0, 0])], "ahead": True,
+                    "body": int(binding.get("head_body", 0)),
+                    "flystick": int(binding.get("wand_flystick", 0))}
+            if len(walk["centre"]) != 3:
+                raise ValueError("its head is not three numbers")
+        except (OSError, ValueError, AttributeError, TypeError) as error:
+            parser.error(f"--layout {options.layout}: {error}")
+        if options.radius is None:
+            options.radius = LAYOUT_RADIUS
+    elif options.radius is None:
+        options.radius = 1.0
+    elif options.radius >= CUBE / 2:
         parser.error(f"--radius {options.radius} leaves the {CUBE:g} m cube")
 
     sender = socket.socket(socket.AF_INET6 if ":" in options.host else socket.AF_INET,
@@ -135,7 +163,8 @@ def main():
         for button, begin, held in options.press:
             if begin <= seconds < begin + held:
                 buttons |= 1 << button
-        data = datagram(frame, seconds, options.path, options.radius, options.period, buttons)
+        data = datagram(frame, seconds, options.path, options.radius, options.period, buttons,
+                        walk)
         delay = start + seconds - time.monotonic()
         if delay > 0:
             time.sleep(delay)

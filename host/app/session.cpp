@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QThread>
 
 #include "input/input.h"
 #include "live/livefeed.h"
@@ -19,10 +21,12 @@ namespace {
 const int reportSeconds = 5;
 // The pace of headless frames while clients are awaited.
 const int frameMilliseconds = 16;
+// The shortest frame of a run by the clock: 60 frames a second at most.
+const qint64 frameNanoseconds = 1000000000 / 60;
 } // namespace
 
 int runHeadless(const RunOptions& options, FrameLoop* loop, SceneInput* input,
-                const Script* script, LiveFeed* feed) {
+                const Script* script, LiveFeed* feed, double duration) {
     const bool wantOutput = !options.output.isEmpty();
     QString error;
     // The feed's sockets and watcher are served between frames.
@@ -32,7 +36,8 @@ int runHeadless(const RunOptions& options, FrameLoop* loop, SceneInput* input,
     };
     // With clients to take, the run starts once the first has connected and ends once the
     // last has gone, with a last frame, kept.
-    const bool untilClientsGo = feed && feed->listening() && !options.framesGiven;
+    const bool untilClientsGo =
+        feed && feed->listening() && !options.framesGiven && duration == 0;
     QTimer tick;
     if (untilClientsGo) {
         tick.start(frameMilliseconds);
@@ -56,6 +61,32 @@ int runHeadless(const RunOptions& options, FrameLoop* loop, SceneInput* input,
         }
         if (result == ScriptPlayer::Error)
             return reportFailure(error);
+    } else if (duration > 0) {
+        // By the clock: frames at most every 1/60 s, each moving by the real time since the
+        // last; the first frame that starts after the duration is the last, and is kept.
+        QElapsedTimer run, sinceLast;
+        run.start();
+        for (int frame = 0;; ++frame) {
+            const qint64 started = run.nsecsElapsed();
+            const bool last = started >= qint64(duration * 1e9);
+            const double deltaTime = frame == 0 ? 0.0 : sinceLast.nsecsElapsed() / 1e9;
+            sinceLast.start();
+            serve();
+            input->deliver();
+            if (!loop->step(deltaTime, wantOutput && last, input->wandWall(), &error))
+                return reportFailure(error);
+            if (last)
+                break;
+            const qint64 next = started + frameNanoseconds;
+            const qint64 left = next - run.nsecsElapsed();
+            if (left > 0) {
+                if (feed)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, int(left / 1000000));
+                const qint64 rest = next - run.nsecsElapsed();
+                if (rest > 0)
+                    QThread::usleep(quint64(rest / 1000));
+            }
+        }
     } else if (!untilClientsGo) {
         for (int frame = 0; frame < options.frames; ++frame) {
             serve();
@@ -100,6 +131,11 @@ WindowSession::WindowSession(const RunOptions& options, FrameLoop* loop,
         connect(windowInput, &WindowInput::screenshotRequested, this,
                 [this] { wantScreenshot = true; });
         connect(windowInput, &WindowInput::closeRequested, this, &WindowSession::finish);
+        // Between frames: the frames run on this thread's timer.
+        connect(windowInput, &WindowInput::scenarioSaveRequested, this, [this] {
+            if (writeScenario)
+                writeScenario();
+        });
         connect(windowInput, &WindowInput::overlayToggled, this, [input] {
             if (OverlayStatus* status = input->overlayStatus())
                 status->setShown(!status->isShown());

@@ -12,13 +12,18 @@
 #include "base/hostport.h"
 #include "base/report.h"
 #include "calls/recordingscene.h"
+#include "calls/viewedscene.h"
 #include "cluster/clusterlink.h"
 #include "cluster/clustersync.h"
+#include "dis/disfeed.h"
 #include "geometry/projection.h"
 #include "input/input.h"
 #include "input/menucatalog.h"
 #include "input/menuwatch.h"
+#include "input/objectlabels.h"
+#include "input/objectsearch.h"
 #include "input/overlaystatus.h"
+#include "input/scenariosave.h"
 #include "input/script.h"
 #include "input/viewer.h"
 #include "live/livefeed.h"
@@ -154,11 +159,14 @@ bool StageHost::loadPlugin(QString* error) {
                      PluginHost::distinctDirs(options.pluginDirs).join("\n    "));
         return false;
     }
-    scene = plugin.load(file);
-    if (!scene) {
+    SceneInterface* loaded = plugin.load(file);
+    if (!loaded) {
         *error = plugin.errorString();
         return false;
     }
+    // The host follows the view through its calls, for the labels and the search.
+    viewed = std::make_unique<ViewedScene>(loaded);
+    scene = viewed.get();
     // Quiet in --check.
     reportLines({QStringLiteral("stage plug-in %1")
                      .arg(QFileInfo(plugin.loader().fileName()).absoluteFilePath())});
@@ -346,6 +354,15 @@ bool StageHost::readScenario(QString* error) {
     return true;
 }
 
+std::unique_ptr<ObjectLabels> StageHost::makeLabels() {
+    if (!options.labels && !options.window && options.script.isEmpty())
+        return nullptr;
+    auto labels =
+        std::make_unique<ObjectLabels>(scene, viewed.get(), loop.get(), options.labelField);
+    labels->setShown(options.labels);
+    return labels;
+}
+
 int StageHost::runSession() {
     // The start view: a move from the origin with heading 0 is absolute, then the turn.
     scene->moveViewPosition(options.view[0], options.view[1], options.view[2]);
@@ -369,6 +386,27 @@ int StageHost::runSession() {
     OverlayStatus status(scene, &input, &menu, catalog, scene->getName());
     status.setShown(options.window || options.overlay);
     input.setOverlayStatus(&status);
+    ObjectSearch search(scene, viewed.get(), &input);
+    input.setObjectSearch(&search);
+    status.setSearchLine([&search] { return search.line(); });
+    // In the window L shows the labels and a script's labels line does, so they are at hand
+    // there even when not asked for.
+    std::unique_ptr<ObjectLabels> labels = makeLabels();
+    if (labels)
+        input.setObjectLabels(labels.get());
+    ObjectLabels* labelList = labels.get();
+    input.setKeyTaker([&search, &status, labelList](int key, const QString& text, bool down) {
+        if (search.takeKey(key, text, down)) {
+            if (search.isOpen())
+                status.setShown(true);
+            return true;
+        }
+        if (key != Qt::Key_L || !labelList)
+            return false;
+        if (down)
+            labelList->setShown(!labelList->isShown());
+        return true;
+    });
     std::unique_ptr<LiveFeed> feed;
     if (options.follow || !options.listenHost.isEmpty() || !options.listenLocal.isEmpty()) {
         feed = std::make_unique<LiveFeed>(options, options.scenario, options.maxAttributes, scene,
@@ -390,20 +428,42 @@ int StageHost::runSession() {
         TrackerFeed* feed = tracker.get();
         input.setTracker([feed](TrackedInput* reading) { return feed->take(reading); },
                          layout.tracker);
+        status.setTrackerState([feed] { return feed->state(); });
     }
+    std::unique_ptr<DisFeed> dis;
+    if (options.disEnabled()) {
+        // A cluster's other processes hear only the scene's interface calls: there the
+        // entities always go by document.
+        dis = std::make_unique<DisFeed>(options, scene, scene->getName() == "earthstage",
+                                        &catalog, !sync);
+        QString error;
+        if (!dis->start(&error))
+            return reportFailure(error);
+        dis->setOverlayStatus(&status);
+        reportLines({QStringLiteral("DIS on %1").arg(dis->where())});
+    }
+    // The scene written out at the end (--save-scenario) and when the window asks (W).
+    ScenarioSaver saver(scene, catalog, options.saveScenario, options.shotsDir);
     // The frame's listeners, in the order they hear each hook: the input and the menu, the
     // live feed, the overlay that shows them all, the recorder and the video, which keep
     // what those made, and last the cluster, which sends the frame's calls once the others
     // have made theirs.
+    // live feed, DIS, the labels, the overlay that shows them all, the scene's saving, and
+    // last the cluster, which sends the frame's calls once the others have made theirs.
     loop->addListener(&input);
     loop->addListener(&menu);
     if (feed)
         loop->addListener(feed.get());
+    if (dis)
+        loop->addListener(dis.get());
+    if (labels)
+        loop->addListener(labels.get());
     loop->addListener(&status);
     if (recorder)
         loop->addListener(recorder.get());
     if (video)
         loop->addListener(video.get());
+    loop->addListener(&saver);
     if (sync)
         loop->addListener(sync.get());
     status.paintIn(loop.get());
@@ -414,9 +474,11 @@ int StageHost::runSession() {
     int result = 0;
     if (options.window) {
         WindowSession session(options, loop.get(), viewList, &input, script.get(), screensHere);
+        session.setScenarioWriter([&saver] { saver.save(); });
         result = session.run();
     } else {
-        result = runHeadless(options, loop.get(), &input, script.get(), feed.get());
+        result = runHeadless(options, loop.get(), &input, script.get(), feed.get(),
+                             options.duration);
     }
     // The cluster's end and the features' closing lines, while the listeners still exist.
     loop->endSession();
@@ -425,7 +487,7 @@ int StageHost::runSession() {
         tracker->readPending();
         reportLines({tracker->summary()});
     }
-    return result;
+    return result == 0 && saver.failed() ? 1 : result;
 }
 
 int StageHost::finish(int status) {

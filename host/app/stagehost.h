@@ -23,6 +23,8 @@ class ContextFrame;
 class QTemporaryFile;
 class RecordingScene;
 class FrameLoop;
+class ObjectLabels;
+class ViewedScene;
 class RenderView;
 class SceneInterface;
 class Script;
@@ -80,6 +82,9 @@ class StageHost {
     // the same contexts, the scenario read again and the recording from its start.
     Replay* restartReplay();
     QString replayedPicture(const QString& recorded) const;
+    // The objects' labels for this run's frames: with --labels, in the window for L and with a
+    // script for its labels lines.
+    std::unique_ptr<ObjectLabels> makeLabels();
     // Every exit once the frame loop exists: the rendering threads stop and hand their
     // contexts back, and the scene is deleted with a context current, before the contexts
     // go with their windows.
@@ -93,6 +98,7 @@ class StageHost {
     // The layout's screens that this process draws (all of them outside a cluster run).
     QVector<int> screensHere;
     std::unique_ptr<ClusterLink> link;
+    std::unique_ptr<ViewedScene> viewed; // the plug-in's scene, its view followed
     std::unique_ptr<RecordingScene> recording;
     std::unique_ptr<ClusterSync> sync;
     std::unique_ptr<Recorder> recorder;

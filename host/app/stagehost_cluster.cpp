@@ -9,6 +9,7 @@
 #include "cluster/clusteroptions.h"
 #include "cluster/clustersync.h"
 #include "config/filehashes.h"
+#include "input/objectlabels.h"
 #include "rendering/frameloop.h"
 #include "rendering/wallimages.h"
 #include "sceneinterface.h"
@@ -113,12 +114,18 @@ void StageHost::checkClusterFiles() {
 
 int StageHost::runFollower() {
     const bool wantOutput = !options.output.isEmpty();
+    // Each rank labels the objects of its own screens, from the view the replayed calls make.
+    std::unique_ptr<ObjectLabels> labels = makeLabels();
+    if (labels)
+        loop->addListener(labels.get());
     loop->addListener(sync.get());
     const int status = sync->follow([this](const QString& path) {
         return writeWallImages(loop->images(), path, WriteFailure::Stops, loop->screenNames())
             .isEmpty();
     });
     loop->removeListener(sync.get());
+    if (labels)
+        loop->removeListener(labels.get());
     // The last frame was kept when rank 0 writes the run's pictures.
     if (status == 0 && wantOutput && !options.window &&
         !writeWallImages(loop->images(), options.output, WriteFailure::Stops, loop->screenNames())

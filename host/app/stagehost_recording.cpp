@@ -8,6 +8,7 @@
 #include "base/escape.h"
 #include "base/report.h"
 #include "calls/recordingscene.h"
+#include "calls/viewedscene.h"
 #include "cluster/clusterlink.h"
 #include "config/filehashes.h"
 #include "recording/recorder.h"
@@ -129,13 +130,15 @@ Replay* StageHost::restartReplay() {
     frames.clear();
     // The plug-in makes a new root scene once the last one is gone.
     QObject* root = plugin.loader().instance();
-    scene = root ? qobject_cast<SceneInterface*>(root) : nullptr;
+    SceneInterface* loaded = root ? qobject_cast<SceneInterface*>(root) : nullptr;
     QString error;
-    if (!scene) {
+    if (!loaded) {
         reportFailure(QStringLiteral("cannot start the replay again: the plug-in gives no new "
                                      "scene"));
         return nullptr;
     }
+    viewed = std::make_unique<ViewedScene>(loaded);
+    scene = viewed.get();
     scene->readSceneDefinition();
     makeFrameLoop();
     if (!loop->start(&error) || !readScenario(&error) ||

@@ -48,6 +48,10 @@ QVector<QPair<QString, QString>> clusterOptions(const HostOptions& options) {
         {QStringLiteral("--wall-angle"), number(options.wallAngle)},
         {QStringLiteral("--speed"), number(options.speed)},
         {QStringLiteral("--overlay"), given(options.overlay)},
+        {QStringLiteral("--labels"), !options.labels ? QStringLiteral("off")
+                                     : options.labelField.isEmpty()
+                                         ? QStringLiteral("the identifiers")
+                                         : QStringLiteral("field %1").arg(options.labelField)},
         {QStringLiteral("--keep-going"), given(options.keepGoing)},
         {QStringLiteral("--screens"), given(!options.screens.isEmpty())},
         {QStringLiteral("--stereo"), options.stereo},

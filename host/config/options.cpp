@@ -109,6 +109,27 @@ QString hostVersion() {
     return QStringLiteral("stagehost " STAGEVIEW_VERSION);
 }
 
+namespace {
+// --labels takes an optional field: "--labels FIELD" when the next argument is no option,
+// "--labels=FIELD", or "--labels" alone; the parser sees the flag and --label-field.
+QStringList withLabelField(const QStringList& arguments) {
+    QStringList result;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (i > 0 && argument.startsWith(QLatin1String("--labels="))) {
+            result << QStringLiteral("--labels") << QStringLiteral("--label-field")
+                   << argument.mid(9);
+            continue;
+        }
+        result << argument;
+        if (i > 0 && argument == QLatin1String("--labels") && i + 1 < arguments.size() &&
+            !arguments[i + 1].startsWith('-'))
+            result << QStringLiteral("--label-field") << arguments[++i];
+    }
+    return result;
+}
+} // namespace
+
 ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options, QString* error,
                              QStringList* warnings) {
     QCommandLineParser parser;
@@ -119,7 +140,7 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         "middle button turns (Shift: moves), - and + halve and double their speed,\n"
         "the mouse is the wand, left button = button3 (select, choose), right button =\n"
         "button1 (menu), O switches the overlay, F1 or H its help, F12 or S saves a\n"
-        "screenshot, Esc closes.");
+        "screenshot, W writes the scene as a scenario (--save-scenario), Esc closes.");
     const QCommandLineOption helpOpt = parser.addHelpOption();
     const QCommandLineOption versionOpt = parser.addVersionOption();
     QCommandLineOption pluginOpt(
@@ -230,6 +251,13 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                                             "script asks, the help panel) into the pictures; the "
                                             "window shows it anyway (O switches it).",
                                             "off"));
+    QCommandLineOption labelsOpt(
+        "labels",
+        described("Label each object with its identifier, or with the field named after it "
+                  "(--labels callsign), above it in every view; L switches them.",
+                  "off"));
+    QCommandLineOption labelFieldOpt("label-field", "The field of --labels.", "field");
+    labelFieldOpt.setFlags(QCommandLineOption::HiddenFromHelp);
     QCommandLineOption checkOpt(
         "check", described("Check the scene definition, the scenario and the height map it names "
                            "without drawing (no display needed); print each problem as "
@@ -347,17 +375,65 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                   QString::number(defaultVideoCrf)),
         "factor", QString::number(defaultVideoCrf));
     parser.addOptions({recordOpt, replayOpt, replayAnywayOpt, videoOpt, videoFpsOpt, videoCrfOpt});
+    // Runs that end by the clock, the scene written out, and DIS.
+    QCommandLineOption durationOpt(
+        "duration",
+        described("Headless: run for this many seconds of wall-clock time, at 60 frames a "
+                  "second at most, taking --dis, --listen and --follow input between frames.",
+                  "none: --frames, or until the clients go"),
+        "seconds");
+    QCommandLineOption saveScenarioOpt(
+        "save-scenario",
+        described("At the end of the run, write the scene's objects (identifiers, types, "
+                  "translation, scale, velocity, every field) as a scenario document to this "
+                  "file; W in the window writes it too.",
+                  "none; W writes stagehost-scenario-<time>.xml in --shots-dir"),
+        "file");
+    QCommandLineOption disOpt(
+        "dis",
+        described("Join a DIS exercise: Entity State PDUs (versions 6 and 7) on udp "
+                  "[ADDRESS:]PORT (PORT alone: loopback; 0.0.0.0: every interface and "
+                  "broadcasts; a multicast group address joins that group; port 0: any free "
+                  "one, printed); see docs/dis.md.",
+                  "none"),
+        "address:port");
+    QCommandLineOption disExerciseOpt(
+        "dis-exercise",
+        described("The DIS exercise to show (1 to 255); PDUs of others are counted and ignored.",
+                  QString::number(defaultDisExercise)),
+        "number");
+    QCommandLineOption disTypesOpt(
+        "dis-types",
+        described("JSON file mapping DIS entity types (dotted prefixes) to object types.",
+                  "none: every entity is shown, without a type"),
+        "file");
+    QCommandLineOption disOriginOpt(
+        "dis-origin",
+        described("The geodetic point (degrees, degrees, metres) at the scene's origin; x "
+                  "east, y up, z south.",
+                  "none: earthstage's tile by latitude and longitude"),
+        "lat,lon,alt");
+    QCommandLineOption disScaleOpt(
+        "dis-scale", described("Scene units per metre with --dis-origin.", "1"), "factor");
+    QCommandLineOption disTimeoutOpt(
+        "dis-timeout",
+        described("Seconds after which an entity not heard from is removed.",
+                  QString::number(defaultDisTimeout)),
+        "seconds");
+    parser.addOptions({durationOpt, saveScenarioOpt, disOpt, disExerciseOpt, disTypesOpt,
+                       disOriginOpt, disScaleOpt, disTimeoutOpt});
     parser.addOptions({screensOpt, stereoOpt, headOpt});
     parser.addOptions({followOpt, listenOpt, listenLocalOpt, maxDocumentOpt, deadlineOpt,
                        trackerOpt, maxAttributesOpt, maxPendingOpt, maxClientOutputOpt});
     parser.addOptions({clusterOpt, clusterTimeoutOpt});
-    parser.addOptions({pluginOpt,   pluginDirOpt, scenarioOpt, stageOpt,     framesOpt, sizeOpt,
-                       outputOpt,   windowOpt,    viewOpt,     turnOpt,      fovOpt,    nearOpt,
-                       farOpt,      scriptOpt,    shotsOpt,    commandOpt,   deltaOpt,  wandOpt,
-                       contextsOpt, shareOpt,     angleOpt,    oneThreadOpt, speedOpt,  verboseOpt,
-                       logOpt,      overlayOpt,   checkOpt,    keepGoingOpt});
+    parser.addOptions({pluginOpt,  pluginDirOpt, scenarioOpt,  stageOpt,    framesOpt,
+                       sizeOpt,    outputOpt,    windowOpt,    viewOpt,     turnOpt,
+                       fovOpt,     nearOpt,      farOpt,       scriptOpt,   shotsOpt,
+                       commandOpt, deltaOpt,     wandOpt,      contextsOpt, shareOpt,
+                       angleOpt,   oneThreadOpt, speedOpt,     verboseOpt,  logOpt,
+                       overlayOpt, checkOpt,     keepGoingOpt, labelsOpt,   labelFieldOpt});
 
-    if (!parser.parse(arguments)) {
+    if (!parser.parse(withLabelField(arguments))) {
         *error = parser.errorText();
         return ParseResult::Error;
     }
@@ -484,6 +560,8 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     options->shareLists = parser.isSet(shareOpt);
     options->oneThread = parser.isSet(oneThreadOpt);
     options->overlay = parser.isSet(overlayOpt);
+    options->labels = parser.isSet(labelsOpt);
+    options->labelField = parser.value(labelFieldOpt);
 
     // Options that the chosen mode never reads.
     if (warnings) {
@@ -678,5 +756,78 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
     }
     if (warnings && options->replay.isEmpty() && options->replayAnyway)
         *warnings << QStringLiteral("--replay-anyway does nothing without --replay");
+    // Runs that end by the clock, the scene written out, and DIS.
+    if (parser.isSet(durationOpt)) {
+        text = parser.value(durationOpt);
+        if (!parseNumber(text, &options->duration))
+            return fail(notWritten("duration", "a number of seconds", text));
+        if (!(options->duration > 0 && options->duration <= 1e7))
+            return fail(outOfRange("duration", text, "seconds more than 0, up to 1e7"));
+        if (options->window)
+            return fail(QStringLiteral("--duration is for headless runs; the window runs until "
+                                       "it is closed"));
+        if (!options->script.isEmpty())
+            return fail(QStringLiteral("--duration cannot be combined with --script: the "
+                                       "script's lines time the run"));
+        if (warnings && parser.isSet(framesOpt))
+            *warnings << QStringLiteral("--frames does nothing with --duration: the clock ends "
+                                        "the run");
+    }
+    if (parser.isSet(saveScenarioOpt))
+        options->saveScenario = absolute(parser.value(saveScenarioOpt));
+    DisOptions& dis = *options;
+    if (parser.isSet(disOpt)) {
+        text = parser.value(disOpt);
+        if (!parseAddress("dis", text, text, "ADDRESS:PORT", &dis.disHost, &dis.disPort, error))
+            return ParseResult::Error;
+        if (options->follow || !options->listenHost.isEmpty() || !options->listenLocal.isEmpty())
+            return fail(QStringLiteral("--dis cannot be combined with --follow, --listen or "
+                                       "--listen-local: both would give the scene whole "
+                                       "scenarios"));
+    }
+    if (parser.isSet(disExerciseOpt)) {
+        text = parser.value(disExerciseOpt);
+        if (!parseWhole(text, &number))
+            return fail(notWritten("dis-exercise", "a whole number", text));
+        if (!(number >= 1 && number <= 255))
+            return fail(outOfRange("dis-exercise", text, "an exercise from 1 to 255"));
+        dis.disExercise = int(number);
+    }
+    if (parser.isSet(disTypesOpt))
+        dis.disTypes = absolute(parser.value(disTypesOpt));
+    if (parser.isSet(disOriginOpt)) {
+        text = parser.value(disOriginOpt);
+        const QStringList parts = text.split(',');
+        if (parts.size() != 3 || !parseNumber(parts[0], &dis.disOrigin[0]) ||
+            !parseNumber(parts[1], &dis.disOrigin[1]) || !parseNumber(parts[2], &dis.disOrigin[2]))
+            return fail(notWritten("dis-origin", "LAT,LON,ALT in degrees and metres", text));
+        if (!(std::fabs(dis.disOrigin[0]) <= 90 && std::fabs(dis.disOrigin[1]) <= 180 &&
+              std::fabs(dis.disOrigin[2]) <= 1e7))
+            return fail(outOfRange("dis-origin", text,
+                                   "a latitude from -90 to 90, a longitude from -180 to 180 "
+                                   "and an altitude within 1e7 m"));
+        dis.disOriginGiven = true;
+    }
+    if (parser.isSet(disScaleOpt)) {
+        text = parser.value(disScaleOpt);
+        if (!parseNumber(text, &dis.disScale))
+            return fail(notWritten("dis-scale", "a number", text));
+        if (!(dis.disScale > 0 && dis.disScale <= 1e6))
+            return fail(outOfRange("dis-scale", text, "a factor more than 0, up to 1e6"));
+    }
+    if (parser.isSet(disTimeoutOpt)) {
+        text = parser.value(disTimeoutOpt);
+        if (!parseNumber(text, &dis.disTimeout))
+            return fail(notWritten("dis-timeout", "a number of seconds", text));
+        if (!(dis.disTimeout > 0 && dis.disTimeout <= 86400))
+            return fail(outOfRange("dis-timeout", text, "seconds more than 0, up to 86400"));
+    }
+    if (warnings && !dis.disEnabled()) {
+        for (const QCommandLineOption* option :
+             {&disExerciseOpt, &disTypesOpt, &disOriginOpt, &disScaleOpt, &disTimeoutOpt})
+            if (parser.isSet(*option))
+                *warnings << QStringLiteral("--%1 does nothing without --dis")
+                                 .arg(option->names().constFirst());
+    }
     return ParseResult::Run;
 }

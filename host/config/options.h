@@ -37,6 +37,8 @@ struct RunOptions {
     bool verbose = false; // the scene's debug output on standard error
     QString logFile;      // absolute path of a file for the scene's debug output, or empty
     bool overlay = false; // headless: paint the overlay into the pictures too
+    bool labels = false;  // the objects' labels, from the start
+    QString labelField;   // the field the labels show, or empty: the identifier
 };
 
 // The viewer: where it starts, what it sees and how far the wand and its moves reach.
@@ -55,8 +57,8 @@ struct ScreenOptions {
     QSize size{800, 600};
     int contexts = 1; // walls: one OpenGL context and one rendering thread each
     bool shareLists = false;
-    double wallAngle = 0;   // degrees between neighbouring walls
-    bool oneThread = false; // draw every context in turn on the main thread
+    double wallAngle = 0;       // degrees between neighbouring walls
+    bool oneThread = false;     // draw every context in turn on the main thread
     QString screens;            // absolute path of a screen layout file, or empty: the walls
     QString stereo;             // --stereo's mode by name, or empty: the layout's
     bool headGiven = false;     // --head was given
@@ -82,8 +84,8 @@ struct LiveOptions {
     bool follow = false; // re-read the scenario file when it changes
     QString listenHost;  // TCP address to take clients on, or empty
     int listenPort = 0;
-    QString listenLocal; // local socket name to take clients on, or empty
-    qint64 maxDocument = defaultMaxDocument;         // bytes of a scenario document at most
+    QString listenLocal;                     // local socket name to take clients on, or empty
+    qint64 maxDocument = defaultMaxDocument; // bytes of a scenario document at most
     double messageDeadline = defaultMessageDeadline; // seconds a message may stay half-sent
     // Bounds of what clients may make the live feed hold.
     qint64 maxPending = 2 * defaultMaxDocument;      // bytes of unfinished documents of all clients
@@ -109,6 +111,30 @@ struct CheckOptions {
     int maxAttributes = defaultMaxAttributes; // attributes of one element at most
 };
 
+// Runs that end by the clock, the scene written out, and DIS: --duration, --save-scenario and
+// the --dis options.
+const int defaultDisExercise = 1;
+const double defaultDisTimeout = 12.0; // the standard's 5 s heartbeat times 2.4
+
+// How a run may end and what it leaves behind.
+struct EndOptions {
+    double duration = 0;  // headless: seconds of wall-clock time to run, or 0
+    QString saveScenario; // absolute path to write the scene's objects to at the end, or empty
+};
+
+// Joining a DIS exercise.
+struct DisOptions {
+    QString disHost; // UDP address to take PDUs on (a multicast group is joined), or empty
+    int disPort = 0;
+    int disExercise = defaultDisExercise;
+    QString disTypes; // absolute path of the type mapping file, or empty: every entity, untyped
+    bool disOriginGiven = false;
+    double disOrigin[3] = {0, 0, 0}; // latitude, longitude (degrees), altitude (metres)
+    double disScale = 1.0;           // scene units per metre
+    double disTimeout = defaultDisTimeout;
+    bool disEnabled() const { return !disHost.isEmpty(); }
+};
+
 // The whole command line: every feature's options, each handed to the part that uses it.
 struct HostOptions : RunOptions,
                      ViewOptions,
@@ -117,6 +143,8 @@ struct HostOptions : RunOptions,
                      TrackerOptions,
                      ClusterOptions,
                      CheckOptions,
+                     EndOptions,
+                     DisOptions,
                      RecordingOptions {};
 
 enum class ParseResult { Run, ExitOk, Error };

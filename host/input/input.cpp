@@ -119,6 +119,7 @@ void SceneInput::deliver() {
     TrackedInput tracked;
     if (takeTracked && takeTracked(&tracked))
         applyTracked(tracked, trackerBinding);
+    placeDefaultWand();
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     for (Qt::KeyboardModifier flag : modifierList)
         if (modifierFlags[flag].next(false))
@@ -253,7 +254,23 @@ void SceneInput::setTracker(std::function<bool(TrackedInput*)> take,
     trackerBinding = binding;
 }
 
+void SceneInput::placeDefaultWand() {
+    // In mono the eye sits inside the wand's box at the origin, whose faces are all culled;
+    // in stereo each eye would see its side from beside it, across the whole picture.
+    if (wandGiven || view.layout().stereo == StereoMode::None || wallPixels.isEmpty())
+        return;
+    const QSize pixels = wallPixels[wall];
+    const QSize eye = stereoEyeArea(view.layout().stereo, pixels, 0).size();
+    float at[3];
+    view.wandForPixel(wall, (eye.width() - 1) / 2.0, (eye.height() - 1) / 2.0, pixels,
+                      projection.distance, at);
+    for (int i = 0; i < 3; ++i)
+        wandAt[i] = at[i];
+    scene->setWandPosition(at[0], at[1], at[2]);
+}
+
 void SceneInput::placeWand(float x, float y, float z) {
+    wandGiven = true;
     wandAt[0] = x;
     wandAt[1] = y;
     wandAt[2] = z;
@@ -365,8 +382,18 @@ bool WindowInput::eventFilter(QObject* watched, QEvent* event) {
         if (keyEvent->isAutoRepeat())
             return true;
         const int key = keyEvent->key();
+        if (enabled && input->keyTaker() && input->keyTaker()(key, keyEvent->text(), down)) {
+            // Keys held when the search field opens would stay held while it takes the typing.
+            if (down && key == Qt::Key_Slash)
+                releaseAll();
+            return true;
+        }
         if (down && (key == Qt::Key_F12 || key == Qt::Key_S)) {
             emit screenshotRequested();
+            return true;
+        }
+        if (down && key == Qt::Key_W) {
+            emit scenarioSaveRequested();
             return true;
         }
         if (down && key == Qt::Key_O) {

@@ -20,6 +20,8 @@
 #include "rendering/framelistener.h"
 #include "tracking/trackedinput.h"
 
+class ObjectLabels;
+class ObjectSearch;
 class OverlayStatus;
 class QWindow;
 class SceneInterface;
@@ -115,6 +117,16 @@ class SceneInput : public FrameListener {
     // The overlay's switches, for scripts and windows (none when not set).
     void setOverlayStatus(OverlayStatus* status) { overlay = status; }
     OverlayStatus* overlayStatus() const { return overlay; }
+    // The objects' labels and the search for an object (none when not set).
+    void setObjectLabels(ObjectLabels* labels) { objectLabelList = labels; }
+    ObjectLabels* objectLabels() const { return objectLabelList; }
+    void setObjectSearch(ObjectSearch* search) { objectSearcher = search; }
+    ObjectSearch* objectSearch() const { return objectSearcher; }
+    // What the run's own features take of a window's keys (the search field, the labels'
+    // switch), asked before the keys go anywhere else: true when it took the key.
+    using KeyTaker = std::function<bool(int key, const QString& text, bool down)>;
+    void setKeyTaker(KeyTaker taker) { takeKey = std::move(taker); }
+    const KeyTaker& keyTaker() const { return takeKey; }
 
   private:
     // A held state between the host and the scene: the state last given, the one the scene
@@ -140,6 +152,9 @@ class SceneInput : public FrameListener {
     // Hands a button's state to the scene, noting presses and releases for takeReleases().
     void handOver(const QString& button, bool down);
     void placeWand(float x, float y, float z);
+    // Until a wand is given, a stereo run's wand stands where the mouse would put it in the
+    // middle of the wand's wall, in front of the point between the eyes.
+    void placeDefaultWand();
 
     SceneInterface* scene;
     WandProjection projection;
@@ -158,10 +173,14 @@ class SceneInput : public FrameListener {
     HomeStep homeStep = HomeStep::None;
     float wandAt[3] = {0, 0, 0};
     bool fromPixel = false;
+    bool wandGiven = false;
     QString sentCommand;
     QSet<QString> heldButtons;
     QSet<QString> releasedButtons;
     OverlayStatus* overlay = nullptr;
+    ObjectLabels* objectLabelList = nullptr;
+    ObjectSearch* objectSearcher = nullptr;
+    KeyTaker takeKey;
     std::function<bool(TrackedInput*)> takeTracked;
     TrackerBinding trackerBinding;
 };
@@ -183,6 +202,8 @@ class WindowInput : public QObject {
 
   signals:
     void screenshotRequested();
+    // W: the scene written as a scenario document.
+    void scenarioSaveRequested();
     void closeRequested();
     void overlayToggled();
     void helpToggled();

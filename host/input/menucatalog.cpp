@@ -54,7 +54,12 @@ void MenuCatalog::readScenario(const QByteArray& document) {
             const QXmlStreamAttributes attributes = xml.attributes();
             objectTypes.insert(attributes.value(QLatin1String("object_id")).toString(),
                                attributes.value(QLatin1String("object_type")).toString());
+            xml.skipCurrentElement();
+        } else {
+            const QString name = xml.name().toString();
+            const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements);
+            if (!xml.hasError())
+                info.insert(name, text);
         }
-        xml.skipCurrentElement();
     }
 }

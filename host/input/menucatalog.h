@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -22,11 +23,19 @@ class MenuCatalog {
     QStringList sceneCommands() const { return scene; }
     // The type name the scenario gives the object ("object_type"), or empty.
     QString objectType(const QString& objectId) const { return objectTypes.value(objectId); }
+    // The type of an object that the host itself gave the scene.
+    void setObjectType(const QString& objectId, const QString& typeName) {
+        objectTypes.insert(objectId, typeName);
+    }
+    void forgetObjectType(const QString& objectId) { objectTypes.remove(objectId); }
+    // The scenario's information entries (such as "terrain"), by element name, in order.
+    const QMap<QString, QString>& infoEntries() const { return info; }
 
   private:
     QHash<QString, QStringList> types;
     QStringList scene;
     QHash<QString, QString> objectTypes;
+    QMap<QString, QString> info;
 };
 
 #endif

@@ -4,8 +4,8 @@
 #include "input/input.h"
 #include "input/menucatalog.h"
 #include "input/menuplacement.h"
-#include "sceneinterface.h"
 #include "input/selectedobject.h"
+#include "sceneinterface.h"
 
 MenuWatch::MenuWatch(SceneInterface* scene, SceneInput* input, const MenuCatalog& catalog)
     : scene(scene), input(input), catalog(catalog) {}

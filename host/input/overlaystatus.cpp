@@ -42,9 +42,11 @@ QStringList OverlayStatus::controls() {
         QStringLiteral("mouse: the wand (points at objects and menu entries)"),
         QStringLiteral("left button: select the pointed object, choose the pointed entry"),
         QStringLiteral("right button: open and close the command menu"),
-        QStringLiteral("O: overlay on and off"),
+        QStringLiteral("O: overlay on and off; L: the objects' labels on and off"),
+        QStringLiteral("/: find an object by its identifier or a field value (Enter)"),
         QStringLiteral("F1 or H: this help on and off"),
         QStringLiteral("F12 or S: screenshot"),
+        QStringLiteral("W: write the scene as a scenario"),
         QStringLiteral("Esc: close the window"),
     };
 }
@@ -93,6 +95,10 @@ QStringList OverlayStatus::statusLines() const {
         lines << QStringLiteral("last command: %1").arg(input->lastCommand());
     if (!feedLine.isEmpty())
         lines << feedLine;
+    if (trackerState)
+        lines << trackerState();
+    if (searchLine && !searchLine().isEmpty())
+        lines << searchLine();
     if (menu->isOpen())
         lines << (menu->entries().isEmpty()
                       ? QStringLiteral("menu open: it has no entries (right button closes it)")

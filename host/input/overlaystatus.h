@@ -6,6 +6,7 @@
 #include <QQueue>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "rendering/framelistener.h"
 #include "rendering/overlay.h"
@@ -42,6 +43,10 @@ class OverlayStatus : public FrameListener {
 
     // A line on the documents taken live, or empty for none.
     void setFeedLine(const QString& line) { feedLine = line; }
+    // The search field's line, asked for every frame (empty: none).
+    void setSearchLine(std::function<QString()> line) { searchLine = std::move(line); }
+    // The tracker's state line, asked for every frame (none without a tracker).
+    void setTrackerState(std::function<QString()> state) { trackerState = std::move(state); }
 
     // A frame has been drawn: the frame rate counts it.
     void frameDone();
@@ -63,6 +68,8 @@ class OverlayStatus : public FrameListener {
     bool shown = false;
     bool helpShown = false;
     QString feedLine;
+    std::function<QString()> trackerState;
+    std::function<QString()> searchLine;
     QElapsedTimer clock;
     QQueue<qint64> recentFrames; // the last second's frame times, in milliseconds
 };

@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "input/input.h"
+#include "input/objectlabels.h"
+#include "input/objectsearch.h"
 #include "input/overlaystatus.h"
 #include "regularfile.h"
 #include "rendering/wallimages.h"
@@ -214,6 +216,16 @@ bool Script::parse(const QString& name, const QByteArray& text, double deltaTime
                 return fail(QStringLiteral("%1 needs on or off").arg(word));
             step.kind = word == "overlay" ? ScriptStep::Overlay : ScriptStep::HelpPanel;
             step.state = args[0] == "on";
+        } else if (word == "labels") {
+            if (args.size() != 1 || (args[0] != "on" && args[0] != "off"))
+                return fail("labels needs on or off");
+            step.kind = ScriptStep::Labels;
+            step.state = args[0] == "on";
+        } else if (word == "find") {
+            if (rest.isEmpty())
+                return fail("find needs an identifier or a field value");
+            step.kind = ScriptStep::Find;
+            step.text = rest;
         } else if (word == "quit") {
             if (!rest.isEmpty())
                 return fail("quit takes nothing after it");
@@ -318,6 +330,19 @@ ScriptPlayer::Result ScriptPlayer::next(double* deltaTime, bool* keepImage, QStr
                     status->setHelpShown(step.state);
             }
             break;
+        case ScriptStep::Labels:
+            if (ObjectLabels* labels = input->objectLabels())
+                labels->setShown(step.state);
+            break;
+        case ScriptStep::Find: {
+            ObjectSearch* search = input->objectSearch();
+            QString problem;
+            if (search && !search->find(step.text, &problem)) {
+                *error = QStringLiteral("%1:%2: %3").arg(script.name()).arg(step.line).arg(problem);
+                return Error;
+            }
+            break;
+        }
         case ScriptStep::Quit:
             position = steps.size();
             return Quit;
@@ -334,8 +359,8 @@ void ScriptPlayer::frameDrawn(const QVector<QImage>& images) {
 bool ScriptPlayer::writePng(const ScriptStep& step, QString* error) {
     const QString path = QDir(shotsDir).absoluteFilePath(step.text);
     QStringList reasons;
-    const QStringList failed = writeWallImages(lastImages, path, WriteFailure::Stops, screenNames,
-                                               &reasons);
+    const QStringList failed =
+        writeWallImages(lastImages, path, WriteFailure::Stops, screenNames, &reasons);
     if (!failed.isEmpty()) {
         *error = QStringLiteral("%1:%2: cannot write %3: %4")
                      .arg(script.name())

@@ -31,13 +31,15 @@ struct ScriptStep {
         Head,
         Overlay,
         HelpPanel,
+        Labels,
+        Find,
         Quit
     };
     Kind kind = Frames;
     int line = 0;
-    QString text; // button name, command string or PNG file name
+    QString text; // button name, command string, PNG file name or what to find
     Qt::Key key = Qt::Key_unknown;
-    bool state = false; // Key: down; Overlay, HelpPanel: on
+    bool state = false; // Key: down; Overlay, HelpPanel, Labels: on
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     double value[3] = {0, 0, 0}; // wand or head position (tracker space), pixel x, y, wheel
                                  // steps or a drag's x, y in pixels

@@ -4,8 +4,8 @@
 
 #include <QSize>
 
-#include "geometry/projection.h"
 #include "config/screenlayout.h"
+#include "geometry/projection.h"
 
 // It turns tracker space into eye coordinates, places the eyes from the head's pose, finds
 // the screen the wand points through and the wand under a screen's pixel.

@@ -15,10 +15,16 @@ void Recorder::afterUpdate() {
     // A hidden overlay's changing lines (the frame rate) show nowhere.
     const OverlayText& text = loop->overlay();
     const QByteArray bytes = recordedhost::encodeOverlay(text.shown ? text : OverlayText());
-    if (bytes == lastOverlay)
-        return;
-    lastOverlay = bytes;
-    calls->recordHost(recordedhost::overlay, bytes);
+    if (bytes != lastOverlay) {
+        lastOverlay = bytes;
+        calls->recordHost(recordedhost::overlay, bytes);
+    }
+    // The labels likewise, which the run's own keys and script lines switch.
+    const QByteArray labels = recordedhost::encodeLabels(loop->labels());
+    if (labels != lastLabels) {
+        lastLabels = labels;
+        calls->recordHost(recordedhost::labels, labels);
+    }
 }
 
 void Recorder::pictureWritten(const QString& file) {

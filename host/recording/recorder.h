@@ -41,6 +41,7 @@ class Recorder : public FrameListener {
     RecordingWriter writer;
     QString path;
     QByteArray lastOverlay;
+    QByteArray lastLabels;
     bool failed = false;
 };
 

@@ -73,6 +73,34 @@ bool recordedhost::decodeOverlay(const QByteArray& bytes, OverlayText* text) {
     return true;
 }
 
+QByteArray recordedhost::encodeLabels(const QVector<OverlayLabel>& labels) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(streamVersion);
+    out << quint32(labels.size());
+    for (const OverlayLabel& label : labels)
+        out << label.text << label.eye[0] << label.eye[1] << label.eye[2];
+    return bytes;
+}
+
+bool recordedhost::decodeLabels(const QByteArray& bytes, QVector<OverlayLabel>* labels) {
+    QDataStream in(bytes);
+    in.setVersion(streamVersion);
+    quint32 count = 0;
+    in >> count;
+    // Each label takes at least its text's length and three numbers.
+    if (in.status() != QDataStream::Ok || count > quint32(bytes.size() / 28))
+        return false;
+    QVector<OverlayLabel> read;
+    read.resize(int(count));
+    for (OverlayLabel& label : read)
+        in >> label.text >> label.eye[0] >> label.eye[1] >> label.eye[2];
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        return false;
+    *labels = read;
+    return true;
+}
+
 QByteArray RecordingHeader::encode() const {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);

@@ -44,12 +44,15 @@ struct RecordedFrame {
 
 // The host's own values among a frame's calls (SceneCall::Host, by name): a picture written
 // from the last kept frame (data: its path, UTF-8), as the cluster sends it, and the overlay
-// the frame shows (data: encodeOverlay).
+// the frame shows (data: encodeOverlay) and the objects' labels (encodeLabels).
 namespace recordedhost {
 const QString picture = QStringLiteral("picture");
 const QString overlay = QStringLiteral("overlay");
+const QString labels = QStringLiteral("labels");
 QByteArray encodeOverlay(const OverlayText& text);
 bool decodeOverlay(const QByteArray& bytes, OverlayText* text);
+QByteArray encodeLabels(const QVector<OverlayLabel>& labels);
+bool decodeLabels(const QByteArray& bytes, QVector<OverlayLabel>* labels);
 } // namespace recordedhost
 
 // The file format (docs/recording.md): a file header, then self-delimiting blocks, each

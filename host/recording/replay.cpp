@@ -22,6 +22,14 @@ bool Replay::hostCalls(QString* error) {
                 return false;
             }
             refreshOverlay();
+        } else if (call.text == recordedhost::labels) {
+            QVector<OverlayLabel> labels;
+            if (!recordedhost::decodeLabels(call.data, &labels)) {
+                *error = QStringLiteral("frame %1 holds labels that cannot be read")
+                             .arg(reader->framesRead());
+                return false;
+            }
+            loop->setLabels(labels);
         }
     }
     return true;

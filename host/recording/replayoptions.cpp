@@ -53,12 +53,15 @@ bool replayOptions(const HostOptions& given, const RecordingHeader& header, Host
     if (options.scenario != QLatin1String("-"))
         options.scenario = moved(options.scenario, header.stageDir, stageDir);
     options.screens = moved(options.screens, header.stageDir, stageDir);
-    // The input is in the recording: no script, commands, live feed, tracker or cluster.
+    // The input is in the recording: no script, commands, live feed, tracker, DIS or cluster;
+    // the replay ends with its last frame and writes no scenario.
     options.script.clear();
     options.commands.clear();
     static_cast<LiveOptions&>(options) = LiveOptions();
     static_cast<TrackerOptions&>(options) = TrackerOptions();
     static_cast<ClusterOptions&>(options) = ClusterOptions();
+    static_cast<DisOptions&>(options) = DisOptions();
+    static_cast<EndOptions&>(options) = EndOptions();
     options.check = false;
     // The replay's own choices.
     static_cast<RecordingOptions&>(options) = given;

@@ -35,12 +35,21 @@ void ContextFrame::loadEye(const double eye[3], const QRect& area) {
     renderView->loadProjection(matrix, area);
 }
 
+void ContextFrame::drawEye(SceneInterface* scene, const double eye[3], const QRect& area) {
+    loadEye(eye, area);
+    scene->drawScene();
+    if (labels.isEmpty())
+        return;
+    double matrix[16];
+    offAxisMatrix(screenView.corners, eye, screenView.zNear, screenView.zFar, matrix);
+    paintLabels(labels, matrix, eye, area, &labelImages);
+}
+
 void ContextFrame::drawEyes(SceneInterface* scene) {
     const QSize surface = renderView->pixelSize();
     const StereoMode mode = screenView.stereo;
     if (mode == StereoMode::None) {
-        loadEye(eyes.centre, QRect(QPoint(0, 0), surface));
-        scene->drawScene();
+        drawEye(scene, eyes.centre, QRect(QPoint(0, 0), surface));
         return;
     }
     const bool halves = mode == StereoMode::SideBySide || mode == StereoMode::TopBottom;
@@ -59,8 +68,7 @@ void ContextFrame::drawEyes(SceneInterface* scene) {
         } else if (mode == StereoMode::Quad) {
             glDrawBuffer(eye == 0 ? GL_BACK_LEFT : GL_BACK_RIGHT);
         }
-        loadEye(eye == 0 ? eyes.left : eyes.right, area);
-        scene->drawScene();
+        drawEye(scene, eye == 0 ? eyes.left : eyes.right, area);
     }
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -5,8 +5,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 
-#include "rendering/overlay.h"
 #include "geometry/projection.h"
+#include "rendering/overlay.h"
 
 class RenderView;
 class SceneInterface;
@@ -31,6 +31,9 @@ class ContextFrame {
     // What the host paints over the following frames (nothing when not shown); set from the
     // update thread between frames.
     void setOverlay(const OverlayText& text) { overlay = text; }
+    // The objects' labels, painted into every eye's picture of the following frames (none when
+    // empty); set from the update thread between frames.
+    void setLabels(const QVector<OverlayLabel>& list) { labels = list; }
     // Where the eyes are for the following frames; set from the update thread between frames.
     void setEyes(const Eyes& at) { eyes = at; }
     const ScreenView& screen() const { return screenView; }
@@ -48,6 +51,8 @@ class ContextFrame {
     bool makeCurrent();
     // Loads the projection from eye into area of the surface.
     void loadEye(const double eye[3], const QRect& area);
+    // Draws the scene for the eye into area, then the labels as that eye sees them.
+    void drawEye(SceneInterface* scene, const double eye[3], const QRect& area);
     // Draws the scene once for each eye of the stereo mode.
     void drawEyes(SceneInterface* scene);
     void beginFirstFrame();
@@ -65,6 +70,8 @@ class ContextFrame {
     bool firstDrawn = false;
     bool noticeShown = false;
     OverlayText overlay;
+    QVector<OverlayLabel> labels;
+    LabelImages labelImages;
     QElapsedTimer firstFrame;
     QImage kept;
     double lastDraw = 0;

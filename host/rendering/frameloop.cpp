@@ -178,6 +178,12 @@ void FrameLoop::setOverlay(const OverlayText& text) {
         frame->setOverlay(text);
 }
 
+void FrameLoop::setLabels(const QVector<OverlayLabel>& labels) {
+    labelList = labels;
+    for (ContextFrame* frame : qAsConst(frames))
+        frame->setLabels(labels);
+}
+
 QVector<QImage> FrameLoop::images() const {
     QVector<QImage> result;
     for (ContextFrame* frame : frames)

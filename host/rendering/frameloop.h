@@ -51,6 +51,9 @@ class FrameLoop {
     // What every context paints over the following frames.
     void setOverlay(const OverlayText& text);
     const OverlayText& overlay() const { return overlayText; }
+    // The objects' labels for every context's following frames.
+    void setLabels(const QVector<OverlayLabel>& labels);
+    const QVector<OverlayLabel>& labels() const { return labelList; }
     // The screens' names for their pictures' files (empty: walls, numbered).
     void setScreenNames(const QStringList& names) { namesOfScreens = names; }
     const QStringList& screenNames() const { return namesOfScreens; }
@@ -89,6 +92,7 @@ class FrameLoop {
     bool keeping = false;
     bool keepAll = false;
     OverlayText overlayText;
+    QVector<OverlayLabel> labelList;
     int wandOfStep = 0;
     Eyes eyesOfStep;
     QStringList namesOfScreens;

@@ -4,8 +4,11 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QOpenGLContext>
 #include <QOpenGLPaintDevice>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "rendering/savedglstate.h"
@@ -13,8 +16,8 @@
 namespace {
 
 // Qt's painter keeps data that all threads share (caches of its shaders, textures and fonts)
-// and does not guard it: the walls' rendering threads paint their overlays one at a time. A standard
-// mutex, so that ThreadSanitizer follows it.
+// and does not guard it: the walls' rendering threads paint their overlays one at a time. A
+// standard mutex, so that ThreadSanitizer follows it.
 std::mutex paintingMutex;
 
 const int margin = 8;  // from the picture's edges
@@ -89,7 +92,127 @@ void plainPipeline() {
     glDepthMask(GL_TRUE);
 }
 
+// Labels: a fixed pixel size, fully opaque up to labelFadeStart units away, then fading as
+// the distance grows, to labelFaintest at most; the pictures kept per context are bounded.
+const int labelPixels = 12;
+const int labelPadding = 2;
+const int labelLift = 10; // pixels between the object's centre and the label's lower edge
+const double labelFadeStart = 50.0;
+const double labelFaintest = 0.3;
+const int keptLabelImages = 4096;
+const QColor labelBackground(0, 0, 0, 150);
+
+// The label's picture, rows from the bottom as glDrawPixels takes them.
+QImage labelImage(const QString& text) {
+    std::lock_guard<std::mutex> painting(paintingMutex);
+    QFont font = overlayFont(labelPixels);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const QSize size(metrics.horizontalAdvance(text) + 2 * labelPadding,
+                     metrics.height() + 2 * labelPadding);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(labelBackground);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font);
+    painter.setPen(textColour);
+    painter.drawText(labelPadding, labelPadding + metrics.ascent(), text);
+    painter.end();
+    return image.convertToFormat(QImage::Format_RGBA8888).mirrored();
+}
+
+using WindowPos = void (*)(GLint, GLint);
+
+// A label placed in the eye's area: its picture's lower left pixel, and how opaque it is.
+struct PlacedLabel {
+    const QImage* image;
+    QRect rect; // OpenGL pixels from the lower left
+    double alpha;
+};
+
 } // namespace
+
+void paintLabels(const QVector<OverlayLabel>& labels, const double projection[16],
+                 const double eye[3], const QRect& area, LabelImages* images) {
+    if (labels.isEmpty() || area.isEmpty())
+        return;
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    const auto windowPos =
+        context ? reinterpret_cast<WindowPos>(context->getProcAddress("glWindowPos2i")) : nullptr;
+    if (!windowPos)
+        return;
+    if (images->size() > keptLabelImages)
+        images->clear();
+    // Nearest first, so that where labels overlap the nearer ones stay.
+    struct Candidate {
+        int label;
+        double distance;
+    };
+    QVector<Candidate> order;
+    for (int i = 0; i < labels.size(); ++i) {
+        const double* at = labels[i].eye;
+        const double d =
+            std::sqrt((at[0] - eye[0]) * (at[0] - eye[0]) + (at[1] - eye[1]) * (at[1] - eye[1]) +
+                      (at[2] - eye[2]) * (at[2] - eye[2]));
+        order.push_back({i, d});
+    }
+    std::stable_sort(order.begin(), order.end(), [](const Candidate& a, const Candidate& b) {
+        return a.distance < b.distance;
+    });
+    QVector<PlacedLabel> placed;
+    for (const Candidate& candidate : qAsConst(order)) {
+        const OverlayLabel& label = labels[candidate.label];
+        if (label.text.isEmpty())
+            continue;
+        double clip[4];
+        for (int row = 0; row < 4; ++row)
+            clip[row] = projection[row] * label.eye[0] + projection[4 + row] * label.eye[1] +
+                        projection[8 + row] * label.eye[2] + projection[12 + row];
+        if (!(clip[3] > 0) || std::fabs(clip[2]) > clip[3])
+            continue; // behind the eye, or outside the clipping distances
+        const double x = area.x() + (clip[0] / clip[3] + 1) / 2 * area.width();
+        const double y = area.y() + (clip[1] / clip[3] + 1) / 2 * area.height();
+        if (!(x >= area.left() && x <= area.right() + 1 && y >= area.top() &&
+              y <= area.bottom() + 1))
+            continue;
+        auto image = images->find(label.text);
+        if (image == images->end())
+            image = images->insert(label.text, labelImage(label.text));
+        const QRect rect(int(std::lround(x)) - image->width() / 2, int(std::lround(y)) + labelLift,
+                         image->width(), image->height());
+        bool overlaps = false;
+        for (const PlacedLabel& other : qAsConst(placed))
+            overlaps = overlaps || other.rect.adjusted(-1, -1, 1, 1).intersects(rect);
+        if (overlaps)
+            continue;
+        const double alpha = candidate.distance <= labelFadeStart
+                                 ? 1.0
+                                 : std::max(labelFaintest, labelFadeStart / candidate.distance);
+        placed.push_back({&*image, rect, alpha});
+    }
+    if (placed.isEmpty())
+        return;
+
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT | GL_CURRENT_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    for (GLenum capability : {GL_CULL_FACE, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST,
+                              GL_LIGHTING, GL_FOG, GL_TEXTURE_2D, GL_DITHER})
+        glDisable(capability);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    for (const PlacedLabel& label : qAsConst(placed)) {
+        glPixelTransferf(GL_ALPHA_SCALE, float(label.alpha));
+        windowPos(label.rect.x(), label.rect.y());
+        glDrawPixels(label.image->width(), label.image->height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                     label.image->constBits());
+    }
+    glPopClientAttrib();
+    glPopAttrib();
+}
 
 QRect statusPanelRect(const QSize& pixels, const OverlayText& text) {
     if (text.status.isEmpty())

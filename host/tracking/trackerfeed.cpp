@@ -38,6 +38,7 @@ bool TrackerFeed::start(const QString& host, int port, QString* error) {
         return false;
     }
     connect(socket.get(), &QUdpSocket::readyRead, this, &TrackerFeed::readPending);
+    startedAt = clock.elapsed();
     return true;
 }
 
@@ -57,6 +58,7 @@ void TrackerFeed::readPending() {
         if (!datagram.isValid())
             return;
         ++datagramsRead;
+        lastDatagramAt = clock.elapsed();
         TrackerDatagram parsed;
         TrackerProblem problem;
         if (parseTrackerDatagram(datagram.data(), &parsed, &problem))
@@ -76,10 +78,13 @@ void TrackerFeed::apply(const TrackerDatagram& datagram) {
         haveFrame = true;
         lastFrame = datagram.frame;
     }
-    for (const TrackerBody& body : datagram.bodies)
+    for (const TrackerBody& body : datagram.bodies) {
+        headCame = headCame || body.id == binding.headBody;
         if (body.quality >= 0)
             keep(bodies, body.id, binding.headBody).pose = body.pose;
+    }
     for (const TrackerFlystick& stick : datagram.flysticks) {
+        wandCame = wandCame || stick.id == binding.wandFlystick;
         Tracked& kept = keep(flysticks, stick.id, binding.wandFlystick);
         if (stick.quality >= 0)
             kept.pose = stick.pose;
@@ -128,8 +133,74 @@ void TrackerFeed::refuse(const QString& sender, const TrackerProblem& problem) {
     warn(escapedText(line));
 }
 
+namespace {
+QString idList(const QList<int>& ids) {
+    if (ids.isEmpty())
+        return QStringLiteral("none");
+    QStringList names;
+    for (int id : ids)
+        names << QString::number(id);
+    return names.join(QStringLiteral(", "));
+}
+} // namespace
+
+QString TrackerFeed::receivedText() const {
+    if (datagramsRead == 0)
+        return QStringLiteral("no datagram");
+    return QStringLiteral("%1 datagrams (%2 malformed) with bodies %3 and flysticks %4")
+        .arg(datagramsRead)
+        .arg(datagramsMalformed)
+        .arg(idList(bodies.keys()), idList(flysticks.keys()));
+}
+
+QString TrackerFeed::state() const {
+    const auto seen = [](bool came) {
+        return came ? QStringLiteral("seen") : QStringLiteral("not seen");
+    };
+    QString line = QStringLiteral("tracker on port %1: %2 datagrams, head body %3 %4, wand "
+                                  "flystick %5 %6")
+                       .arg(port())
+                       .arg(datagramsRead)
+                       .arg(binding.headBody)
+                       .arg(seen(headCame))
+                       .arg(binding.wandFlystick)
+                       .arg(seen(wandCame));
+    if (lastDatagramAt >= 0 && clock.elapsed() - lastDatagramAt >= silenceSeconds * 1000)
+        line += QStringLiteral(", silent for %1 s").arg((clock.elapsed() - lastDatagramAt) / 1000);
+    return line;
+}
+
+void TrackerFeed::checkArrivals() {
+    if (!socket)
+        return;
+    const qint64 now = clock.elapsed();
+    if (!missingWarned && now - startedAt >= arrivalSeconds * 1000 && (!headCame || !wandCame)) {
+        missingWarned = true;
+        QStringList missing;
+        if (!headCame)
+            missing << QStringLiteral("body %1 (the head)").arg(binding.headBody);
+        if (!wandCame)
+            missing << QStringLiteral("flystick %1 (the wand)").arg(binding.wandFlystick);
+        warn(prefixed(QStringLiteral("tracker: %1 %2 not come in %3 s on port %4; received %5")
+                          .arg(missing.join(QStringLiteral(" and ")),
+                               missing.size() > 1 ? QStringLiteral("have") : QStringLiteral("has"))
+                          .arg(arrivalSeconds)
+                          .arg(port())
+                          .arg(receivedText())));
+    }
+    const qint64 quietSince = lastDatagramAt >= 0 ? lastDatagramAt : startedAt;
+    if (!silenceWarned && now - quietSince >= silenceSeconds * 1000) {
+        silenceWarned = true;
+        warn(prefixed(QStringLiteral("tracker: no datagram for %1 s on port %2; received %3")
+                          .arg(silenceSeconds)
+                          .arg(port())
+                          .arg(receivedText())));
+    }
+}
+
 bool TrackerFeed::take(TrackedInput* out) {
     readPending();
+    checkArrivals();
     out->head = bodies.value(binding.headBody).pose;
     const Tracked wand = flysticks.value(binding.wandFlystick);
     out->wand = wand.pose;

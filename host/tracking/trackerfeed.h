@@ -55,6 +55,13 @@ class TrackerFeed : public QObject {
     int late() const { return datagramsLate; }
     // "tracker datagrams read N, malformed N".
     QString summary() const;
+    // One line on what has come: the datagrams, and whether the bound body and flystick have.
+    QString state() const;
+    // Warns once when the bound body or flystick has not come arrivalSeconds after the start,
+    // and once when no datagram has come for silenceSeconds; take() calls it.
+    void checkArrivals();
+    static const int arrivalSeconds = 2;
+    static const int silenceSeconds = 5;
 
     // Where the warnings go (one line each, without a line end); standard error by default.
     void setWarningSink(std::function<void(const QString&)> sink) { warn = std::move(sink); }
@@ -79,6 +86,8 @@ class TrackerFeed : public QObject {
     Tracked& keep(QMap<int, Tracked>& kept, int id, int bound);
     void apply(const TrackerDatagram& datagram);
     void refuse(const QString& sender, const TrackerProblem& problem);
+    // What has come: "bodies 0, 3 and flysticks none" and the like.
+    QString receivedText() const;
 
     TrackerBinding binding;
     std::unique_ptr<QUdpSocket> socket;
@@ -93,6 +102,13 @@ class TrackerFeed : public QObject {
     int datagramsLate = 0;
     WarningLimit limit;
     QElapsedTimer clock;
+    qint64 startedAt = 0;
+    qint64 lastDatagramAt = -1;
+    bool missingWarned = false;
+    bool silenceWarned = false;
+    // Whether the bound ones have ever come (an id once kept may be dropped later).
+    bool headCame = false;
+    bool wandCame = false;
     std::function<void(const QString&)> warn;
 };
 
