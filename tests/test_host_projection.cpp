@@ -76,4 +76,30 @@ TEST_P(WandPixel, IsTurnedBackFromItsWallToTheViewer) {
 
 INSTANTIATE_TEST_SUITE_P(Walls, WandPixel, ::testing::ValuesIn(pixelCases), CaseName());
 
+struct FitCase {
+    const char* name;
+    QSize surface, shape;
+    QRect area;
+};
+
+// clang-format off
+const FitCase fitCases[] = {
+    {"SameSizeHasNoBars", {160, 120}, {160, 120}, {0, 0, 160, 120}},
+    {"WiderGetsBarsLeftAndRight", {320, 120}, {160, 120}, {80, 0, 160, 120}},
+    {"TallerGetsBarsAboveAndBelow", {160, 240}, {160, 120}, {0, 60, 160, 120}},
+    {"SameAspectLargerHasNoBars", {800, 600}, {160, 120}, {0, 0, 800, 600}},
+    {"OddPixelsLeftGoBelowAndRight", {161, 121}, {4, 2}, {0, 20, 161, 80}},
+};
+// clang-format on
+
+class FittedArea : public ::testing::TestWithParam<FitCase> {};
+
+// A screen in a surface of another size: as large as it fits with its aspect, centred.
+TEST_P(FittedArea, IsTheLargestCentredAreaOfTheShapesAspect) {
+    const FitCase& c = GetParam();
+    EXPECT_EQ(fittedArea(c.surface, c.shape), c.area);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FittedArea, ::testing::ValuesIn(fitCases), CaseName());
+
 } // namespace

@@ -150,4 +150,16 @@ TEST_F(WindowInputFixture, WAsksForTheSceneToBeWrittenAndStaysTheHosts) {
     EXPECT_TRUE(scene.take().isEmpty());
 }
 
+// Home also brings the speed that plus and minus changed back to the start speed.
+TEST_F(WindowInputFixture, HomeResetsTheSpeed) {
+    key(Qt::Key_Plus);
+    key(Qt::Key_Plus);
+    wheel(120);
+    EXPECT_EQ(scene.take(), QStringList{"move 0 0 -8"});
+    key(Qt::Key_Home);
+    EXPECT_DOUBLE_EQ(input.navigation().speed(), 2);
+    wheel(120);
+    EXPECT_EQ(scene.take(), QStringList{"move 0 0 -2"});
+}
+
 } // namespace

@@ -8,7 +8,7 @@ packages=(
   libgl1-mesa-dri libglu1-mesa-dev freeglut3-dev lib3ds-dev
   libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth xdotool
   gdal-bin python3-gdal libgdal-dev
   clang-14 libclang-rt-14-dev
   python3 python3-matplotlib

@@ -145,6 +145,9 @@ WindowSession::WindowSession(const RunOptions& options, FrameLoop* loop,
                 status->setHelpShown(!status->isHelpShown());
         });
     }
+    // Notices are the window's: headless pictures stay as the frames make them.
+    if (OverlayStatus* status = input->overlayStatus())
+        status->setNoticesShown(true);
     if (script) {
         player = std::make_unique<ScriptPlayer>(*script, input, options.shotsDir);
         player->setScreenNames(loop->screenNames());
@@ -209,7 +212,7 @@ void WindowSession::frame() {
         sinceLastFrame.start();
     }
     const bool shot = wantScreenshot;
-    input->deliver();
+    input->deliver(deltaTime);
     if (!loop->step(deltaTime, keepImage || shot, input->wandWall(), &error)) {
         status = reportFailure(error);
         finish();
@@ -233,8 +236,15 @@ void WindowSession::screenshot() {
     QStringList reasons;
     const QStringList failed =
         writeWallImages(loop->images(), path, WriteFailure::GoesOn, loop->screenNames(), &reasons);
-    for (int k = 0; k < failed.size(); ++k)
-        reportFailure(QStringLiteral("cannot write %1: %2").arg(failed[k], reasons[k]));
+    for (int k = 0; k < failed.size(); ++k) {
+        const QString line = QStringLiteral("cannot write %1: %2").arg(failed[k], reasons[k]);
+        reportFailure(line);
+        input->notify(line);
+    }
+    if (failed.isEmpty())
+        input->notify(views.size() == 1
+                          ? QStringLiteral("screenshot written: %1").arg(path)
+                          : QStringLiteral("screenshot written: %1, one per wall").arg(path));
 }
 
 void WindowSession::reportRate() {

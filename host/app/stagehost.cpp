@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QOpenGLContext>
+#include <QScreen>
 #include <QTemporaryFile>
 
 #include "app/session.h"
@@ -46,6 +48,17 @@ void reportProblems(const FileProblems& problems, FileProblem::Severity severity
     for (const FileProblem& problem : problems)
         if (problem.severity == severity)
             reportProblem(kind + problem.text());
+}
+// The scale of the windows (where the layout puts them, as large as its screens) that lets
+// them all fit the screen, keeping their aspect: 1 when they fit as they are.
+double fittingScale(const QVector<QRect>& windows, const QSize& screen) {
+    QRect reach;
+    for (const QRect& window : windows)
+        reach |= window;
+    const int width = reach.right() + 1, height = reach.bottom() + 1;
+    if (screen.isEmpty() || width <= 0 || height <= 0)
+        return 1;
+    return qMin(1.0, qMin(double(screen.width()) / width, double(screen.height()) / height));
 }
 } // namespace
 
@@ -266,12 +279,42 @@ bool StageHost::makeWalls(QString* error) {
                                                      .arg(scene->getName())
                                                      .arg(wall + 1)
                                                      .arg(walls)));
-        if (options.window) {
-            view->setPosition(screen.position);
-            view->show();
+    }
+    if (options.window)
+        showWindows();
+    return true;
+}
+
+void StageHost::showWindows() {
+    QVector<QRect> windows;
+    for (int wall : qAsConst(screensHere))
+        windows << QRect(layout.screens[wall].position,
+                         stereoSurfaceSize(layout.stereo, layout.screens[wall].size));
+    double scale = options.windowScale;
+    if (scale <= 0) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        scale = screen ? fittingScale(windows, screen->geometry().size()) : 1.0;
+        if (scale < 1) {
+            QRect reach;
+            for (const QRect& window : qAsConst(windows))
+                reach |= window;
+            reportLines({QStringLiteral("the windows reach %1 x %2 pixels, past the screen's %3 x "
+                                        "%4: shown at %5 of their size (--window-scale sets it)")
+                             .arg(reach.right() + 1)
+                             .arg(reach.bottom() + 1)
+                             .arg(screen->geometry().width())
+                             .arg(screen->geometry().height())
+                             .arg(scale, 0, 'f', 3)});
         }
     }
-    return true;
+    for (int k = 0; k < windows.size(); ++k) {
+        RenderView* view = viewList[k];
+        if (scale != 1)
+            view->resize(QSize(qMax(1, qRound(windows[k].width() * scale)),
+                               qMax(1, qRound(windows[k].height() * scale))));
+        view->setPosition(QPoint(qRound(windows[k].x() * scale), qRound(windows[k].y() * scale)));
+        view->show();
+    }
 }
 
 void StageHost::makeFrameLoop() {
@@ -288,6 +331,10 @@ void StageHost::makeFrameLoop() {
             viewList[frameList.size()], viewer.screenView(wall, options.zNear, options.zFar),
             wall + 1));
         frames.back()->setEyes(viewer.eyes());
+        // Walls of --contexts follow their windows' sizes, as a headless run of that size draws
+        // them; a layout's screens keep their physical aspect.
+        if (!layout.namedFiles)
+            frames.back()->followWindow(options.fovy, headings[wall]);
         frameList << frames.back().get();
     }
     // Rank 0 drives its scene through a recording of the calls, which the others replay; a
@@ -406,6 +453,10 @@ int StageHost::runSession() {
         if (down)
             labelList->setShown(!labelList->isShown());
         return true;
+    });
+    input.setNotices([&status](const QString& line) { status.notify(line); });
+    menu.setPanel([&status](const QSize& pixels, const QStringList& entries) {
+        return status.panelWithMenu(pixels, entries);
     });
     std::unique_ptr<LiveFeed> feed;
     if (options.follow || !options.listenHost.isEmpty() || !options.listenLocal.isEmpty()) {

@@ -59,6 +59,9 @@ class StageHost {
     // --check: the files' problems, each on a line of its own, and no drawing.
     int runCheck();
     bool makeWalls(QString* error);
+    // Shows the walls' windows where the layout puts them, scaled by --window-scale, or
+    // down to fit the screen when they would reach past it.
+    void showWindows();
     void makeFrameLoop();
     bool readScenario(QString* error);
     int runSession();

@@ -227,6 +227,12 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
                                           "its left, around the middle one.",
                                           "0, every wall shows the same view"),
                                 "degrees", "0");
+    QCommandLineOption windowScaleOpt(
+        "window-scale",
+        described("Scale of the windows against the screens' sizes in pixels, from 0.05 to 4.",
+                  "1, or less when the windows would reach past the screen, so that they fit "
+                  "it"),
+        "factor");
     QCommandLineOption oneThreadOpt("one-thread",
                                     described("Draw every wall in turn on the main thread "
                                               "instead of one rendering thread per wall.",
@@ -422,7 +428,7 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         "seconds");
     parser.addOptions({durationOpt, saveScenarioOpt, disOpt, disExerciseOpt, disTypesOpt,
                        disOriginOpt, disScaleOpt, disTimeoutOpt});
-    parser.addOptions({screensOpt, stereoOpt, headOpt});
+    parser.addOptions({screensOpt, stereoOpt, headOpt, windowScaleOpt});
     parser.addOptions({followOpt, listenOpt, listenLocalOpt, maxDocumentOpt, deadlineOpt,
                        trackerOpt, maxAttributesOpt, maxPendingOpt, maxClientOutputOpt});
     parser.addOptions({clusterOpt, clusterTimeoutOpt});
@@ -552,6 +558,13 @@ ParseResult parseHostOptions(const QStringList& arguments, HostOptions* options,
         return fail(notWritten("wall-angle", "a number of degrees", text));
     if (!within(options->wallAngle, -180, 180))
         return fail(outOfRange("wall-angle", text, "degrees from -180 to 180"));
+    if (parser.isSet(windowScaleOpt)) {
+        text = parser.value(windowScaleOpt);
+        if (!parseNumber(text, &options->windowScale))
+            return fail(notWritten("window-scale", "a number", text));
+        if (!within(options->windowScale, 0.05, 4))
+            return fail(outOfRange("window-scale", text, "a factor from 0.05 to 4"));
+    }
     text = parser.value(speedOpt);
     if (!parseNumber(text, &options->speed))
         return fail(notWritten("speed", "a distance", text));

@@ -63,6 +63,7 @@ struct ScreenOptions {
     QString stereo;             // --stereo's mode by name, or empty: the layout's
     bool headGiven = false;     // --head was given
     double head[3] = {0, 0, 0}; // the head in tracker space
+    double windowScale = 0;     // --window-scale, or 0: windows larger than the screen fit it
 };
 
 // Recording, replay and video (host/recording): the run recorded, a recording played back,

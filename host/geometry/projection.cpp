@@ -59,6 +59,21 @@ QRect stereoEyeArea(StereoMode mode, const QSize& surface, int eye) {
     return QRect(QPoint(0, 0), surface);
 }
 
+QRect fittedArea(const QSize& surface, const QSize& shape) {
+    if (shape.isEmpty() || surface.isEmpty() || surface == shape)
+        return QRect(QPoint(0, 0), surface);
+    // Compared in integers, so that a surface of the shape's aspect has no bars at all.
+    const qint64 across = qint64(surface.width()) * shape.height();
+    const qint64 down = qint64(surface.height()) * shape.width();
+    QSize size = surface;
+    if (across > down)
+        size.setWidth(int(qMax<qint64>(1, down / shape.height())));
+    else if (down > across)
+        size.setHeight(int(qMax<qint64>(1, across / shape.width())));
+    return QRect(
+        QPoint((surface.width() - size.width()) / 2, (surface.height() - size.height()) / 2), size);
+}
+
 ScreenCorners wallCorners(double fovy, double aspect, double heading) {
     // Half the field of view: the screen's half height is its sine, the distance its cosine,
     // so that the frustum's vertical scale is the cotangent as a symmetric perspective has it.

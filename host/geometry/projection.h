@@ -32,6 +32,9 @@ QSize stereoSurfaceSize(StereoMode mode, const QSize& perEye);
 // The part of the surface (OpenGL pixels, from the lower left) that eye 0 (left) or 1 (right)
 // is drawn into.
 QRect stereoEyeArea(StereoMode mode, const QSize& surface, int eye);
+// The largest area of surface (centred; the rest are black bars) with the aspect of shape:
+// where a screen made for shape pixels is drawn in a surface of another size.
+QRect fittedArea(const QSize& surface, const QSize& shape);
 
 // A screen as a context draws it: its corners in eye coordinates, the clipping distances and
 // how it shows stereo.

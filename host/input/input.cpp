@@ -37,6 +37,7 @@ void SceneInput::setViewer(const Viewer& viewer, bool walls) {
     for (int screen = 0; screen < viewer.screens(); ++screen)
         wallPixels[screen] =
             stereoSurfaceSize(viewer.layout().stereo, viewer.layout().screens[screen].size);
+    designedPixels = wallPixels;
     wall = qMin(wall, screens - 1);
 }
 
@@ -54,11 +55,20 @@ bool SceneInput::setWandWall(int index) {
 }
 
 void SceneInput::setPixelSize(int index, const QSize& pixels) {
-    if (index >= 0 && index < wallPixels.size())
-        wallPixels[index] = pixels;
+    if (index < 0 || index >= wallPixels.size() || pixels.isEmpty() || pixels == wallPixels[index])
+        return;
+    wallPixels[index] = pixels;
+    if (plainWalls && index < view.screens()) {
+        const QSize eye = stereoEyeArea(view.layout().stereo, pixels, 0).size();
+        view.setEyeCorners(index,
+                           wallCorners(projection.fovy, double(eye.width()) / qMax(1, eye.height()),
+                                       wallHeadings[index]));
+    }
 }
 
 namespace {
+// A tracker silent for this long is said to be lost (it had given readings before).
+const int trackerPatienceMilliseconds = 1000;
 const Qt::KeyboardModifier modifierList[] = {Qt::ShiftModifier, Qt::ControlModifier,
                                              Qt::AltModifier, Qt::MetaModifier};
 } // namespace
@@ -81,7 +91,56 @@ bool SceneInput::HeldState::next(bool releasesCount) {
 }
 
 void SceneInput::setKey(Qt::Key key, bool down) {
+    timedKeys.remove(key);
     keys[key].set(down);
+}
+
+void SceneInput::setKeyAt(Qt::Key key, bool down, double at) {
+    TimedKey& timed = timedKeys[key];
+    at = qMax(at, stepsSoFar);
+    if (down && !timed.down) {
+        timed.down = true;
+        timed.since = at;
+    } else if (!down && timed.down) {
+        timed.held += at - timed.since;
+        timed.down = false;
+    }
+    keys[key].set(down);
+}
+
+double SceneInput::clock() const {
+    return stepsSoFar + (sinceDeliver.isValid() ? sinceDeliver.nsecsElapsed() / 1e9 : 0.0);
+}
+
+void SceneInput::deliver(double deltaTime) {
+    stepsSoFar += deltaTime;
+    sinceDeliver.start();
+    // How long each timed key was held in this time step.
+    QMap<int, double> held;
+    for (auto key = timedKeys.begin(); key != timedKeys.end();) {
+        TimedKey& timed = key.value();
+        double seconds = timed.held;
+        if (timed.down) {
+            seconds += qMax(0.0, stepsSoFar - timed.since);
+            timed.since = stepsSoFar;
+        }
+        timed.held = 0;
+        held[key.key()] = seconds;
+        key = timed.down ? std::next(key) : timedKeys.erase(key);
+    }
+    deliver();
+    // The update moves by the whole time step for a key delivered down, and not at all for
+    // one delivered up: the difference from the time held is made after it.
+    keyCorrection = ViewMove();
+    for (auto key = held.cbegin(); key != held.cend(); ++key) {
+        const double moved = keys.value(key.key()).delivered ? deltaTime : 0.0;
+        const ViewMove step =
+            Navigation::keyMove(key.key(), deliveredModifiers, key.value() - moved);
+        for (int i = 0; i < 3; ++i) {
+            keyCorrection.move[i] += step.move[i];
+            keyCorrection.turn[i] += step.turn[i];
+        }
+    }
 }
 
 void SceneInput::setModifiers(Qt::KeyboardModifiers modifiers) {
@@ -117,8 +176,22 @@ void SceneInput::clickButton(const QString& button) {
 
 void SceneInput::deliver() {
     TrackedInput tracked;
-    if (takeTracked && takeTracked(&tracked))
+    if (takeTracked && takeTracked(&tracked)) {
         applyTracked(tracked, trackerBinding);
+        if (trackerLost) {
+            trackerLost = false;
+            reportLines({QStringLiteral("tracker found again")});
+            notify(QStringLiteral("tracker found again"));
+        }
+        sinceReading.start();
+    } else if (takeTracked && sinceReading.isValid() && !trackerLost &&
+               sinceReading.elapsed() > trackerPatienceMilliseconds) {
+        trackerLost = true;
+        const QString line = QStringLiteral("tracker lost: no reading for %1 s")
+                                 .arg(trackerPatienceMilliseconds / 1000.0);
+        reportLines({line});
+        notify(line);
+    }
     placeDefaultWand();
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     for (Qt::KeyboardModifier flag : modifierList)
@@ -166,6 +239,8 @@ bool SceneInput::frameEyes(Eyes* eyes) {
 void SceneInput::afterUpdate() {
     if (homeStep == HomeStep::Move)
         makeStartView();
+    apply(keyCorrection);
+    keyCorrection = ViewMove();
 }
 
 void SceneInput::makeStartView() {
@@ -287,7 +362,18 @@ WandProjection SceneInput::wandProjection() const {
 void SceneInput::setWandPixel(double x, double y) {
     float eye[3];
     projection.pixels = wallPixels[wall];
-    view.wandForPixel(wall, x, y, wallPixels[wall], projection.distance, eye);
+    QSize surface = wallPixels[wall];
+    const QSize shape = designedPixels.value(wall);
+    if (!plainWalls && !shape.isEmpty() && shape != surface) {
+        // The pixel in the screen's area between the bars, as the screen's own.
+        const QRect area = fittedArea(surface, shape);
+        x = qBound(0.0, (x - area.x()) * shape.width() / qMax(1, area.width()),
+                   shape.width() - 1.0);
+        y = qBound(0.0, (y - area.y()) * shape.height() / qMax(1, area.height()),
+                   shape.height() - 1.0);
+        surface = shape;
+    }
+    view.wandForPixel(wall, x, y, surface, projection.distance, eye);
     placeWand(eye[0], eye[1], eye[2]);
     fromPixel = true;
 }
@@ -295,6 +381,7 @@ void SceneInput::setWandPixel(double x, double y) {
 void SceneInput::command(const QString& command_string) {
     sentCommand = command_string;
     scene->processCommand(command_string);
+    notify(QStringLiteral("command issued: %1").arg(command_string));
 }
 
 namespace {
@@ -348,20 +435,29 @@ bool WindowInput::navigationKey(int key, bool down) {
     if (!down)
         return true;
     if (key == Qt::Key_Home) {
+        // The start view, and the speed the run started with.
         input->home();
+        input->navigation().resetSpeed();
+        const QString line = QStringLiteral("back to the start view; speed %1 units per wheel step")
+                                 .arg(input->navigation().speed());
+        reportLines({line});
+        input->notify(line);
         return true;
     }
     if (key == Qt::Key_Minus)
         input->navigation().halveSpeed();
     else
         input->navigation().doubleSpeed();
-    reportLines({QStringLiteral("speed %1 units per wheel step").arg(input->navigation().speed())});
+    const QString line =
+        QStringLiteral("speed %1 units per wheel step").arg(input->navigation().speed());
+    reportLines({line});
+    input->notify(line);
     return true;
 }
 
 void WindowInput::releaseAll() {
     for (int key : qAsConst(heldKeys))
-        input->setKey(Qt::Key(key), false);
+        input->setKeyAt(Qt::Key(key), false, input->clock());
     heldKeys.clear();
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
         if (heldButtons & button)
@@ -419,7 +515,7 @@ bool WindowInput::eventFilter(QObject* watched, QEvent* event) {
         else
             modifiers &= ~modifierOfKey(key);
         input->setModifiers(modifiers);
-        input->setKey(Qt::Key(key), down);
+        input->setKeyAt(Qt::Key(key), down, input->clock());
         if (down)
             heldKeys.insert(key);
         else
@@ -461,7 +557,9 @@ bool WindowInput::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     case QEvent::FocusOut:
-        // Keys released while the window has no focus would stay held.
+    case QEvent::Leave:
+        // Keys released while the window has no focus would stay held; with no window
+        // manager the keyboard follows the pointer, so leaving the window loses them too.
         if (enabled)
             releaseAll();
         return false;

@@ -3,6 +3,7 @@
 #ifndef INPUT_H
 #define INPUT_H
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
 #include <QPointF>
@@ -42,6 +43,13 @@ class SceneInput : public FrameListener {
                const QVector<double>& headings = {}, double speed = defaultSpeed);
 
     void setKey(Qt::Key key, bool down);
+    // A key pressed or released at a time on the input's clock (seconds; see clock()): the
+    // arrow keys then move the viewer by how long they were held, not by the frames they were
+    // held in. After the update that a frame's deliver(deltaTime) goes before, the host moves
+    // the viewer by the difference, at the scene's own rates (Navigation::keyMove).
+    void setKeyAt(Qt::Key key, bool down, double at);
+    // The input's clock: the time steps delivered so far, and the real time since the last.
+    double clock() const;
     void setModifiers(Qt::KeyboardModifiers modifiers);
     void setButton(const QString& button, bool down);
     // A press and a release in the same update (the scene latches the release).
@@ -72,6 +80,8 @@ class SceneInput : public FrameListener {
     // Hands the keys, modifiers and buttons to the scene, taps spread over two updates;
     // called before every update.
     void deliver();
+    // The same before an update of deltaTime seconds, which the input's clock advances by.
+    void deliver(double deltaTime);
     // Called after an update, before its frame is drawn: after the reset of home(), the start
     // view is made at once, so no frame shows the origin (without this call, the next
     // deliver() makes it).
@@ -98,6 +108,8 @@ class SceneInput : public FrameListener {
     int wandWall() const { return wall; }
     int walls() const { return wallHeadings.size(); }
 
+    // A wall's framebuffer size: a wall of --contexts is made anew at its aspect, a screen
+    // of a layout keeps its own, with black bars (pixels in them point at its nearest edge).
     void setPixelSize(int wall, const QSize& pixels);
 
     // What the host last handed the scene: the wand, whether a pixel placed it, and the
@@ -113,6 +125,13 @@ class SceneInput : public FrameListener {
     // Whether the wand's wall is a wall of --contexts looking straight ahead, seen from the
     // origin: the one that the menu placement's symmetric projection describes.
     bool wandOnPlainWall() const;
+
+    // Where the host's short notices go (the overlay's notice lines; none when not set).
+    void setNotices(std::function<void(const QString&)> notify) { notices = std::move(notify); }
+    void notify(const QString& line) const {
+        if (notices)
+            notices(line);
+    }
 
     // The overlay's switches, for scripts and windows (none when not set).
     void setOverlayStatus(OverlayStatus* status) { overlay = status; }
@@ -162,6 +181,7 @@ class SceneInput : public FrameListener {
     Viewer view;
     bool plainWalls = true;
     QVector<QSize> wallPixels;
+    QVector<QSize> designedPixels; // the sizes that a layout's screens were made for
     int wall = 0;
     Navigation nav;
     QMap<int, HeldState> keys;
@@ -181,7 +201,21 @@ class SceneInput : public FrameListener {
     ObjectLabels* objectLabelList = nullptr;
     ObjectSearch* objectSearcher = nullptr;
     KeyTaker takeKey;
+    std::function<void(const QString&)> notices;
+    // A key given with times: whether it is down, since when in the current time step, and
+    // how long it was held before in it.
+    struct TimedKey {
+        bool down = false;
+        double since = 0;
+        double held = 0;
+    };
+    QMap<int, TimedKey> timedKeys;
+    double stepsSoFar = 0;      // the clock at the last deliver(deltaTime)
+    QElapsedTimer sinceDeliver; // real time since then
+    ViewMove keyCorrection;     // made after the update
     std::function<bool(TrackedInput*)> takeTracked;
+    QElapsedTimer sinceReading; // the tracker's last reading
+    bool trackerLost = false;
     TrackerBinding trackerBinding;
 };
 

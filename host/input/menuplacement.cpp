@@ -76,10 +76,44 @@ QRectF MenuPlacement::extent(const float wand[3], const QStringList& names) cons
 }
 
 bool MenuPlacement::fit(const float wand[3], const QStringList& names, float fitted[3]) const {
+    return fitInto(QRectF(QPointF(0, 0), QSizeF(projection.pixels)), wand, names, fitted);
+}
+
+bool MenuPlacement::fitBeside(const QRect& panel, const float wand[3], const QStringList& names,
+                              float fitted[3]) const {
+    if (panel.isEmpty())
+        return fit(wand, names, fitted);
+    const QSizeF pixels(projection.pixels);
+    const QRectF right(QPointF(panel.right() + 1, 0), QPointF(pixels.width(), pixels.height()));
+    const QRectF below(QPointF(0, panel.bottom() + 1), QPointF(pixels.width(), pixels.height()));
+    double best = -1;
+    bool moved = false;
+    for (const QRectF& area : {right, below}) {
+        float candidate[3];
+        const bool shifted = fitInto(area, wand, names, candidate);
+        // Entries and labels at their slightly different depths: a quarter pixel's slack.
+        const QRectF inside = area.adjusted(margin - 0.5, margin - 0.5, 0.5 - margin, 0.5 - margin);
+        if (!inside.contains(extent(candidate, names)))
+            continue;
+        const double dx = candidate[0] - wand[0], dy = candidate[1] - wand[1];
+        const double distance = dx * dx + dy * dy;
+        if (best < 0 || distance < best) {
+            best = distance;
+            moved = shifted;
+            for (int i = 0; i < 3; ++i)
+                fitted[i] = candidate[i];
+        }
+    }
+    if (best < 0)
+        return fit(wand, names, fitted);
+    return moved;
+}
+
+bool MenuPlacement::fitInto(const QRectF& area, const float wand[3], const QStringList& names,
+                            float fitted[3]) const {
     for (int i = 0; i < 3; ++i)
         fitted[i] = wand[i];
-    const QRectF inside(margin, margin, projection.pixels.width() - 2 * margin,
-                        projection.pixels.height() - 2 * margin);
+    const QRectF inside = area.adjusted(margin, margin, -margin, -margin);
     const double depth = menuBeyondWand - wand[2];
     if (names.isEmpty() || depth <= labelOffset)
         return false;

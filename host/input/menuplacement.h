@@ -27,6 +27,14 @@ class MenuPlacement {
     // A menu taller (wider) than the picture gets its top (left) edge at the margin, so that
     // its first entries (the starts of its labels) show. Returns true when it moved.
     bool fit(const float wand[3], const QStringList& names, float fitted[3]) const;
+    // The same inside area of the picture (pixels from the top left) instead of the whole.
+    bool fitInto(const QRectF& area, const float wand[3], const QStringList& names,
+                 float fitted[3]) const;
+    // The nearest wand for which the menu lies in the picture outside panel (the overlay's,
+    // from the top left): right of it or below it, whichever moves the wand less; when it
+    // fits in neither, as fit() places it. Returns true when it moved.
+    bool fitBeside(const QRect& panel, const float wand[3], const QStringList& names,
+                   float fitted[3]) const;
 
     // How many pixels wide a label is in the scene's bitmap font.
     static int labelWidth(const QString& name);

@@ -20,13 +20,18 @@ void MenuWatch::beforeUpdate() {
     openAfterUpdate = next;
     if (!opening)
         return;
-    openEntries = SelectedObject::read(scene, catalog).menu(catalog);
+    const SelectedObject selected = SelectedObject::read(scene, catalog);
+    openEntries = selected.menu(catalog);
+    if (selected.selected)
+        input->notify(QStringLiteral("left-click the sky to clear the selection"));
     // The menu lies in the viewer's eye coordinates: only a wall looking straight ahead shows
     // it as the rectangle that the placement computes.
     if (!input->wandFromPixel() || !input->wandOnPlainWall())
         return;
+    const WandProjection projection = input->wandProjection();
+    const QRect panel = panelOf ? panelOf(projection.pixels, openEntries) : QRect();
     float fitted[3];
-    if (MenuPlacement(input->wandProjection()).fit(input->wand(), openEntries, fitted)) {
+    if (MenuPlacement(projection).fitBeside(panel, input->wand(), openEntries, fitted)) {
         scene->setWandPosition(fitted[0], fitted[1], fitted[2]);
         wandMoved = true;
     }

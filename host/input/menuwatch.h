@@ -2,7 +2,10 @@
 #ifndef MENUWATCH_H
 #define MENUWATCH_H
 
+#include <QRect>
+#include <QSize>
 #include <QStringList>
+#include <functional>
 
 #include "rendering/framelistener.h"
 
@@ -14,7 +17,8 @@ class SceneInterface;
 // hands over as the update consumes them: "button3" closes an open menu, then "button1"
 // opens or closes it. A menu that opens with the wand placed by a pixel (the mouse) where it
 // would not fit in the picture is opened with the wand moved to the nearest place where it
-// fits; right after the update the wand is back under the pixel.
+// fits, beside the overlay's panel; right after the update the wand is back under the pixel.
+// Opening a selected object's menu gives the hint of how to reach the scene's menu.
 class MenuWatch : public FrameListener {
   public:
     MenuWatch(SceneInterface* scene, SceneInput* input, const MenuCatalog& catalog);
@@ -22,6 +26,12 @@ class MenuWatch : public FrameListener {
     // Around the scene's update, on its thread.
     void beforeUpdate() override;
     void afterUpdate() override;
+
+    // The overlay's panel (pixels from the top left) for a picture of that size while a menu
+    // of those entries is open: the menu is fitted beside it. None when not set.
+    void setPanel(std::function<QRect(const QSize&, const QStringList&)> panel) {
+        panelOf = std::move(panel);
+    }
 
     bool isOpen() const { return open; }
     // The open menu's entries.
@@ -35,6 +45,7 @@ class MenuWatch : public FrameListener {
     bool openAfterUpdate = false;
     bool wandMoved = false;
     QStringList openEntries;
+    std::function<QRect(const QSize&, const QStringList&)> panelOf;
 };
 
 #endif

@@ -3,7 +3,8 @@
 
 #include <QtGlobal>
 
-Navigation::Navigation(double speed) : moveSpeed(qBound(minSpeed, speed, maxSpeed)) {}
+Navigation::Navigation(double speed)
+    : moveSpeed(qBound(minSpeed, speed, maxSpeed)), startSpeed(moveSpeed) {}
 
 void Navigation::halveSpeed() {
     moveSpeed = qMax(minSpeed, moveSpeed / 2);
@@ -30,6 +31,47 @@ ViewMove Navigation::drag(double dx, double dy, Qt::KeyboardModifiers modifiers)
         // Dragging right turns right (a smaller heading), dragging up looks up.
         result.turn[0] = float(-dy * turnPerPixel);
         result.turn[1] = float(-dx * turnPerPixel);
+    }
+    return result;
+}
+
+ViewMove Navigation::keyMove(int key, Qt::KeyboardModifiers modifiers, double seconds) {
+    ViewMove result;
+    const float d = float(keyMovePerSecond * seconds);
+    const float a = float(keyTurnPerSecond * seconds);
+    const bool control = modifiers & Qt::ControlModifier;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    switch (key) {
+    case Qt::Key_Left:
+        if (control)
+            result.turn[1] = a;
+        else
+            result.move[0] = -d;
+        break;
+    case Qt::Key_Right:
+        if (control)
+            result.turn[1] = -a;
+        else
+            result.move[0] = d;
+        break;
+    case Qt::Key_Up:
+        if (control)
+            result.turn[0] = a;
+        else if (shift)
+            result.move[1] = d;
+        else
+            result.move[2] = -d;
+        break;
+    case Qt::Key_Down:
+        if (control)
+            result.turn[0] = -a;
+        else if (shift)
+            result.move[1] = -d;
+        else
+            result.move[2] = d;
+        break;
+    default:
+        break;
     }
     return result;
 }

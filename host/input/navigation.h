@@ -27,6 +27,17 @@ class Navigation {
     // Halve and double the speed, within minSpeed and maxSpeed.
     void halveSpeed();
     void doubleSpeed();
+    // Back to the speed it started with.
+    void resetSpeed() { moveSpeed = startSpeed; }
+
+    // The scene's own navigation by the arrow keys: how far a held key moves the viewer in
+    // a second, and how many degrees it turns it.
+    static constexpr double keyMovePerSecond = 200.0;
+    static constexpr double keyTurnPerSecond = 50.0;
+    // What the scene's update makes of key (an arrow key) held for seconds (negative: undone)
+    // with the modifiers: Ctrl turns, Shift with Up and Down rises and sinks, otherwise Up and
+    // Down fly and Left and Right step sideways. Nothing for other keys.
+    static ViewMove keyMove(int key, Qt::KeyboardModifiers modifiers, double seconds);
 
     // steps: wheel steps, positive away from the user (forward).
     ViewMove wheel(double steps) const;
@@ -35,6 +46,7 @@ class Navigation {
 
   private:
     double moveSpeed;
+    double startSpeed;
 };
 
 #endif

@@ -11,6 +11,9 @@ namespace {
 const qint64 rateWindowMilliseconds = 1000;
 // Fields listed at most, so that the panel stays inside the picture.
 const int maxFields = 8;
+// How long a notice shows, and how many show at once (the newest).
+const qint64 noticeMilliseconds = 4000;
+const int maxNotices = 3;
 } // namespace
 
 OverlayStatus::OverlayStatus(SceneInterface* scene, const SceneInput* input, const MenuWatch* menu,
@@ -26,6 +29,8 @@ void OverlayStatus::paintIn(FrameLoop* frameLoop) {
 
 void OverlayStatus::afterUpdate() {
     frameDone();
+    while (!notices.isEmpty() && notices.head().until <= clock.elapsed())
+        notices.dequeue();
     if (loop)
         loop->setOverlay(text());
 }
@@ -49,6 +54,23 @@ QStringList OverlayStatus::controls() {
         QStringLiteral("W: write the scene as a scenario"),
         QStringLiteral("Esc: close the window"),
     };
+}
+
+void OverlayStatus::notify(const QString& line) {
+    if (!noticesShown)
+        return;
+    notices.enqueue({line, clock.elapsed() + noticeMilliseconds});
+    while (notices.size() > maxNotices)
+        notices.dequeue();
+}
+
+QStringList OverlayStatus::noticeLines() const {
+    QStringList lines;
+    const qint64 now = clock.elapsed();
+    for (const Notice& notice : notices)
+        if (notice.until > now)
+            lines << notice.line;
+    return lines;
 }
 
 void OverlayStatus::frameDone() {
@@ -100,11 +122,25 @@ QStringList OverlayStatus::statusLines() const {
     if (searchLine && !searchLine().isEmpty())
         lines << searchLine();
     if (menu->isOpen())
-        lines << (menu->entries().isEmpty()
-                      ? QStringLiteral("menu open: it has no entries (right button closes it)")
-                      : QStringLiteral("menu open: %1 entries").arg(menu->entries().size()));
+        lines << menuLine(menu->entries());
     lines << QStringLiteral("F1 or H: help");
     return lines;
+}
+
+QString OverlayStatus::menuLine(const QStringList& entries) {
+    return entries.isEmpty()
+               ? QStringLiteral("menu open: it has no entries (right button closes it)")
+               : QStringLiteral("menu open: %1 entries").arg(entries.size());
+}
+
+QRect OverlayStatus::panelWithMenu(const QSize& pixels, const QStringList& entries) const {
+    if (!shown)
+        return QRect();
+    OverlayText panels = text();
+    panels.status.first() = QStringLiteral("%1  888.8 frames per second").arg(stage);
+    if (!menu->isOpen())
+        panels.status.insert(panels.status.size() - 1, menuLine(entries));
+    return statusPanelRect(pixels, panels);
 }
 
 OverlayText OverlayStatus::text() const {
@@ -113,6 +149,7 @@ OverlayText OverlayStatus::text() const {
     if (!shown)
         return text;
     text.status = statusLines();
+    text.notices = noticeLines();
     text.helpShown = helpShown;
     if (helpShown) {
         text.helpTitle = QStringLiteral("Controls");

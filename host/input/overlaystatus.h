@@ -41,6 +41,11 @@ class OverlayStatus : public FrameListener {
     void paintIn(FrameLoop* loop);
     void afterUpdate() override;
 
+    // A short line of what just happened, shown at the bottom for a few seconds when
+    // notices are on (in a window: headless pictures stay as the frames make them).
+    void notify(const QString& line);
+    void setNoticesShown(bool on) { noticesShown = on; }
+
     // A line on the documents taken live, or empty for none.
     void setFeedLine(const QString& line) { feedLine = line; }
     // The search field's line, asked for every frame (empty: none).
@@ -53,11 +58,18 @@ class OverlayStatus : public FrameListener {
     // The overlay for the next frame.
     OverlayText text() const;
 
+    // The status panel (pixels from the top left) in a picture of that size once a menu of
+    // those entries is open, at its widest frame rate; empty when the overlay is off.
+    QRect panelWithMenu(const QSize& pixels, const QStringList& entries) const;
+
     // The help panel's lines, one control each.
     static QStringList controls();
 
   private:
     QStringList statusLines() const;
+    static QString menuLine(const QStringList& entries);
+    // The notices still to show.
+    QStringList noticeLines() const;
 
     SceneInterface* scene;
     const SceneInput* input;
@@ -70,6 +82,12 @@ class OverlayStatus : public FrameListener {
     QString feedLine;
     std::function<QString()> trackerState;
     std::function<QString()> searchLine;
+    bool noticesShown = false;
+    struct Notice {
+        QString line;
+        qint64 until; // on the clock, in milliseconds
+    };
+    QQueue<Notice> notices;
     QElapsedTimer clock;
     QQueue<qint64> recentFrames; // the last second's frame times, in milliseconds
 };

@@ -22,6 +22,8 @@ class Viewer {
     const HeadPose& head() const { return screenLayout.head; }
     // The eyes in eye coordinates: eye_separation apart along the head's right axis.
     Eyes eyes() const;
+    // A screen's corners in eye coordinates made anew (a wall whose window changed its size).
+    void setEyeCorners(int screen, const ScreenCorners& at) { corners[screen] = at; }
     // A screen as its context draws it, with the host's clipping distances in eye units.
     ScreenView screenView(int screen, double zNear, double zFar) const;
 

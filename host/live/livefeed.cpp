@@ -13,6 +13,7 @@
 #include <qplatformdefs.h>
 #include <sys/stat.h>
 
+#include "base/escape.h"
 #include "base/hostport.h"
 #include "base/report.h"
 #include "input/input.h"
@@ -182,6 +183,8 @@ void LiveFeed::accepted(QIODevice* socket, const QString& peer) {
         tcpSocket->setReadBufferSize(readAhead);
     else if (auto* localSocket = qobject_cast<QLocalSocket*>(socket))
         localSocket->setReadBufferSize(readAhead);
+    reportLines({QStringLiteral("%1 joined").arg(client->name)});
+    input->notify(QStringLiteral("%1 joined").arg(client->name));
     connect(socket, &QIODevice::readyRead, this, [this, client] { readClient(client); });
     auto gone = [this, client] {
         if (!readClient(client))
@@ -242,6 +245,8 @@ void LiveFeed::dropClient(Client* client) {
     for (auto it = clients.begin(); it != clients.end(); ++it) {
         if (it->get() != client)
             continue;
+        reportLines({QStringLiteral("%1 left").arg(client->name)});
+        input->notify(QStringLiteral("%1 left").arg(client->name));
         client->socket->disconnect(this);
         client->socket->deleteLater();
         clients.erase(it);
@@ -283,9 +288,11 @@ void LiveFeed::checkDeadlines() {
 
 void LiveFeed::refuse(const QString& source, const LiveProblem& problem) {
     ++documentsRefused;
-    reportOutside(QStringLiteral("refused from %1:%2:%3: %4")
-                      .arg(source, QString::number(problem.line), QString::number(problem.column),
-                           problem.reason));
+    const QString line = QStringLiteral("refused from %1:%2:%3: %4")
+                             .arg(source, QString::number(problem.line),
+                                  QString::number(problem.column), problem.reason);
+    reportOutside(line);
+    input->notify(escapedText(line));
 }
 
 void LiveFeed::enqueueDocument(const QByteArray& document, const QString& source) {

@@ -8,7 +8,8 @@
 #include "sceneinterface.h"
 
 ContextFrame::ContextFrame(RenderView* view, const ScreenView& screen, int number)
-    : renderView(view), screenView(screen), contextNumber(number) {}
+    : renderView(view), screenView(screen), surface(view->pixelSize()), designed(surface),
+      area(QPoint(0, 0), surface), contextNumber(number) {}
 
 namespace {
 ScreenView wallView(const RenderView* view, const Projection& projection) {
@@ -25,41 +26,88 @@ ScreenView wallView(const RenderView* view, const Projection& projection) {
 ContextFrame::ContextFrame(RenderView* view, const Projection& projection, int number)
     : ContextFrame(view, wallView(view, projection), number) {}
 
+void ContextFrame::followWindow(double fovy, double heading) {
+    follows = true;
+    wall.fovy = fovy;
+    wall.heading = heading;
+}
+
+void ContextFrame::setSurface(const QSize& pixels) {
+    if (pixels == surface || pixels.isEmpty())
+        return;
+    surface = pixels;
+    if (follows) {
+        area = QRect(QPoint(0, 0), surface);
+        const QSize eye = stereoEyeArea(screenView.stereo, surface, 0).size();
+        screenView.corners =
+            wallCorners(wall.fovy, double(eye.width()) / qMax(1, eye.height()), wall.heading);
+    } else {
+        area = fittedArea(surface, designed);
+    }
+}
+
+QRect ContextFrame::eyeArea(int eye) const {
+    // The area from the top left, in OpenGL's rows from the bottom.
+    const int bottom = surface.height() - area.y() - area.height();
+    return stereoEyeArea(screenView.stereo, area.size(), eye).translated(area.x(), bottom);
+}
+
+void ContextFrame::clearBars() {
+    if (area == QRect(QPoint(0, 0), surface))
+        return;
+    GLfloat clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glViewport(0, 0, surface.width(), surface.height());
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+}
+
 bool ContextFrame::makeCurrent() {
     return renderView->makeCurrent();
 }
 
-void ContextFrame::loadEye(const double eye[3], const QRect& area) {
+void ContextFrame::loadEye(const double eye[3], const QRect& part) {
     double matrix[16];
     offAxisMatrix(screenView.corners, eye, screenView.zNear, screenView.zFar, matrix);
-    renderView->loadProjection(matrix, area);
+    renderView->loadProjection(matrix, part);
 }
 
-void ContextFrame::drawEye(SceneInterface* scene, const double eye[3], const QRect& area) {
-    loadEye(eye, area);
+void ContextFrame::drawEye(SceneInterface* scene, const double eye[3], const QRect& part) {
+    loadEye(eye, part);
     scene->drawScene();
     if (labels.isEmpty())
         return;
     double matrix[16];
     offAxisMatrix(screenView.corners, eye, screenView.zNear, screenView.zFar, matrix);
-    paintLabels(labels, matrix, eye, area, &labelImages);
+    paintLabels(labels, matrix, eye, part, &labelImages);
 }
 
 void ContextFrame::drawEyes(SceneInterface* scene) {
-    const QSize surface = renderView->pixelSize();
     const StereoMode mode = screenView.stereo;
+    clearBars();
+    const bool bars = area != QRect(QPoint(0, 0), surface);
     if (mode == StereoMode::None) {
-        drawEye(scene, eyes.centre, QRect(QPoint(0, 0), surface));
+        const QRect part = eyeArea(0);
+        // The scene clears the buffers: only the screen's area.
+        if (bars) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(part.x(), part.y(), part.width(), part.height());
+        }
+        drawEye(scene, eyes.centre, part);
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, surface.width(), surface.height());
         return;
     }
     const bool halves = mode == StereoMode::SideBySide || mode == StereoMode::TopBottom;
     for (int eye = 0; eye < 2; ++eye) {
-        const QRect area = stereoEyeArea(mode, surface, eye);
-        if (halves) {
-            // The scene clears the buffers: only its own half.
+        const QRect part = eyeArea(eye);
+        if (halves || bars) {
+            // The scene clears the buffers: only its own part.
             glEnable(GL_SCISSOR_TEST);
-            glScissor(area.x(), area.y(), area.width(), area.height());
-        } else if (mode == StereoMode::Anaglyph) {
+            glScissor(part.x(), part.y(), part.width(), part.height());
+        }
+        if (mode == StereoMode::Anaglyph) {
             // The clear takes only the eye's channels too; the depth buffer is cleared anew.
             if (eye == 0)
                 glColorMask(GL_TRUE, GL_FALSE, GL_FALSE, GL_TRUE);
@@ -68,7 +116,7 @@ void ContextFrame::drawEyes(SceneInterface* scene) {
         } else if (mode == StereoMode::Quad) {
             glDrawBuffer(eye == 0 ? GL_BACK_LEFT : GL_BACK_RIGHT);
         }
-        drawEye(scene, eye == 0 ? eyes.left : eyes.right, area);
+        drawEye(scene, eye == 0 ? eyes.left : eyes.right, part);
     }
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -94,14 +142,14 @@ void ContextFrame::showFirstFrameNotice() {
     noticeShown = true;
     if (!overlay.shown || !renderView->isExposed())
         return;
-    paintNotice(renderView->pixelSize(), QStringLiteral("drawing the first frame\u2026"));
+    paintNotice(surface, QStringLiteral("drawing the first frame\u2026"));
     renderView->swapBuffers();
 }
 
 bool ContextFrame::initialize(SceneInterface* scene) {
     if (!makeCurrent())
         return false;
-    loadEye(eyes.centre, QRect(QPoint(0, 0), renderView->pixelSize()));
+    loadEye(eyes.centre, eyeArea(0));
     scene->initializeScene();
     return true;
 }
@@ -118,7 +166,7 @@ bool ContextFrame::pick(SceneInterface* scene) {
         return false;
     showFirstFrameNotice();
     // From the point between the eyes, in the area of the left eye's picture.
-    const QRect area = stereoEyeArea(screenView.stereo, renderView->pixelSize(), 0);
+    const QRect area = eyeArea(0);
     if (pickElsewhere) {
         double matrix[16];
         offAxisMatrix(pickView.corners, eyes.centre, pickView.zNear, pickView.zFar, matrix);
@@ -138,7 +186,7 @@ bool ContextFrame::draw(SceneInterface* scene, bool keepImage) {
         return false;
     showFirstFrameNotice();
     drawEyes(scene);
-    paintOverlay(renderView->pixelSize(), overlay);
+    paintOverlay(surface, overlay);
     if (keepImage)
         kept = renderView->grabBackBuffer();
     lastDraw = timer.nsecsElapsed() / 1e9;

@@ -20,6 +20,16 @@ class ContextFrame {
     // A wall for an eye at the origin: the projection's perspective turned by its heading.
     ContextFrame(RenderView* view, const Projection& projection, int number);
 
+    // A wall of --contexts: its screen follows its window's size, as tall as the field of view
+    // and as wide as the window makes it. Other screens keep their aspect when the window's
+    // size changes, with black bars.
+    void followWindow(double fovy, double heading);
+    // The window's framebuffer size for the following frames; set from the update thread
+    // between frames.
+    void setSurface(const QSize& pixels);
+    // Where the screen is drawn in the surface (pixels from the top left).
+    QRect screenArea() const { return area; }
+
     // Makes the context current on the calling thread and sets it up for the scene.
     bool initialize(SceneInterface* scene);
     // The pick pass, before this context's frame: it draws into the back buffer.
@@ -49,10 +59,14 @@ class ContextFrame {
 
   private:
     bool makeCurrent();
-    // Loads the projection from eye into area of the surface.
-    void loadEye(const double eye[3], const QRect& area);
-    // Draws the scene for the eye into area, then the labels as that eye sees them.
-    void drawEye(SceneInterface* scene, const double eye[3], const QRect& area);
+    // Loads the projection from eye into part of the surface (OpenGL pixels).
+    void loadEye(const double eye[3], const QRect& part);
+    // Draws the scene for the eye into part, then the labels as that eye sees them.
+    void drawEye(SceneInterface* scene, const double eye[3], const QRect& part);
+    // The part of the screen's area (OpenGL pixels) that eye 0 or 1 is drawn into.
+    QRect eyeArea(int eye) const;
+    // Black over the whole surface, where the screen's area leaves bars.
+    void clearBars();
     // Draws the scene once for each eye of the stereo mode.
     void drawEyes(SceneInterface* scene);
     void beginFirstFrame();
@@ -62,6 +76,11 @@ class ContextFrame {
 
     RenderView* renderView;
     ScreenView screenView;
+    QSize surface;  // the framebuffer's size
+    QSize designed; // the size the screen was made for
+    QRect area;     // the screen's part of the surface, from the top left
+    bool follows = false;
+    Projection wall;
     bool pickElsewhere = false;
     ScreenView pickView;
     Eyes eyes;

@@ -7,6 +7,7 @@
 #include "base/report.h"
 #include "rendering/contextframe.h"
 #include "rendering/renderthread.h"
+#include "rendering/renderview.h"
 #include "sceneinterface.h"
 
 namespace {
@@ -89,6 +90,9 @@ bool FrameLoop::step(double delta_time, bool keepImage, int wandContext, QString
     keepImage = keepImage || keepAll;
     deltaOfStep = delta_time;
     wandOfStep = wandContext;
+    // A window's size changes between frames, here on the main thread.
+    for (ContextFrame* frame : qAsConst(frames))
+        frame->setSurface(frame->view()->pixelSize());
     for (FrameListener* listener : listeners) {
         Eyes eyes;
         if (listener->frameEyes(&eyes)) {

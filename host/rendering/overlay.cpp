@@ -69,8 +69,9 @@ QStringList helpLines(const OverlayText& text) {
     return QStringList{text.helpTitle, QString()} + text.help;
 }
 
-// A panel of that size with its lines, the first in the title colour; none for an empty rect.
-QImage panelImage(const QRect& panel, const QStringList& lines, const QFont& font) {
+// A panel of that size with its lines, the first titled in the title colour; none for an
+// empty rect.
+QImage panelImage(const QRect& panel, const QStringList& lines, const QFont& font, int titled = 1) {
     if (panel.isEmpty())
         return QImage();
     QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
@@ -78,7 +79,7 @@ QImage panelImage(const QRect& panel, const QStringList& lines, const QFont& fon
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(font);
-    paintLines(&painter, QRect(QPoint(0, 0), panel.size()), lines, 1, titleColour);
+    paintLines(&painter, QRect(QPoint(0, 0), panel.size()), lines, titled, titleColour);
     return image;
 }
 
@@ -233,6 +234,16 @@ QRect helpPanelRect(const QSize& pixels, const OverlayText& text) {
     return clampToPicture(QRect(corner, block), pixels);
 }
 
+QRect noticePanelRect(const QSize& pixels, const OverlayText& text) {
+    if (text.notices.isEmpty())
+        return QRect();
+    const QSize block =
+        textBlock(QFontMetrics(statusFont(pixels)), text.notices) + QSize(2 * padding, 2 * padding);
+    // Bottom left, beside the help panel.
+    const QPoint corner(margin, qMax(margin, pixels.height() - margin - block.height()));
+    return clampToPicture(QRect(corner, block), pixels);
+}
+
 void paintOverlay(const QSize& pixels, const OverlayText& text) {
     if (!text.shown)
         return;
@@ -243,6 +254,8 @@ void paintOverlay(const QSize& pixels, const OverlayText& text) {
     // caches with this thread, which it frees when it ends, in the contexts' shared lists.
     QImage statusPanel = panelImage(status, text.status, statusFont(pixels));
     QImage helpPanel = panelImage(help, helpLines(text), helpFont(pixels));
+    const QRect notices = noticePanelRect(pixels, text);
+    QImage noticePanel = panelImage(notices, text.notices, statusFont(pixels), 0);
 
     SavedGlState saved;
     plainPipeline();
@@ -252,6 +265,8 @@ void paintOverlay(const QSize& pixels, const OverlayText& text) {
         painter.drawImage(status.topLeft(), statusPanel);
     if (!helpPanel.isNull())
         painter.drawImage(help.topLeft(), helpPanel);
+    if (!noticePanel.isNull())
+        painter.drawImage(notices.topLeft(), noticePanel);
     painter.end();
 }
 
@@ -261,7 +276,8 @@ void paintNotice(const QSize& pixels, const QString& notice) {
     layer.fill(Qt::black);
     QPainter text(&layer);
     text.setRenderHint(QPainter::TextAntialiasing);
-    text.setFont(overlayFont(18));
+    // As large as before in a common window, smaller in small ones.
+    text.setFont(overlayFont(qBound(9, pixels.height() / 13, 18)));
     text.setPen(textColour);
     text.drawText(layer.rect(), Qt::AlignCenter, notice);
     text.end();

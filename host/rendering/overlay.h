@@ -17,6 +17,7 @@ struct OverlayText {
     bool helpShown = false;
     QString helpTitle;
     QStringList help; // the help panel's lines, bottom right
+    QStringList notices; // short lines of what just happened, bottom left, newest last
 };
 
 // An object's label: its text and the object's place in the viewer's eye coordinates.
@@ -31,6 +32,7 @@ using LabelImages = QHash<QString, QImage>;
 // The panels' places in a picture of that many pixels, for the text given.
 QRect statusPanelRect(const QSize& pixels, const OverlayText& text);
 QRect helpPanelRect(const QSize& pixels, const OverlayText& text);
+QRect noticePanelRect(const QSize& pixels, const OverlayText& text);
 
 // Paints the overlay with a QPainter on the current context's framebuffer, after the scene's
 // frame. Every OpenGL state the painter touches is put back, so the next frame is the same.
