@@ -160,6 +160,29 @@ INSTANTIATE_TEST_SUITE_P(AllStages, ClusterExamples,
                          ::testing::Values("basicstage", "motionstage", "earthstage"),
                          [](const auto& info) { return std::string(info.param); });
 
+// Rank 0 records the calls it sends the others: the recording replays in one process with
+// every process's pictures, screen by screen.
+TEST(HostCluster, ARecordedRunReplaysInOneProcessWithThePicturesOfEveryScreen) {
+    const QString stage = examples + "/motionstage";
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("all"));
+    QDir().mkpath(dir.filePath("replay"));
+    const QString recording = dir.filePath("cluster.rec");
+    const HostRun all = mpirunHost(
+        {{2,
+          {"--stage", "motionstage", "--stage-dir", stage, "--scenario", stage + "/scenario.xml",
+           "--script", stage + "/scripts/forward.script", "--contexts", "3", "--wall-angle", "30",
+           "--size", "160x120", "--cluster", "--shots-dir", dir.filePath("all"), "--record",
+           recording}}});
+    ASSERT_EQ(all.exitCode, 0) << qPrintable(all.out) << qPrintable(all.err);
+    EXPECT_TRUE(all.out.contains("recorded ")) << qPrintable(all.out);
+    const HostRun replay = runHost({"--replay", recording, "--shots-dir", dir.filePath("replay")});
+    ASSERT_EQ(replay.exitCode, 0) << qPrintable(replay.err);
+    // Both processes' screens: walls 1 and 3 from rank 0, wall 2 from rank 1.
+    EXPECT_TRUE(pictures(dir.filePath("all")).join(' ').contains("-2.png"));
+    expectSamePictures(dir.filePath("all"), dir.filePath("replay"));
+}
+
 // A scenario document from a live client and a command string on the command line reach the
 // process that draws the second wall as they reach rank 0.
 TEST(HostCluster, ADocumentFromAClientAndACommandReachEveryProcess) {

@@ -94,6 +94,14 @@ const OptionCase optionCases[] = {
     {"TrackerPortTooLarge", {"--tracker", "udp:70000"}, "--tracker udp:70000 is out of range: it needs a port from 0 to 65535"},
     {"TrackerHostByName", {"--tracker", "udp:tracker:5000"}, "--tracker needs a numeric host address, not \"udp:tracker:5000\""},
     {"TrackerOnAnyFreePort", {"--tracker", "udp:0"}, nullptr},
+    {"NoVideoFrames", {"--video-fps", "0"}, "--video-fps 0 is out of range: it needs 1 to 240 frames a second"},
+    {"VideoQualityInWords", {"--video-crf", "best"}, "--video-crf needs a whole number, not \"best\""},
+    {"VideoQualityPastTheEncoders", {"--video-crf", "52"}, "--video-crf 52 is out of range: it needs 0 to 51"},
+    {"LosslessVideo", {"--video", "v.mp4", "--video-crf", "0"}, nullptr},
+    {"RecordAndReplayAtOnce", {"--record", "a.rec", "--replay", "b.rec"}, "--record and --replay cannot go together"},
+    {"ReplayInACluster", {"--replay", "b.rec", "--cluster"}, "--replay plays in one process and draws"},
+    {"VideoOfAWindowRun", {"--window", "--video", "v.mp4"}, "--video needs a headless run or a replay"},
+    {"VideoOfAReplayInAWindow", {"--window", "--replay", "b.rec", "--video", "v.mp4"}, nullptr},
 };
 // clang-format on
 
@@ -399,6 +407,9 @@ const WarningCase warningCases[] = {
     {"MaxDocumentWithNothingLive", {"--max-document", "100"}, {"--max-document does nothing without --follow, --listen or --listen-local"}},
     {"DeadlineWithoutClients", {"-s", "a.xml", "--follow", "--message-deadline", "1"}, {"--message-deadline does nothing without --listen or --listen-local"}},
     {"ClientBoundsWithoutClients", {"-s", "a.xml", "--follow", "--max-pending", "10", "--max-client-output", "10"}, {"--max-pending does nothing without --listen or --listen-local", "--max-client-output does nothing without --listen or --listen-local"}},
+    {"NoneForAReplaysOwnOptions", {"--replay", "r.rec", "-d", "stage", "-w", "--video", "v.mp4", "--video-fps", "25", "--shots-dir", "s", "--replay-anyway"}, {}},
+    {"WhatTheRecordingGivesWithAReplay", {"--replay", "r.rec", "--size", "10x10", "--listen", "5000"}, {"--size does nothing with --replay", "--listen does nothing with --replay"}},
+    {"ReplayAnywayWithoutAReplay", {"--replay-anyway"}, {"--replay-anyway does nothing without --replay"}},
     {"WallsAndFieldOfViewWithScreens", {"--screens", "l.json", "--contexts", "2", "--wall-angle", "30", "--fov", "60"}, {"--contexts does nothing with --screens", "--wall-angle does nothing with --screens", "--fov does nothing with --screens"}},
 };
 // clang-format on

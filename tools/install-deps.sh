@@ -13,6 +13,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   python3 python3-matplotlib
   openmpi-bin libopenmpi-dev
+  zlib1g-dev libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg
   libopenscenegraph-dev
   libgeographiclib-dev
   nodejs

@@ -9,6 +9,8 @@
 #include "base/messages.h"
 #include "base/report.h"
 #include "config/options.h"
+#include "recording/recordingfile.h"
+#include "recording/replayoptions.h"
 
 int main(int argc, char** argv) {
     QCoreApplication::setApplicationName("stagehost");
@@ -48,7 +50,20 @@ int main(int argc, char** argv) {
     const std::unique_ptr<QCoreApplication> app =
         options.check ? std::make_unique<QCoreApplication>(argc, argv)
                       : std::make_unique<QGuiApplication>(argc, argv);
-    int status = StageHost(options).run();
+    // A replay runs with the recording's options and its own.
+    RecordingReader replay;
+    QString recordedShotsDir;
+    if (!options.replay.isEmpty()) {
+        HostOptions replayed;
+        if (!replay.open(options.replay, &error) ||
+            !replayOptions(options, replay.header(), &replayed, &recordedShotsDir, &error))
+            return reportFailure(error);
+        options = replayed;
+    }
+    StageHost host(options);
+    if (!options.replay.isEmpty())
+        host.setReplay(&replay, recordedShotsDir);
+    int status = host.run();
     stopOutputCapture();
     if (!finishMessageLog(&error))
         status = reportFailure(error);

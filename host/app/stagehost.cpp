@@ -32,6 +32,10 @@
 #include "input/script.h"
 #include "input/viewer.h"
 #include "live/livefeed.h"
+#include "recording/recorder.h"
+#include "recording/recordingfile.h"
+#include "recording/replay.h"
+#include "recording/videooutput.h"
 #include "regularfile.h"
 #include "rendering/contextframe.h"
 #include "rendering/frameloop.h"
@@ -66,6 +70,11 @@ StageHost::StageHost(const HostOptions& options)
 
 StageHost::~StageHost() = default;
 
+void StageHost::setReplay(RecordingReader* reader, const QString& shots) {
+    replayReader = reader;
+    recordedShotsDir = shots;
+}
+
 int StageHost::run() {
     QString error;
     if (!takeStandardInput(&error))
@@ -77,12 +86,16 @@ int StageHost::run() {
         return reportFailure(error);
     if (link)
         checkClusterFiles();
+    if (replayReader && !checkReplayFiles(&error))
+        return reportFailure(error);
     if (!makeWalls(&error))
         return reportFailure(error);
     if (scene->getName() == QLatin1String("earthstage"))
         reportProblems(checkGlobeFiles(), FileProblem::Warning);
     makeFrameLoop();
     if (!loop->start(&error))
+        return finish(reportFailure(error));
+    if (!startRecording(&error) || !startVideo(&error))
         return finish(reportFailure(error));
     // Every process reads the scenario file itself: the files are known to be alike, so only
     // what changes the scenes later needs sending.
@@ -95,7 +108,9 @@ int StageHost::run() {
         return finish(reportFailure(error));
     if (link && link->rank() > 0)
         return finish(runFollower());
-    return finish(runSession());
+    if (replayReader)
+        return finish(finishRecording(runReplay()));
+    return finish(finishRecording(runSession()));
 }
 
 bool StageHost::loadLayout(QString* error) {
@@ -376,8 +391,9 @@ void StageHost::makeFrameLoop() {
             frames.back()->followWindow(options.fovy, headings[wall]);
         frameList << frames.back().get();
     }
-    // Rank 0 drives its scene through a recording of the calls, which the others replay.
-    if (link && link->rank() == 0) {
+    // Rank 0 drives its scene through a recording of the calls, which the others replay; a
+    // recorded run through the same recording, which the recorder writes.
+    if ((link && link->rank() == 0) || (!options.record.isEmpty() && !link)) {
         recording = std::make_unique<RecordingScene>(scene);
         scene = recording.get();
     }
@@ -529,6 +545,9 @@ int StageHost::runSession() {
     // The scene written out at the end (--save-scenario) and when the window asks (W).
     ScenarioSaver saver(scene, catalog, options.saveScenario, options.shotsDir);
     // The frame's listeners, in the order they hear each hook: the input and the menu, the
+    // live feed, the overlay that shows them all, the recorder and the video, which keep
+    // what those made, and last the cluster, which sends the frame's calls once the others
+    // have made theirs.
     // live feed, DIS, the labels, the overlay that shows them all, the scene's saving, and
     // last the cluster, which sends the frame's calls once the others have made theirs.
     loop->addListener(&input);
@@ -540,6 +559,10 @@ int StageHost::runSession() {
     if (labels)
         loop->addListener(labels.get());
     loop->addListener(&status);
+    if (recorder)
+        loop->addListener(recorder.get());
+    if (video)
+        loop->addListener(video.get());
     loop->addListener(&saver);
     if (sync)
         loop->addListener(sync.get());
@@ -568,9 +591,13 @@ int StageHost::runSession() {
 }
 
 int StageHost::finish(int status) {
-    loop->stop();
-    views.front()->makeCurrent();
-    delete scene->getQObject();
-    views.front()->doneCurrent();
+    // A replay that could not start again has neither loop nor scene left.
+    if (loop)
+        loop->stop();
+    if (scene) {
+        views.front()->makeCurrent();
+        delete scene->getQObject();
+        views.front()->doneCurrent();
+    }
     return status;
 }

@@ -13,6 +13,11 @@
 #include "config/screenlayout.h"
 
 class ClusterLink;
+class Recorder;
+class RecordingReader;
+class VideoSink;
+class ProgressLine;
+class Replay;
 class ClusterSync;
 class ContextFrame;
 class QTemporaryFile;
@@ -33,6 +38,9 @@ class TrackerFeed;
 class StageHost {
   public:
     explicit StageHost(const HostOptions& options);
+    // A replay plays reader's frames; recordedShotsDir is where the recorded run's script
+    // wrote its pictures (they move to --shots-dir when the replay is given one).
+    void setReplay(RecordingReader* reader, const QString& recordedShotsDir);
     ~StageHost();
 
     // Returns the process's exit status; a failure has been reported on standard error.
@@ -69,6 +77,20 @@ class StageHost {
     bool assignScreens(QString* error);
     void checkClusterFiles();
     int runFollower();
+    // Recording, replay and video: the files a run reads (hashed for the cluster and the
+    // recording), the recorder, a frame's pictures into the video, and the replay's run.
+    QVector<QPair<QString, QString>> runFiles();
+    bool startRecording(QString* error);
+    bool checkReplayFiles(QString* error);
+    bool startVideo(QString* error);
+    int finishRecording(int status);
+    int runReplay();
+    // The replay of the recording from its first frame, its pictures written again.
+    std::unique_ptr<Replay> makeReplay();
+    // The window's jump back: the scene deleted and made again by the plug-in, set up in
+    // the same contexts, the scenario read again and the recording from its start.
+    Replay* restartReplay();
+    QString replayedPicture(const QString& recorded) const;
     // The objects' labels for this run's frames: with --labels, in the window for L and with a
     // script for its labels lines.
     std::unique_ptr<ObjectLabels> makeLabels();
@@ -89,6 +111,12 @@ class StageHost {
     std::unique_ptr<ViewedScene> viewed; // the plug-in's scene, its view followed
     std::unique_ptr<RecordingScene> recording;
     std::unique_ptr<ClusterSync> sync;
+    std::unique_ptr<Recorder> recorder;
+    std::unique_ptr<VideoSink> video;
+    RecordingReader* replayReader = nullptr;
+    QString recordedShotsDir;
+    std::unique_ptr<Replay> replay;
+    std::unique_ptr<ProgressLine> progress;
     std::unique_ptr<Script> script;
     std::unique_ptr<TrackerFeed> tracker;
     PluginHost plugin;

@@ -80,21 +80,8 @@ bool StageHost::assignScreens(QString* error) {
 }
 
 void StageHost::checkClusterFiles() {
-    QVector<QPair<QString, QString>> files{
-        {QStringLiteral("stage plug-in"), plugin.loader().fileName()},
-        {QStringLiteral("scene definition"), definitionPath(scene->getName())}};
-    if (!options.screens.isEmpty())
-        files << qMakePair(QStringLiteral("screen layout"), options.screens);
-    if (!options.scenario.isEmpty()) {
-        files << qMakePair(QStringLiteral("scenario"), scenarioPath);
-        // The check that the scene's reading then takes over, so the file is read once.
-        scenario =
-            checkScenario(scenarioPath, options.scenario, definition, false, options.maxAttributes);
-        if (!scenario.terrain.isEmpty())
-            files << qMakePair(QStringLiteral("terrain"), scenario.terrain);
-    }
     // The options first: a rank started otherwise is named for its option, not its files.
-    const QVector<FileHash> mine = hashOptions(clusterOptions(options)) + hashFiles(files);
+    const QVector<FileHash> mine = hashOptions(clusterOptions(options)) + hashFiles(runFiles());
     QVector<QByteArray> all;
     QString error;
     if (!link->gather(encodeHashes(mine), &all, QStringLiteral("the digests of its files"),

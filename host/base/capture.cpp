@@ -180,6 +180,11 @@ void drainCapturedOutput() {
         takeAvailable();
 }
 
+bool streamIsTerminal(int stream) {
+    const int original = stream == 1 ? originalOut : originalErr;
+    return ::isatty(outputCaptured() ? original : stream) == 1;
+}
+
 void writeToTerminal(int stream, const QByteArray& bytes) {
     if (!outputCaptured()) {
         std::FILE* file = stream == 1 ? stdout : stderr;

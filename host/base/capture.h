@@ -34,6 +34,9 @@ void drainCapturedOutput();
 // when nothing is captured.
 void writeToTerminal(int stream, const QByteArray& bytes);
 
+// Whether the original standard output (1) or error (2) is a terminal, captured or not.
+bool streamIsTerminal(int stream);
+
 // Drains the pipe and puts the original descriptors back; at exit, and before a signal ends
 // the process.
 void stopOutputCapture();

@@ -12,11 +12,26 @@ SceneCallLog RecordingScene::take() {
     return taken;
 }
 
+void RecordingScene::setKeepFrames(bool keep) {
+    QMutexLocker lock(&mutex);
+    keepFrames = keep;
+    frameLog.clear();
+}
+
+SceneCallLog RecordingScene::takeFrame() {
+    QMutexLocker lock(&mutex);
+    SceneCallLog taken = frameLog;
+    frameLog.clear();
+    return taken;
+}
+
 void RecordingScene::record(const SceneCall& call) {
     QMutexLocker lock(&mutex);
     if (paused)
         return;
     log.append(call);
+    if (keepFrames)
+        frameLog.append(call);
 }
 
 void RecordingScene::recordHost(const QString& name, const double value[3]) {

@@ -19,6 +19,10 @@ class RecordingScene : public SceneInterface {
     void setPaused(bool paused) { this->paused = paused; }
     // The calls recorded since the last take, which starts a new log.
     SceneCallLog take();
+    // With frames kept, every call recorded also goes to a second log that takeFrame empties:
+    // a recorder's whole frame, whatever other takers (the cluster) take meanwhile.
+    void setKeepFrames(bool keep);
+    SceneCallLog takeFrame();
     // A value of the host's own that every node needs, recorded in its place among the calls.
     void recordHost(const QString& name, const double value[3]);
     void recordHost(const QString& name, const QByteArray& data);
@@ -54,6 +58,8 @@ class RecordingScene : public SceneInterface {
     SceneInterface* scene;
     QMutex mutex; // the pick pass records from a rendering thread
     SceneCallLog log;
+    SceneCallLog frameLog;
+    bool keepFrames = false;
     bool paused = false;
 };
 

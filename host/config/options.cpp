@@ -468,6 +468,40 @@ ParseResult parseArguments(const QStringList& arguments, HostOptions* options, Q
                                          "the layout's, or "
                                          "0,0,0"),
                                "x,y,z");
+    // Recording, replay and video.
+    QCommandLineOption recordOpt(
+        "record",
+        described("Record the run (its stage, the options that shape the pictures, the files' "
+                  "SHA-256 and every frame's calls) to this file as it goes; see "
+                  "docs/recording.md.",
+                  "none"),
+        "file");
+    QCommandLineOption replayOpt(
+        "replay",
+        described("Play a recording back, frame for frame, headless or with --window; the "
+                  "recording names the stage and its options, and the files are read again "
+                  "from the stage directory (--stage-dir may point elsewhere).",
+                  "none"),
+        "file");
+    QCommandLineOption replayAnywayOpt(
+        "replay-anyway",
+        described("Play a recording although a file differs from the recorded one.",
+                  "off: a changed file stops the replay"));
+    QCommandLineOption videoOpt(
+        "video",
+        described("Write the frames as H.264 video to this MP4 file, headless or in a replay; "
+                  "one file per wall or screen, named as the PNGs are.",
+                  "none"),
+        "file");
+    QCommandLineOption videoFpsOpt(
+        "video-fps", described("Frames a second of the video.", QString::number(defaultVideoFps)),
+        "rate", QString::number(defaultVideoFps));
+    QCommandLineOption videoCrfOpt(
+        "video-crf",
+        described("Quality of the video: the H.264 constant rate factor, 0 (lossless) to 51.",
+                  QString::number(defaultVideoCrf)),
+        "factor", QString::number(defaultVideoCrf));
+    parser.addOptions({recordOpt, replayOpt, replayAnywayOpt, videoOpt, videoFpsOpt, videoCrfOpt});
     // Runs that end by the clock, the scene written out, and DIS.
     QCommandLineOption durationOpt(
         "duration",
@@ -897,6 +931,51 @@ ParseResult parseArguments(const QStringList& arguments, HostOptions* options, Q
     options->check = parser.isSet(checkOpt);
     options->keepGoing = parser.isSet(keepGoingOpt);
 
+    // Recording, replay and video.
+    options->arguments = arguments.mid(1);
+    options->workingDir = QDir::currentPath();
+    options->shotsDirGiven = parser.isSet(shotsOpt);
+    if (parser.isSet(recordOpt))
+        options->record = absolute(parser.value(recordOpt));
+    if (parser.isSet(replayOpt))
+        options->replay = absolute(parser.value(replayOpt));
+    options->replayAnyway = parser.isSet(replayAnywayOpt);
+    if (parser.isSet(videoOpt))
+        options->video = absolute(parser.value(videoOpt));
+    text = parser.value(videoFpsOpt);
+    if (!parseWhole(text, &number))
+        return fail(notWritten("video-fps", "a whole number of frames a second", text));
+    if (!(number >= 1 && number <= 240))
+        return fail(outOfRange("video-fps", text, "1 to 240 frames a second"));
+    options->videoFps = int(number);
+    text = parser.value(videoCrfOpt);
+    if (!parseWhole(text, &number))
+        return fail(notWritten("video-crf", "a whole number", text));
+    if (!(number >= 0 && number <= 51))
+        return fail(outOfRange("video-crf", text, "0 to 51"));
+    options->videoCrf = int(number);
+    if (!options->replay.isEmpty() && !options->record.isEmpty())
+        return fail(QStringLiteral("--record and --replay cannot go together"));
+    if (!options->replay.isEmpty() && (options->cluster || options->check))
+        return fail(QStringLiteral("--replay plays in one process and draws: it goes with "
+                                   "neither --cluster nor --check"));
+    if (!options->video.isEmpty() && options->window && options->replay.isEmpty())
+        return fail(QStringLiteral("--video needs a headless run or a replay: the window's "
+                                   "frames take the real time between them"));
+    if (warnings && !options->replay.isEmpty()) {
+        // What shapes the pictures and the input come from the recording.
+        const QStringList ownOptions{"replay",   "replay-anyway", "stage-dir", "window",
+                                     "video",    "video-fps",     "video-crf", "output",
+                                     "shots-dir", "verbose",      "log",       "one-thread",
+                                     "plugin-dir", "w",           "o",         "d"};
+        for (const QString& name : parser.optionNames())
+            if (!ownOptions.contains(name))
+                *warnings << QStringLiteral("--%1 does nothing with --replay: the recording "
+                                            "gives the stage, its options and the input")
+                                 .arg(name);
+    }
+    if (warnings && options->replay.isEmpty() && options->replayAnyway)
+        *warnings << QStringLiteral("--replay-anyway does nothing without --replay");
     // Runs that end by the clock, the scene written out, and DIS.
     if (parser.isSet(durationOpt)) {
         text = parser.value(durationOpt);

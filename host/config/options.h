@@ -16,6 +16,9 @@ const double defaultMessageDeadline = 10.0;
 const qint64 defaultMaxClientOutput = 4LL * 1024 * 1024;
 // Seconds a cluster run waits for another process before it ends the job.
 const double defaultClusterTimeout = 10.0;
+// Videos: frames a second, and the H.264 encoder's constant rate factor (0 lossless to 51).
+const int defaultVideoFps = 30;
+const int defaultVideoCrf = 23;
 
 // The run: the stage and its files, headless or in a window, its frames, script and pictures.
 struct RunOptions {
@@ -62,6 +65,20 @@ struct ScreenOptions {
     bool headGiven = false;     // --head was given
     double head[3] = {0, 0, 0}; // the head in tracker space
     double windowScale = 0;     // --window-scale, or 0: windows larger than the screen fit it
+};
+
+// Recording, replay and video (host/recording): the run recorded, a recording played back,
+// the frames as H.264 video, and what a recording keeps of the command line.
+struct RecordingOptions {
+    QStringList arguments;      // the command line after the program's name, as given
+    QString workingDir;         // where the command line was given
+    QString record;             // absolute path of the recording to write, or empty
+    QString replay;             // absolute path of a recording to play back, or empty
+    bool replayAnyway = false;  // play on although a file differs from the recording's
+    bool shotsDirGiven = false; // --shots-dir was given (a replay writes its pictures there)
+    QString video;              // absolute path of the video to write (.mp4), or empty
+    int videoFps = defaultVideoFps;
+    int videoCrf = defaultVideoCrf;
 };
 
 // The live feed: whether it follows the scenario file, its clients and their documents' limits.
@@ -130,7 +147,8 @@ struct HostOptions : RunOptions,
                      ClusterOptions,
                      CheckOptions,
                      EndOptions,
-                     DisOptions {};
+                     DisOptions,
+                     RecordingOptions {};
 
 enum class ParseResult { Run, ExitOk, Error };
 

@@ -87,6 +87,7 @@ bool FrameLoop::step(double delta_time, bool keepImage, int wandContext, QString
         all << thread.get();
     // The rendering threads are idle between steps; the next job's hand-over publishes them.
     keeping = keepImage;
+    keepImage = keepImage || keepAll;
     deltaOfStep = delta_time;
     wandOfStep = wandContext;
     // A window's size changes between frames, here on the main thread.
@@ -175,12 +176,14 @@ void FrameLoop::setLayoutScreens(const QVector<int>& screenOfContext,
 }
 
 void FrameLoop::setOverlay(const OverlayText& text) {
+    overlayText = text;
     // The rendering threads are idle between steps; the next job's hand-over publishes it.
     for (int i = 0; i < frames.size(); ++i)
         frames[i]->setOverlay(overlayContext == -2 || i == overlayContext ? text : OverlayText());
 }
 
 void FrameLoop::setLabels(const QVector<OverlayLabel>& labels) {
+    labelList = labels;
     for (ContextFrame* frame : qAsConst(frames))
         frame->setLabels(labels);
 }

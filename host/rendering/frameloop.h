@@ -50,11 +50,13 @@ class FrameLoop {
     void endSession();
     // What the overlay's context paints over the following frames; the others paint none.
     void setOverlay(const OverlayText& text);
+    const OverlayText& overlay() const { return overlayText; }
     // The objects' labels for every context's following frames.
     void setLabels(const QVector<OverlayLabel>& labels);
     // The context that paints the overlay (an index into the contexts), or -1: none of this
     // process's. Every context paints it until this is set.
     void setOverlayContext(int context) { overlayContext = context; }
+    const QVector<OverlayLabel>& labels() const { return labelList; }
     // The screens' names for their pictures' files (empty: walls, numbered).
     void setScreenNames(const QStringList& names) { namesOfScreens = names; }
     const QStringList& screenNames() const { return namesOfScreens; }
@@ -63,6 +65,8 @@ class FrameLoop {
     // layout. step()'s wandContext is then a screen of the layout; when another process draws
     // it, the pick pass runs in the first context with that screen's projection.
     void setLayoutScreens(const QVector<int>& screenOfContext, const QVector<ScreenView>& all);
+    // Every frame keeps its images (for a video), besides those a step is asked to keep.
+    void setKeepEveryFrame(bool keep) { keepAll = keep; }
     // Whether the step under way keeps its images, its time step, the wand's context (or
     // screen) it was given, and the eyes it draws from.
     bool keepingImages() const { return keeping; }
@@ -90,6 +94,9 @@ class FrameLoop {
     QVector<int> contextScreens;
     QVector<ScreenView> layoutScreens;
     bool keeping = false;
+    bool keepAll = false;
+    OverlayText overlayText;
+    QVector<OverlayLabel> labelList;
     int wandOfStep = 0;
     Eyes eyesOfStep;
     QStringList namesOfScreens;
