@@ -24,14 +24,15 @@ void MenuWatch::beforeUpdate() {
     openEntries = selected.menu(catalog);
     if (selected.selected)
         input->notify(QStringLiteral("left-click the sky to clear the selection"));
-    // The menu lies in the viewer's eye coordinates: only a wall looking straight ahead shows
-    // it as the rectangle that the placement computes.
-    if (!input->wandFromPixel() || !input->wandOnPlainWall())
+    if (!input->wandFromPixel())
         return;
-    const WandProjection projection = input->wandProjection();
-    const QRect panel = panelOf ? panelOf(projection.pixels, openEntries) : QRect();
+    // Fitted into the wand's own wall, beside the panel where that wall shows the overlay.
+    const MenuPlacement placement(input->wandPicture());
+    const QRect panel = panelOf && input->wandWall() == panelWall
+                            ? panelOf(input->wandProjection().pixels, openEntries)
+                            : QRect();
     float fitted[3];
-    if (MenuPlacement(projection).fitBeside(panel, input->wand(), openEntries, fitted)) {
+    if (placement.fitBeside(panel, input->wand(), openEntries, fitted)) {
         scene->setWandPosition(fitted[0], fitted[1], fitted[2]);
         wandMoved = true;
     }
