@@ -527,3 +527,34 @@ const WallMenuCase wallMenuCases[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Walls, MenuOnAWall, ::testing::ValuesIn(wallMenuCases), CaseName());
+
+// A menu placed by a wand line where a panel lies: the panel yields while the menu is open,
+// so every entry shows. Under the status panel the picture is the one without any overlay;
+// under the help panel the status panel stays.
+TEST_F(HostOverlay, APanelOverTheMenuYieldsWhileItIsOpen) {
+    const QByteArray topLeft = "wand -5.3 0.1 -8\nclick button1\nframe\npng menu.png\n";
+    const QImage plain = run(empty, topLeft, {}, "menu.png");
+    const QImage overlaid = run(empty, topLeft, {"--overlay"}, "menu.png");
+    ASSERT_FALSE(plain.isNull() || overlaid.isNull());
+    int pixels = 0;
+    const QRect box = menuBox(plain, &pixels);
+    ASSERT_GT(pixels, 10000);
+    ASSERT_LT(box.left(), 100) << "the menu lies where the status panel would";
+    ASSERT_LT(box.top(), 50);
+    EXPECT_EQ(differing(plain, overlaid), 0);
+    // Closed again, the panel is back.
+    const QImage closed = run(empty, QByteArray(topLeft) + "click button1\nframe\npng closed.png\n",
+                              {"--overlay"}, "closed.png");
+    EXPECT_GT(differing(plain, closed), 1000);
+
+    const QByteArray bottomRight =
+        "help-panel on\nwand 3.8 -3.9 -8\nclick button1\nframe\npng menu.png\n";
+    const QImage menuOnly =
+        run(empty, QByteArray(bottomRight).replace("help-panel on", "# none"), {}, "menu.png");
+    const QImage withHelp = run(empty, bottomRight, {"--overlay"}, "menu.png");
+    ASSERT_FALSE(menuOnly.isNull() || withHelp.isNull());
+    const QRect lowerRight(400, 300, 400, 300);
+    EXPECT_EQ(differing(menuOnly.copy(lowerRight), withHelp.copy(lowerRight)), 0);
+    EXPECT_GT(differing(menuOnly.copy(0, 0, 300, 100), withHelp.copy(0, 0, 300, 100)), 1000)
+        << "the status panel, clear of the menu, stays";
+}

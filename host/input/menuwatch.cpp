@@ -22,26 +22,31 @@ void MenuWatch::beforeUpdate() {
         return;
     const SelectedObject selected = SelectedObject::read(scene, catalog);
     openEntries = selected.menu(catalog);
+    openExtent = QRectF();
     if (selected.selected)
         input->notify(QStringLiteral("left-click the sky to clear the selection"));
-    if (!input->wandFromPixel())
-        return;
-    // Fitted into the wand's own wall, beside the panel where that wall shows the overlay.
     const MenuPlacement placement(input->wandPicture());
-    const QRect panel = panelOf && input->wandWall() == panelWall
-                            ? panelOf(input->wandProjection().pixels, openEntries)
-                            : QRect();
-    float fitted[3];
-    if (placement.fitBeside(panel, input->wand(), openEntries, fitted)) {
-        scene->setWandPosition(fitted[0], fitted[1], fitted[2]);
-        wandMoved = true;
+    const bool onPanelWall = input->wandWall() == panelWall;
+    float at[3] = {input->wand()[0], input->wand()[1], input->wand()[2]};
+    if (input->wandFromPixel()) {
+        // Fitted into the wand's own wall, beside the panel where that wall shows the overlay.
+        const QRect panel =
+            panelOf && onPanelWall ? panelOf(input->wandProjection().pixels, openEntries) : QRect();
+        if (placement.fitBeside(panel, input->wand(), openEntries, at)) {
+            scene->setWandPosition(at[0], at[1], at[2]);
+            wandMoved = true;
+        }
     }
+    if (onPanelWall)
+        openExtent = placement.extent(at, openEntries);
 }
 
 void MenuWatch::afterUpdate() {
     open = openAfterUpdate;
-    if (!open)
+    if (!open) {
         openEntries.clear();
+        openExtent = QRectF();
+    }
     if (wandMoved) {
         const float* wand = input->wand();
         scene->setWandPosition(wand[0], wand[1], wand[2]);

@@ -3,6 +3,7 @@
 #define MENUWATCH_H
 
 #include <QRect>
+#include <QRectF>
 #include <QSize>
 #include <QStringList>
 #include <functional>
@@ -18,8 +19,8 @@ class SceneInterface;
 // opens or closes it. A menu that opens with the wand placed by a pixel (the mouse) where it
 // would not fit in its wall's picture is opened with the wand moved to the nearest place where
 // it fits in that wall, beside the overlay's panel there; right after the update the wand is back
-// under the pixel. Opening a selected object's menu gives the hint of how to reach the scene's
-// menu.
+// under the pixel. The menu's pixels on the panel's wall are kept, so that a panel over them
+// yields. Opening a selected object's menu gives the hint of how to reach the scene's menu.
 class MenuWatch : public FrameListener {
   public:
     MenuWatch(SceneInterface* scene, SceneInput* input, const MenuCatalog& catalog);
@@ -39,6 +40,9 @@ class MenuWatch : public FrameListener {
     bool isOpen() const { return open; }
     // The open menu's entries.
     const QStringList& entries() const { return openEntries; }
+    // The open menu's pixels (from the top left) in the picture of the panel's wall; empty
+    // when it opened on another wall.
+    const QRectF& extent() const { return openExtent; }
 
   private:
     SceneInterface* scene;
@@ -48,6 +52,7 @@ class MenuWatch : public FrameListener {
     bool openAfterUpdate = false;
     bool wandMoved = false;
     QStringList openEntries;
+    QRectF openExtent;
     std::function<QRect(const QSize&, const QStringList&)> panelOf;
     int panelWall = 0;
 };
