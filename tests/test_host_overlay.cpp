@@ -1,5 +1,6 @@
 // Tests of the host's overlay and of the command menu's placement, in headless runs of the host.
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QPixmap>
 #include <QRect>
@@ -431,4 +432,129 @@ TEST(FirstFrameNotice, IsShownBeforeTheSceneFirstDraws) {
         }
         view.makeCurrent();
     }
+}
+
+namespace {
+
+// A CAVE of four screens 3 m across, 4 units a metre, the eye in the middle 1.6 m up.
+const char* const caveLayout = R"({
+  "units_per_metre": 4, "origin": [0, 1.6, 0], "head": [0, 1.6, 0],
+  "screens": [
+    {"name": "left", "lower_left": [-1.5, 0, 1.5], "lower_right": [-1.5, 0, -1.5],
+     "upper_left": [-1.5, 3, 1.5], "size": [300, 300], "position": [0, 0]},
+    {"name": "front", "lower_left": [-1.5, 0, -1.5], "lower_right": [1.5, 0, -1.5],
+     "upper_left": [-1.5, 3, -1.5], "size": [300, 300], "position": [300, 0]},
+    {"name": "right", "lower_left": [1.5, 0, -1.5], "lower_right": [1.5, 0, 1.5],
+     "upper_left": [1.5, 3, -1.5], "size": [300, 300], "position": [600, 0]},
+    {"name": "floor", "lower_left": [-1.5, 0, 1.5], "lower_right": [1.5, 0, 1.5],
+     "upper_left": [-1.5, 0, -1.5], "size": [300, 300], "position": [300, 300]}
+  ]
+})";
+
+struct WallMenuCase {
+    const char* name;
+    bool cave; // the CAVE's right screen, else the right one of three walls 45° apart
+    int x, y;  // the pixel of the wand's wall the menu opens at
+};
+
+class MenuOnAWall : public HostOverlay, public ::testing::WithParamInterface<WallMenuCase> {};
+
+} // namespace
+
+// The six-entry scene menu opened under a pixel of a turned wall or of a CAVE's side screen:
+// every pixel it changes (against the same run with the menu closed) lies inside that
+// wall's picture, the margin from its edges, and the neighbouring walls show nothing of it.
+TEST_P(MenuOnAWall, IsFittedIntoTheWallThatOpenedIt) {
+    const WallMenuCase& c = GetParam();
+    QStringList more;
+    QString wall = "3", neighbour = "2", other = "1";
+    if (c.cave) {
+        more << "--screens" << stage.write("cave.json", caveLayout);
+        wall = "right", neighbour = "front", other = "floor";
+    } else {
+        more << "--contexts"
+             << "3"
+             << "--wall-angle"
+             << "45";
+    }
+    const QByteArray open = QStringLiteral("wall 3\nwand-pixel %1 %2\n%3frame\npng menu.png\n")
+                                .arg(c.x)
+                                .arg(c.y)
+                                .toUtf8();
+    const QString scenarioPath = stage.write("scenario.xml", empty);
+    auto play = [&](const QByteArray& script) {
+        const HostRun result = runHost(
+            stage.arguments(scenarioPath, QStringList{"--script", stage.write("run.script", script),
+                                                      "--size", "600x600"} +
+                                              more));
+        EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
+    };
+    play(QByteArray(open).replace("%3", ""));
+    QHash<QString, QImage> closed;
+    for (const QString& name : {wall, neighbour, other})
+        closed[name] = stage.image(QStringLiteral("menu-%1.png").arg(name));
+    play(QByteArray(open).replace("%3", "click button1\n"));
+    const QImage menu = stage.image(QStringLiteral("menu-%1.png").arg(wall));
+    ASSERT_FALSE(menu.isNull() || closed[wall].isNull());
+    QRect box;
+    // Six grey entries with their labels.
+    EXPECT_GT(differing(closed[wall], menu, &box), 2000);
+    const QRect inside = menu.rect().adjusted(4, 4, -4, -4);
+    EXPECT_TRUE(inside.contains(box))
+        << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+    int pixels = 0;
+    menuBox(menu, &pixels);
+    EXPECT_GT(pixels, 1000);
+    for (const QString& name : {neighbour, other}) {
+        const QImage shown = stage.image(QStringLiteral("menu-%1.png").arg(name));
+        ASSERT_FALSE(shown.isNull() || closed[name].isNull()) << qPrintable(name);
+        EXPECT_EQ(differing(closed[name], shown), 0) << qPrintable(name);
+    }
+}
+
+// clang-format off
+const WallMenuCase wallMenuCases[] = {
+    {"TurnedWallMiddle", false, 300, 300},
+    {"TurnedWallLeftEdge", false, 1, 300},
+    {"TurnedWallTopLeft", false, 1, 1},
+    {"TurnedWallBottomRight", false, 599, 599},
+    {"CaveSideMiddle", true, 150, 150},
+    {"CaveSideLeftEdge", true, 1, 150},
+    {"CaveSideBottomLeft", true, 1, 299},
+    {"CaveSideTopLeft", true, 1, 1},
+    {"CaveSideBottom", true, 150, 299},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Walls, MenuOnAWall, ::testing::ValuesIn(wallMenuCases), CaseName());
+
+// A menu placed by a wand line where a panel lies: the panel yields while the menu is open,
+// so every entry shows. Under the status panel the picture is the one without any overlay;
+// under the help panel the status panel stays.
+TEST_F(HostOverlay, APanelOverTheMenuYieldsWhileItIsOpen) {
+    const QByteArray topLeft = "wand -5.3 0.1 -8\nclick button1\nframe\npng menu.png\n";
+    const QImage plain = run(empty, topLeft, {}, "menu.png");
+    const QImage overlaid = run(empty, topLeft, {"--overlay"}, "menu.png");
+    ASSERT_FALSE(plain.isNull() || overlaid.isNull());
+    int pixels = 0;
+    const QRect box = menuBox(plain, &pixels);
+    ASSERT_GT(pixels, 10000);
+    ASSERT_LT(box.left(), 100) << "the menu lies where the status panel would";
+    ASSERT_LT(box.top(), 50);
+    EXPECT_EQ(differing(plain, overlaid), 0);
+    // Closed again, the panel is back.
+    const QImage closed = run(empty, QByteArray(topLeft) + "click button1\nframe\npng closed.png\n",
+                              {"--overlay"}, "closed.png");
+    EXPECT_GT(differing(plain, closed), 1000);
+
+    const QByteArray bottomRight =
+        "help-panel on\nwand 3.8 -3.9 -8\nclick button1\nframe\npng menu.png\n";
+    const QImage menuOnly =
+        run(empty, QByteArray(bottomRight).replace("help-panel on", "# none"), {}, "menu.png");
+    const QImage withHelp = run(empty, bottomRight, {"--overlay"}, "menu.png");
+    ASSERT_FALSE(menuOnly.isNull() || withHelp.isNull());
+    const QRect lowerRight(400, 300, 400, 300);
+    EXPECT_EQ(differing(menuOnly.copy(lowerRight), withHelp.copy(lowerRight)), 0);
+    EXPECT_GT(differing(menuOnly.copy(0, 0, 300, 100), withHelp.copy(0, 0, 300, 100)), 1000)
+        << "the status panel, clear of the menu, stays";
 }

@@ -513,7 +513,7 @@ int StageHost::runSession() {
         return true;
     });
     input.setNotices([&status](const QString& line) { status.notify(line); });
-    menu.setPanel([&status](const QSize& pixels, const QStringList& entries) {
+    menu.setPanel(overlayScreen, [&status](const QSize& pixels, const QStringList& entries) {
         return status.panelWithMenu(pixels, entries);
     });
     std::unique_ptr<LiveFeed> feed;

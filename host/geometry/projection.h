@@ -45,6 +45,14 @@ struct ScreenView {
     StereoMode stereo = StereoMode::None;
 };
 
+// How a screen's picture shows eye coordinates: through the screen's corners from an eye,
+// into an area of the surface (pixels from the top left).
+struct ScreenPicture {
+    ScreenCorners corners;
+    double eye[3] = {0, 0, 0};
+    QRect area{0, 0, 800, 600};
+};
+
 // The eyes in eye coordinates: the point between them, the left and the right eye.
 struct Eyes {
     double centre[3] = {0, 0, 0};

@@ -41,10 +41,22 @@ void SceneInput::setViewer(const Viewer& viewer, bool walls) {
     wall = qMin(wall, screens - 1);
 }
 
-bool SceneInput::wandOnPlainWall() const {
+ScreenPicture SceneInput::wandPicture() const {
+    ScreenPicture picture;
+    picture.corners = view.screenView(wall, 0.1, 1000).corners;
     const Eyes eyes = view.eyes();
-    return plainWalls && wallHeadings[wall] == 0 && eyes.centre[0] == 0 && eyes.centre[1] == 0 &&
-           eyes.centre[2] == 0;
+    for (int i = 0; i < 3; ++i)
+        picture.eye[i] = eyes.centre[i];
+    const QSize surface = wallPixels[wall];
+    const QSize shape = designedPixels.value(wall);
+    // A layout's screen keeps its aspect between bars; a wall of --contexts fills its surface.
+    const QRect area =
+        !plainWalls && !shape.isEmpty() ? fittedArea(surface, shape) : QRect(QPoint(0, 0), surface);
+    // The left eye's part, counted from the top rather than from OpenGL's bottom row.
+    const QRect part = stereoEyeArea(view.layout().stereo, area.size(), 0);
+    picture.area = QRect(area.x() + part.x(), area.y() + area.height() - part.y() - part.height(),
+                         part.width(), part.height());
+    return picture;
 }
 
 bool SceneInput::setWandWall(int index) {

@@ -72,7 +72,7 @@ class SceneInput : public FrameListener {
     // deliver(), so that the pick pass and the update that follow see it.
     void setTracker(std::function<bool(TrackedInput*)> take, const TrackerBinding& binding);
     // The screens and the head, replacing the walls given at construction; walls says that
-    // the screens are the walls of --contexts (the menu is fitted on the one straight ahead).
+    // the screens are the walls of --contexts (which follow their windows' aspects).
     void setViewer(const Viewer& viewer, bool walls);
     const Viewer& viewer() const { return view; }
     void command(const QString& command_string);
@@ -122,9 +122,9 @@ class SceneInput : public FrameListener {
     // The wand wall's projection and its heading.
     WandProjection wandProjection() const;
     double wandHeading() const { return wallHeadings[wall]; }
-    // Whether the wand's wall is a wall of --contexts looking straight ahead, seen from the
-    // origin: the one that the menu placement's symmetric projection describes.
-    bool wandOnPlainWall() const;
+    // The wand wall's picture as the pick pass sees it: its screen from the point between
+    // the eyes, in the left eye's part of the screen's area.
+    ScreenPicture wandPicture() const;
 
     // Where the host's short notices go (the overlay's notice lines; none when not set).
     void setNotices(std::function<void(const QString&)> notify) { notices = std::move(notify); }

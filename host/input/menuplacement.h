@@ -16,16 +16,20 @@
 // Roman bitmap font.
 class MenuPlacement {
   public:
-    // The host's projection of the wall the menu is opened in (fovy and framebuffer size).
-    explicit MenuPlacement(const WandProjection& projection) : projection(projection) {}
+    // The host's projection of a wall straight ahead, seen from the origin (fovy and
+    // framebuffer size).
+    explicit MenuPlacement(const WandProjection& projection);
+    // The picture of the screen the menu is opened in, as its context draws it: the menu lies
+    // in the viewer's eye coordinates, so on a turned screen it is seen at a slant.
+    explicit MenuPlacement(const ScreenPicture& picture);
 
     // The pixels (from the top left) that a menu of those entries covers, opened with the
-    // wand at wand (eye coordinates); empty for no entries.
+    // wand at wand (eye coordinates); empty for no entries, or a menu reaching behind the eye.
     QRectF extent(const float wand[3], const QStringList& names) const;
     // The wand, at the same depth, nearest to wand for which the whole menu lies inside the
-    // picture, at least margin pixels from its edges; wand itself when the menu fits there.
-    // A menu taller (wider) than the picture gets its top (left) edge at the margin, so that
-    // its first entries (the starts of its labels) show. Returns true when it moved.
+    // picture (the screen's area), at least margin pixels from its edges; wand itself when the menu
+    // fits there. A menu taller (wider) than the picture gets its top (left) edge at the margin, so
+    // that its first entries (the starts of its labels) show. Returns true when it moved.
     bool fit(const float wand[3], const QStringList& names, float fitted[3]) const;
     // The same inside area of the picture (pixels from the top left) instead of the whole.
     bool fitInto(const QRectF& area, const float wand[3], const QStringList& names,
@@ -41,12 +45,15 @@ class MenuPlacement {
 
     static constexpr int margin = 4;
 
-  private:
-    // Pixel of an eye point (depth = -z > 0).
-    QPointF pixelOf(double x, double y, double depth) const;
-    double focal() const;
+    // The screen's area in the picture.
+    const QRect& area() const { return picture.area; }
 
-    WandProjection projection;
+  private:
+    // Pixel of an eye point; false when it lies behind the eye.
+    bool pixelOf(double x, double y, double z, QPointF* pixel) const;
+
+    ScreenPicture picture;
+    double matrix[16];
 };
 
 #endif

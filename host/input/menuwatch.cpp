@@ -22,25 +22,31 @@ void MenuWatch::beforeUpdate() {
         return;
     const SelectedObject selected = SelectedObject::read(scene, catalog);
     openEntries = selected.menu(catalog);
+    openExtent = QRectF();
     if (selected.selected)
         input->notify(QStringLiteral("left-click the sky to clear the selection"));
-    // The menu lies in the viewer's eye coordinates: only a wall looking straight ahead shows
-    // it as the rectangle that the placement computes.
-    if (!input->wandFromPixel() || !input->wandOnPlainWall())
-        return;
-    const WandProjection projection = input->wandProjection();
-    const QRect panel = panelOf ? panelOf(projection.pixels, openEntries) : QRect();
-    float fitted[3];
-    if (MenuPlacement(projection).fitBeside(panel, input->wand(), openEntries, fitted)) {
-        scene->setWandPosition(fitted[0], fitted[1], fitted[2]);
-        wandMoved = true;
+    const MenuPlacement placement(input->wandPicture());
+    const bool onPanelWall = input->wandWall() == panelWall;
+    float at[3] = {input->wand()[0], input->wand()[1], input->wand()[2]};
+    if (input->wandFromPixel()) {
+        // Fitted into the wand's own wall, beside the panel where that wall shows the overlay.
+        const QRect panel =
+            panelOf && onPanelWall ? panelOf(input->wandProjection().pixels, openEntries) : QRect();
+        if (placement.fitBeside(panel, input->wand(), openEntries, at)) {
+            scene->setWandPosition(at[0], at[1], at[2]);
+            wandMoved = true;
+        }
     }
+    if (onPanelWall)
+        openExtent = placement.extent(at, openEntries);
 }
 
 void MenuWatch::afterUpdate() {
     open = openAfterUpdate;
-    if (!open)
+    if (!open) {
         openEntries.clear();
+        openExtent = QRectF();
+    }
     if (wandMoved) {
         const float* wand = input->wand();
         scene->setWandPosition(wand[0], wand[1], wand[2]);

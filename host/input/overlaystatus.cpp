@@ -149,6 +149,8 @@ OverlayText OverlayStatus::text() const {
     if (!shown)
         return text;
     text.status = statusLines();
+    if (menu->isOpen())
+        text.menu = menu->extent();
     text.notices = noticeLines();
     text.helpShown = helpShown;
     if (helpShown) {

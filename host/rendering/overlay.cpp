@@ -248,13 +248,18 @@ void paintOverlay(const QSize& pixels, const OverlayText& text) {
     if (!text.shown)
         return;
     std::lock_guard<std::mutex> painting(paintingMutex);
-    const QRect status = statusPanelRect(pixels, text);
-    const QRect help = helpPanelRect(pixels, text);
+    // A panel that would hide entries of the open menu is left out while it is open.
+    const QRectF menu = text.menu.adjusted(-1, -1, 1, 1);
+    auto unlessOverMenu = [&menu](const QRect& panel) {
+        return !menu.isEmpty() && menu.intersects(QRectF(panel)) ? QRect() : panel;
+    };
+    const QRect status = unlessOverMenu(statusPanelRect(pixels, text));
+    const QRect help = unlessOverMenu(helpPanelRect(pixels, text));
     // The text is laid out in images first: text painted on the context would leave glyph
     // caches with this thread, which it frees when it ends, in the contexts' shared lists.
     QImage statusPanel = panelImage(status, text.status, statusFont(pixels));
     QImage helpPanel = panelImage(help, helpLines(text), helpFont(pixels));
-    const QRect notices = noticePanelRect(pixels, text);
+    const QRect notices = unlessOverMenu(noticePanelRect(pixels, text));
     QImage noticePanel = panelImage(notices, text.notices, statusFont(pixels), 0);
 
     SavedGlState saved;

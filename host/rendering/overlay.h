@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QRect>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,9 @@ struct OverlayText {
     QStringList status; // the status panel's lines, top left
     bool helpShown = false;
     QString helpTitle;
-    QStringList help; // the help panel's lines, bottom right
+    QStringList help;    // the help panel's lines, bottom right
     QStringList notices; // short lines of what just happened, bottom left, newest last
+    QRectF menu;         // the open menu's pixels: a panel over any of them yields to it
 };
 
 // An object's label: its text and the object's place in the viewer's eye coordinates.
