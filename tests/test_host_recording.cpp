@@ -341,9 +341,14 @@ INSTANTIATE_TEST_SUITE_P(Table, Video, ::testing::ValuesIn(videoCases), CaseName
 TEST(Video, OnATerminalTheReplaySaysHowFarItIs) {
     RecordedScriptRun run;
     ASSERT_EQ(run.record({}).exitCode, 0);
-    const QString command = QStringLiteral("'%1' --replay '%2' --video '%3' --shots-dir '%4'")
-                                .arg(STAGEVIEW_HOST, run.recording, run.dir.filePath("t.mp4"),
-                                     run.dir.filePath("replay"));
+    // script itself runs without the sanitizer runtime that a sanitizer job preloads into the
+    // tests; the host it starts gets it back.
+    const QString preload = qEnvironmentVariable("LD_PRELOAD");
+    const QString command =
+        QStringLiteral("%1'%2' --replay '%3' --video '%4' --shots-dir '%5'")
+            .arg(preload.isEmpty() ? QString() : QStringLiteral("env LD_PRELOAD='%1' ").arg(preload),
+                 STAGEVIEW_HOST, run.recording, run.dir.filePath("t.mp4"),
+                 run.dir.filePath("replay"));
     const HostRun replay = runForeign("script", {"-qec", command, "/dev/null"});
     ASSERT_EQ(replay.exitCode, 0) << qPrintable(replay.out) << qPrintable(replay.err);
     EXPECT_TRUE(replay.out.contains(QStringLiteral("\r\x1b[Kstagehost: frame ")))
