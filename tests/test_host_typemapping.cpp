@@ -59,7 +59,8 @@ struct BadMapping {
 
 // clang-format off
 const BadMapping badMappings[] = {
-    {"NotJson", "{\"types\": [", "not JSON"},
+    {"NotJson", "{\"types\": [", "not a JSON document: "},
+    {"NestedTooDeep", "{\"types\": [[[[[[[[]]]]]]]]}", "not a mapping: arrays and objects nested deeper than 8 levels at byte 17"},
     {"NotAnObject", "[1]", "top level is not an object"},
     {"UnknownTopKey", R"({"typs": []})", "unknown key \"typs\""},
     {"TypesNotAList", R"({"types": {}})", "\"types\" is not a list"},

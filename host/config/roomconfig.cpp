@@ -11,7 +11,7 @@
 #include <QVector>
 #include <algorithm>
 
-#include "config/screenlayout.h"
+#include "config/jsondocument.h"
 #include "regularfile.h"
 
 namespace {
@@ -76,23 +76,9 @@ bool readRoomConfig(const QString& path, const QList<ConfigOption>& known,
         return false;
     }
     const QByteArray text = file.readAll();
-    const int deep = tooDeepAt(text);
-    if (deep >= 0) {
-        *error = QStringLiteral("%1: not a config: arrays and objects nested deeper than %2 "
-                                "levels at byte %3")
-                     .arg(path)
-                     .arg(maxLayoutNesting)
-                     .arg(deep);
+    QJsonDocument document;
+    if (!parseJsonDocument(path, text, QStringLiteral("config"), &document, error))
         return false;
-    }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
-    if (document.isNull()) {
-        *error = QStringLiteral("%1: not a JSON document: %2 at byte %3")
-                     .arg(path, parseError.errorString())
-                     .arg(parseError.offset);
-        return false;
-    }
     if (!document.isObject()) {
         *error = QStringLiteral("%1: the config needs to be a JSON object of options by their "
                                 "long names")

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "base/report.h"
+#include "config/jsondocument.h"
 
 namespace {
 
@@ -333,51 +334,12 @@ ScreenCorners ScreenLayout::eyeCorners(int screen) const {
     return eye;
 }
 
-// The byte at which the document first nests arrays and objects deeper than
-// maxLayoutNesting, or -1.
-int tooDeepAt(const QByteArray& text) {
-    int depth = 0;
-    bool inString = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxLayoutNesting)
-                return i;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return -1;
-}
-
 bool parseScreenLayout(const QString& name, const QByteArray& text, const QSize& defaultSize,
                        ScreenLayout* layout, QString* error) {
-    // Qt's parser recurses once per level: a layout needs four, and deeper documents are
-    // refused before it.
-    const int deep = tooDeepAt(text);
-    if (deep >= 0) {
-        *error = QStringLiteral("%1: not a layout: arrays and objects nested deeper than %2 "
-                                "levels at byte %3")
-                     .arg(name)
-                     .arg(maxLayoutNesting)
-                     .arg(deep);
+    // A layout needs four levels of nesting; deeper documents are refused before Qt's parser.
+    QJsonDocument document;
+    if (!parseJsonDocument(name, text, QStringLiteral("layout"), &document, error))
         return false;
-    }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
-    if (document.isNull()) {
-        *error = QStringLiteral("%1: not a JSON document: %2 at byte %3")
-                     .arg(name, parseError.errorString())
-                     .arg(parseError.offset);
-        return false;
-    }
     if (!document.isObject()) {
         *error = QStringLiteral("%1: the layout needs to be a JSON object").arg(name);
         return false;

@@ -55,16 +55,9 @@ const double rightAngleTolerance = 0.1;
 const int maxScreenPixels = 16384;
 // Screens in one layout: 1 to this, as many as walls may be.
 const int maxLayoutScreens = 16;
-// How deep a layout document may nest arrays and objects.
-const int maxLayoutNesting = 8;
 // The characters of a screen's name: 1 to this, none of them "/" or a control character, and
 // no "..".
 const int maxScreenNameLength = 64;
-
-// The byte at which a JSON document first nests arrays and objects deeper than
-// maxLayoutNesting, or -1: the guard before Qt's parser, which recurses once per level, for
-// every JSON file the host reads.
-int tooDeepAt(const QByteArray& text);
 
 // Reads a layout document; name is the file the messages name. Screens without a size get
 // defaultSize, without a position the place right of the screen before. A screen's corners

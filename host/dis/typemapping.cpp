@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "base/escape.h"
+#include "config/jsondocument.h"
 #include "regularfile.h"
 
 namespace {
@@ -48,12 +49,10 @@ bool DisTypeMapping::parse(const QByteArray& json, const QString& where, QString
         *error = QStringLiteral("DIS type mapping %1: %2").arg(where, why);
         return false;
     };
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return fail(QStringLiteral("not JSON at byte %1: %2")
-                        .arg(parseError.offset)
-                        .arg(parseError.errorString()));
+    QJsonDocument document;
+    if (!parseJsonDocument(QStringLiteral("DIS type mapping %1").arg(where), json,
+                           QStringLiteral("mapping"), &document, error))
+        return false;
     if (!document.isObject())
         return fail(QStringLiteral("the top level is not an object"));
     const QJsonObject top = document.object();
