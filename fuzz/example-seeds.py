@@ -52,10 +52,12 @@ def layout(corpus):
 def tracker(corpus):
     sys.path.insert(0, os.path.join(EXAMPLES, "tracker"))
     import walk
+    # The walk round the CAVE that walk.py sends by default.
+    cave = {"centre": [0.0, walk.EYE_HEIGHT, 0.0], "ahead": False, "body": 1, "flystick": 0}
     for path in ("circle", "square"):
         for frame, buttons in ((1, 0), (90, 1), (1500, 3)):
             write(corpus, f"example-{path}-{frame}",
-                  walk.datagram(frame, frame / 60.0, path, 1.0, 20.0, buttons))
+                  walk.datagram(frame, frame / 60.0, path, 1.0, 20.0, buttons, cave))
 
 
 def main():

@@ -9,8 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-240}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(definition scenario dem globe command model live layout tracker recording)
-[ ${#targets[@]} -gt 0 ] || targets=(definition scenario dem globe command model live layout tracker dis)
+[ ${#targets[@]} -gt 0 ] || targets=(definition scenario dem globe command model live layout tracker dis
+  recording)
 if [ -z "${DISPLAY:-}" ]; then
   exec "$root/tools/with-display.sh" "$0" "$seconds" "${targets[@]}"
 fi
