@@ -45,51 +45,51 @@ function nedAxes(lat, lon) {
   return [[-sf * cl, -sl, -cf * cl], [-sf * sl, cl, -cf * sl], [cf, 0, -sf]];
 }
 
-function entityState(spec) {
-  const dis = use(spec.version);
+function entityState(entity) {
+  const dis = use(entity.version);
   const pdu = new dis.EntityStatePdu();
-  pdu.protocolVersion = spec.version || 6;
-  pdu.exerciseID = spec.exercise === undefined ? 1 : spec.exercise;
+  pdu.protocolVersion = entity.version || 6;
+  pdu.exerciseID = entity.exercise === undefined ? 1 : entity.exercise;
   // The two builds name the identifier's and the type's fields differently.
-  if (spec.version === 7)
-    Object.assign(pdu.entityID, {siteID: spec.id[0], applicationID: spec.id[1],
-                                 entityID: spec.id[2]});
+  if (entity.version === 7)
+    Object.assign(pdu.entityID, {siteID: entity.id[0], applicationID: entity.id[1],
+                                 entityID: entity.id[2]});
   else
-    Object.assign(pdu.entityID, {site: spec.id[0], application: spec.id[1], entity: spec.id[2]});
-  pdu.forceId = spec.force || 0;
-  const t = spec.type || [1, 1, 225, 1, 0, 0, 0];
+    Object.assign(pdu.entityID, {site: entity.id[0], application: entity.id[1], entity: entity.id[2]});
+  pdu.forceId = entity.force || 0;
+  const t = entity.type || [1, 1, 225, 1, 0, 0, 0];
   Object.assign(pdu.entityType, {entityKind: t[0], domain: t[1], country: t[2], category: t[3],
                                  subcategory: t[4], extra: t[6]});
-  pdu.entityType[spec.version === 7 ? 'specific' : 'spec'] = t[5];
+  pdu.entityType[entity.version === 7 ? 'specific' : 'spec'] = t[5];
   const where = new dis.CoordinateConversion().getXYZfromLatLonAltDegrees(
-      {lat: spec.lat, lon: spec.lon, alt: spec.alt || 0});
+      {lat: entity.lat, lon: entity.lon, alt: entity.alt || 0});
   Object.assign(pdu.entityLocation, where);
-  const ned = nedAxes(spec.lat, spec.lon);
-  const r = multiply(ned, eulerToMatrix((spec.heading || 0) * rad, (spec.pitch || 0) * rad,
-                                        (spec.roll || 0) * rad));
+  const ned = nedAxes(entity.lat, entity.lon);
+  const r = multiply(ned, eulerToMatrix((entity.heading || 0) * rad, (entity.pitch || 0) * rad,
+                                        (entity.roll || 0) * rad));
   pdu.entityOrientation.psi = Math.atan2(r[1][0], r[0][0]);
   pdu.entityOrientation.theta = -Math.asin(Math.max(-1, Math.min(1, r[2][0])));
   pdu.entityOrientation.phi = Math.atan2(r[2][1], r[2][2]);
-  const v = spec.velocity_enu || [0, 0, 0];
+  const v = entity.velocity_enu || [0, 0, 0];
   // East, north, up in earth-centred axes: east = ned column 1, north = column 0, up = -down.
   const ecef = [0, 1, 2].map(i => ned[i][1] * v[0] + ned[i][0] * v[1] - ned[i][2] * v[2]);
   Object.assign(pdu.entityLinearVelocity, {x: ecef[0], y: ecef[1], z: ecef[2]});
-  pdu.entityAppearance = spec.appearance || 0;
+  pdu.entityAppearance = entity.appearance || 0;
   const drp = pdu.deadReckoningParameters;
-  drp.deadReckoningAlgorithm = spec.algorithm === undefined ? 1 : spec.algorithm;
+  drp.deadReckoningAlgorithm = entity.algorithm === undefined ? 1 : entity.algorithm;
   // Acceleration: "acceleration" as the PDU carries it, or "acceleration_enu" in the local
   // frame (the world-axis algorithms' earth-centred acceleration).
-  const ae = spec.acceleration_enu;
+  const ae = entity.acceleration_enu;
   const a = ae ? [0, 1, 2].map(i => ned[i][1] * ae[0] + ned[i][0] * ae[1] - ned[i][2] * ae[2])
-               : spec.acceleration || [0, 0, 0];
+               : entity.acceleration || [0, 0, 0];
   Object.assign(drp.entityLinearAcceleration, {x: a[0], y: a[1], z: a[2]});
-  const w = spec.angular || [0, 0, 0];
+  const w = entity.angular || [0, 0, 0];
   Object.assign(drp.entityAngularVelocity, {x: w[0], y: w[1], z: w[2]});
-  const marking = spec.marking || '';
+  const marking = entity.marking || '';
   pdu.marking.characterSet = 1;
   for (let i = 0; i < 11; ++i)
     pdu.marking.characters[i] = i < marking.length ? marking.charCodeAt(i) : 0;
-  return encode(dis, pdu, spec.version === 7 ? 'length' : 'pduLength');
+  return encode(dis, pdu, entity.version === 7 ? 'length' : 'pduLength');
 }
 
 function encode(dis, pdu, lengthField) {
@@ -103,10 +103,10 @@ function encode(dis, pdu, lengthField) {
   return Buffer.from(again.toByteArray()).subarray(0, size);
 }
 
-function otherType(spec) {
+function otherType(entity) {
   const dis = use(6);
   const pdu = new dis.FirePdu();
-  pdu.exerciseID = spec.exercise === undefined ? 1 : spec.exercise;
+  pdu.exerciseID = entity.exercise === undefined ? 1 : entity.exercise;
   return encode(dis, pdu, 'pduLength');
 }
 

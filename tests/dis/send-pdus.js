@@ -15,9 +15,9 @@ const fs = require('fs');
 const path = require('path');
 const {entityState, otherType} = require(path.join(__dirname, '../../examples/dis/entitystate.js'));
 const plan = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
-const datagrams = plan.pdus.map(spec => spec.raw !== undefined ? Buffer.from(spec.raw, 'hex')
-                                       : spec.other_type !== undefined ? otherType(spec)
-                                       : entityState(spec));
+const datagrams = plan.pdus.map(entity => entity.raw !== undefined ? Buffer.from(entity.raw, 'hex')
+                                       : entity.other_type !== undefined ? otherType(entity)
+                                       : entityState(entity));
 if (plan.write_hex) {
   for (const d of datagrams) console.log(d.toString('hex'));
   process.exit(0);
