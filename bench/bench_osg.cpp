@@ -6,9 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <lib3ds/file.h>
-#include <lib3ds/mesh.h>
-#include <lib3ds/node.h>
 #include <memory>
 #include <osg/Camera>
 #include <osg/CullFace>
@@ -31,6 +28,7 @@
 #include "geometry/projection.h"
 #include "glwindow.h"
 #include "paired.h"
+#include "gridmodel.h"
 #include "scenarioobject.h"
 #include "scene.h"
 
@@ -56,39 +54,6 @@ void mouseWand(float eye[3]) {
     WandProjection mouse;
     mouse.pixels = QSize(WIDTH, HEIGHT);
     mouse.eyeForPixel(330, 230, eye);
-}
-
-// A wavy square grid of side x side quads, two triangles each, as one mesh with its node.
-QByteArray writeGridModel(const QString& path, int side) {
-    Lib3dsFile* file = lib3ds_file_new();
-    Lib3dsMesh* mesh = lib3ds_mesh_new("grid");
-    const int points = side + 1;
-    lib3ds_mesh_new_point_list(mesh, Lib3dsDword(points * points));
-    for (int y = 0; y < points; ++y)
-        for (int x = 0; x < points; ++x) {
-            float* p = mesh->pointL[y * points + x].pos;
-            p[0] = float(x) / side - 0.5f;
-            p[1] = float(y) / side - 0.5f;
-            p[2] = 0.05f * std::sin(0.3f * x) * std::cos(0.2f * y);
-        }
-    lib3ds_mesh_new_face_list(mesh, Lib3dsDword(2 * side * side));
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            const Lib3dsWord a = Lib3dsWord(y * points + x), b = Lib3dsWord(a + 1),
-                             c = Lib3dsWord(a + points), d = Lib3dsWord(c + 1);
-            Lib3dsFace* face = &mesh->faceL[2 * (y * side + x)];
-            face[0].points[0] = a, face[0].points[1] = b, face[0].points[2] = d;
-            face[1].points[0] = a, face[1].points[1] = d, face[1].points[2] = c;
-        }
-    lib3ds_file_insert_mesh(file, mesh);
-    Lib3dsNode* node = lib3ds_node_new_object();
-    std::strcpy(node->name, "grid");
-    node->parent_id = LIB3DS_NO_PARENT;
-    lib3ds_file_insert_node(file, node);
-    const QByteArray name = path.toLocal8Bit();
-    lib3ds_file_save(file, name.constData());
-    lib3ds_file_free(file);
-    return name;
 }
 
 // The pixels of the current read buffer that are not the clear colour.
@@ -400,7 +365,7 @@ void BM_PickAgainstOsg(benchmark::State& state) {
 void BM_ModelAgainstOsg(benchmark::State& state) {
     QTemporaryDir dir;
     const QByteArray file =
-        writeGridModel(dir.filePath("grid.3ds"), figures::shortMode() ? 25 : 125);
+        gridmodel::write(dir.filePath("grid.3ds"), gridmodel::Shape{figures::shortMode() ? 25 : 125});
     const float at[3] = {0, 0, -3};
     OsgSide osg;
     if (!osg.ok() || !osg.addModel(file, at, 2)) {

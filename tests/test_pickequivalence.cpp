@@ -9,9 +9,6 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
-#include <lib3ds/file.h>
-#include <lib3ds/mesh.h>
-#include <lib3ds/node.h>
 #include <random>
 #include <vector>
 
@@ -19,6 +16,7 @@
 #include "casename.h"
 #include "contexttest.h"
 #include "globestage.h"
+#include "gridmodel.h"
 #include "hostcalls.h"
 #include "interaction_stage.h"
 #include "loadedscene.h"
@@ -84,37 +82,8 @@ QByteArray modelFile() {
 // once per process: a model of many faces, which a pick pass draws in part.
 QByteArray gridModelFile() {
     static QTemporaryDir dir;
-    static const QByteArray path = [] {
-        const int side = 60, points = side + 1;
-        Lib3dsFile* file = lib3ds_file_new();
-        Lib3dsMesh* mesh = lib3ds_mesh_new("grid");
-        lib3ds_mesh_new_point_list(mesh, Lib3dsDword(points * points));
-        for (int y = 0; y < points; ++y)
-            for (int x = 0; x < points; ++x) {
-                float* p = mesh->pointL[y * points + x].pos;
-                p[0] = 2 * float(x) / side - 1;
-                p[1] = 2 * float(y) / side - 1;
-                p[2] = 0.3f * std::sin(0.4f * x) * std::cos(0.3f * y);
-            }
-        lib3ds_mesh_new_face_list(mesh, Lib3dsDword(2 * side * side));
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                const Lib3dsWord a = Lib3dsWord(y * points + x), b = Lib3dsWord(a + 1),
-                                 c = Lib3dsWord(a + points), d = Lib3dsWord(c + 1);
-                Lib3dsFace* face = &mesh->faceL[2 * (y * side + x)];
-                face[0].points[0] = a, face[0].points[1] = b, face[0].points[2] = d;
-                face[1].points[0] = a, face[1].points[1] = d, face[1].points[2] = c;
-            }
-        lib3ds_file_insert_mesh(file, mesh);
-        Lib3dsNode* node = lib3ds_node_new_object();
-        std::strcpy(node->name, "grid");
-        node->parent_id = LIB3DS_NO_PARENT;
-        lib3ds_file_insert_node(file, node);
-        const QByteArray name = dir.filePath("grid.3ds").toLocal8Bit();
-        lib3ds_file_save(file, name.constData());
-        lib3ds_file_free(file);
-        return name;
-    }();
+    static const QByteArray path = gridmodel::write(
+        dir.filePath("grid.3ds"), gridmodel::Shape{60, 2, 0.3f, 0.4f, 0.3f});
     return path;
 }
 
