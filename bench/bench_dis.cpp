@@ -17,6 +17,8 @@
 #include "dis/entitydocument.h"
 #include "figures.h"
 #include "glwindow.h"
+#include "input/menucatalog.h"
+#include "input/scenariosave.h"
 #include "paired.h"
 #include "scene.h"
 
@@ -117,24 +119,9 @@ void BM_DisDecodeApply(benchmark::State& state) {
         state.SkipWithError("the PDUs were not all taken");
 }
 
-// The same objects as a scenario document, as a file would give them.
-QByteArray scenarioOf(DisFeed& feed, DisScene& stage) {
-    Q_UNUSED(feed);
-    QByteArray doc = "<?xml version=\"1.0\"?>\n<scenario>\n";
-    for (QObject* child : stage.scene->getQObject()->children()) {
-        if (!child->inherits("ScenarioObject"))
-            continue;
-        QString id;
-        float x = 0, y = 0, z = 0;
-        QMetaObject::invokeMethod(child, "getScenarioObjectID", Q_RETURN_ARG(QString, id));
-        QMetaObject::invokeMethod(child, "getXTranslation", Q_RETURN_ARG(float, x));
-        QMetaObject::invokeMethod(child, "getYTranslation", Q_RETURN_ARG(float, y));
-        QMetaObject::invokeMethod(child, "getZTranslation", Q_RETURN_ARG(float, z));
-        doc += "<object object_id=\"" + id.toUtf8() + "\" object_type=\"\"><translation>" +
-               QByteArray::number(x) + ":" + QByteArray::number(y) + ":" + QByteArray::number(z) +
-               "</translation></object>\n";
-    }
-    return doc + "</scenario>\n";
+// The same objects, fields and all, as the host's --save-scenario writes them to a file.
+QByteArray scenarioOf(DisScene& stage) {
+    return scenarioDocument(stage.scene.get(), MenuCatalog());
 }
 
 bool readDocument(SceneInterface* scene, QByteArray document) {
@@ -158,7 +145,7 @@ void disFrame(benchmark::State& state, bool bySlots) {
         feed.take(pdu(n, 1, 100), QStringLiteral("127.0.0.1:3000"));
     feed.beforeUpdate();
     dis.frame();
-    readDocument(file.scene.get(), scenarioOf(feed, dis));
+    readDocument(file.scene.get(), scenarioOf(dis));
     file.frame();
     std::vector<double> feedTimes;
     paired::run(

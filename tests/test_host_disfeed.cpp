@@ -17,8 +17,12 @@
 #include <unistd.h>
 
 #include "casename.h"
+#include "dis/disfeed.h"
+#include "disfixtures.h"
+#include "glwindow.h"
 #include "hostrun.h"
 #include "interaction_stage.h"
+#include "scene.h"
 
 namespace {
 
@@ -709,6 +713,162 @@ TEST(HostDuration, TheClockEndsRunsThatWouldWaitForClientsOrChanges) {
         EXPECT_LE(frames.captured(1).toInt(), 0.8 * 60 + 2);
         EXPECT_GE(frames.captured(1).toInt(), 2);
     }
+}
+
+} // namespace
+
+namespace {
+
+// An object of the scene as a frame left it: its place and every field.
+struct ObjectState {
+    float translation[3];
+    QMap<QString, QString> fields;
+};
+
+QMap<QString, ObjectState> objectsOf(Scene& scene) {
+    QMap<QString, ObjectState> out;
+    for (QObject* child : scene.getQObject()->children()) {
+        if (!child->inherits("ScenarioObject"))
+            continue;
+        QString id;
+        ObjectState state;
+        QMap<QString, QString>* fields = nullptr;
+        QMetaObject::invokeMethod(child, "getScenarioObjectID", Q_RETURN_ARG(QString, id));
+        QMetaObject::invokeMethod(child, "getXTranslation", Q_RETURN_ARG(float, state.translation[0]));
+        QMetaObject::invokeMethod(child, "getYTranslation", Q_RETURN_ARG(float, state.translation[1]));
+        QMetaObject::invokeMethod(child, "getZTranslation", Q_RETURN_ARG(float, state.translation[2]));
+        QMetaObject::invokeMethod(child, "getFieldValueList",
+                                  QGenericReturnArgument("QMap<QString,QString>*", &fields));
+        state.fields = *fields;
+        out.insert(id, state);
+    }
+    return out;
+}
+
+// An entity near the harbour origin, heading east, level.
+DisEntityState harbourEntity(quint16 entity, quint8 algorithm, float east, float north) {
+    using namespace disfixtures;
+    DisEntityState s;
+    s.site = 1;
+    s.application = 2;
+    s.entity = entity;
+    s.algorithm = algorithm;
+    s.type = typeOf({1, 3, 225, 1, 0, 0, 0});
+    s.marking = "E" + QByteArray::number(entity);
+    double lat = 0, lon = 0, h = 0;
+    GeographicLib::LocalCartesian(originLat, originLon, originAlt).Reverse(east, north, 0, lat, lon, h);
+    std::vector<double> m(9);
+    GeographicLib::Geocentric::WGS84().Forward(lat, lon, h, s.location[0], s.location[1],
+                                               s.location[2], m);
+    // Velocity 4 m/s east, in earth-centred axes (the first column of m is east).
+    for (int i = 0; i < 3; ++i)
+        s.velocity[i] = algorithm > 1 ? float(4 * m[3 * i]) : 0.0f;
+    return s;
+}
+
+// Two feeds take the same PDUs at the same times: one moves the objects through their slots
+// between documents, as a run alone does; the other gives the scene a document at every
+// change, as a cluster run does. After every frame both scenes hold the same objects in the
+// same places with the same fields: PDUs of moving and standing entities, one that stops and
+// one that starts, a new marking, a deactivated entity, a new one and timeouts.
+TEST(HostDis, SlotsAndDocumentsLeaveTheSameObjectsAfterEveryFrame) {
+    GLWindow window(64, 64);
+    ASSERT_TRUE(window.makeCurrent());
+    Scene bySlots, byDocuments;
+    bySlots.initializeScene();
+    byDocuments.initializeScene();
+    DisOptions options;
+    options.disOriginGiven = true;
+    options.disOrigin[0] = originLat;
+    options.disOrigin[1] = originLon;
+    options.disOrigin[2] = originAlt;
+    qint64 now = 1000;
+    DisFeed slotFeed(options, &bySlots, false, nullptr, true);
+    DisFeed documentFeed(options, &byDocuments, false, nullptr, false);
+    QString error;
+    for (DisFeed* feed : {&slotFeed, &documentFeed}) {
+        feed->setClock([&now] { return now; });
+        ASSERT_TRUE(feed->start(&error)) << qPrintable(error);
+    }
+    DisEntityState turning = harbourEntity(3, 4, 20, 40);
+    turning.angularVelocity[2] = 0.2f;
+    turning.acceleration[0] = 0.5f;
+    DisEntityState bodyAxes = harbourEntity(4, 8, -30, 60);
+    bodyAxes.angularVelocity[1] = 0.1f;
+    std::vector<DisEntityState> first{harbourEntity(1, 1, 0, 10),   harbourEntity(2, 2, 10, 20),
+                                      turning,                      bodyAxes,
+                                      harbourEntity(5, 5, 40, 80),  harbourEntity(6, 2, 5, 5)};
+    first[5].velocity[0] = first[5].velocity[1] = first[5].velocity[2] = 0; // algorithm 2, still
+    DisEntityState moved = first[0], faster = first[1], stopped = turning, started = first[5],
+                   renamed = bodyAxes, gone = first[4], newcomer = harbourEntity(7, 2, -5, 30);
+    moved.location[0] += 3;
+    for (float& v : faster.velocity)
+        v *= 2;
+    stopped.algorithm = 1;
+    started.velocity[0] = first[1].velocity[0];
+    started.velocity[1] = first[1].velocity[1];
+    renamed.marking = "RENAMED";
+    gone.appearance = 1u << 23;
+    struct Step {
+        const char* name;
+        qint64 after; // milliseconds since the step before
+        std::vector<DisEntityState> pdus;
+    };
+    const std::vector<Step> steps{
+        {"all six come", 0, first},
+        {"dead reckoning only", 100, {}},
+        {"dead reckoning only, again", 100, {}},
+        {"a moving entity's new PDU", 100, {faster}},
+        {"a standing entity moved", 100, {moved}},
+        {"the same PDUs again", 100, {faster, moved}},
+        {"a turning entity stops", 100, {stopped}},
+        {"a still one starts", 100, {started}},
+        {"a new marking", 100, {renamed}},
+        {"deactivated", 100, {gone}},
+        {"a newcomer", 100, {newcomer}},
+        {"only some heard, then the others time out", 11000, {faster, newcomer}},
+        {"the timeout passes", 2000, {}},
+        {"the last ones time out", 13000, {}},
+    };
+    const QString sender = QStringLiteral("127.0.0.1:3000");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        now += step.after;
+        for (const DisEntityState& state : step.pdus)
+            for (DisFeed* feed : {&slotFeed, &documentFeed})
+                feed->take(disfixtures::pduOf(state), sender);
+        for (int frame = 0; frame < 3; ++frame) {
+            now += frame > 0 ? 16 : 0;
+            slotFeed.beforeUpdate();
+            documentFeed.beforeUpdate();
+            bySlots.updateScene(1.0 / 60);
+            byDocuments.updateScene(1.0 / 60);
+            const QMap<QString, ObjectState> a = objectsOf(bySlots), b = objectsOf(byDocuments);
+            ASSERT_EQ(a.keys(), b.keys());
+            for (auto it = a.begin(); it != a.end(); ++it) {
+                const ObjectState& other = b[it.key()];
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_EQ(it->translation[i], other.translation[i]) << qPrintable(it.key());
+                ASSERT_EQ(it->fields.keys(), other.fields.keys()) << qPrintable(it.key());
+                for (auto field = it->fields.begin(); field != it->fields.end(); ++field) {
+                    const QString& name = field.key();
+                    // The text read, as for the objects the scene's own simulation moves.
+                    if (name == "translation")
+                        continue;
+                    // Slots write an angle when it changes by a millionth of a degree or more.
+                    if (name == "heading" || name == "pitch" || name == "roll")
+                        EXPECT_NEAR(field->toDouble(), other.fields[name].toDouble(), 1e-6)
+                            << qPrintable(it.key() + " " + name);
+                    else
+                        EXPECT_EQ(*field, other.fields[name]) << qPrintable(it.key() + " " + name);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(slotFeed.entities(), 0);
+    // The two took their own ways: the first moved objects by slots in most frames.
+    EXPECT_GT(slotFeed.slotFrames(), 20);
+    EXPECT_LT(slotFeed.documents(), documentFeed.documents());
 }
 
 } // namespace

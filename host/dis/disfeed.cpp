@@ -39,17 +39,12 @@ bool moves(const DisEntityState& s) {
 } // namespace
 
 // What a document said of an entity that slots cannot change, and the object it made.
-struct DisFeed::Shown {
+struct DisFeed::Shown : DisFeed::Given {
     QString type;
     float scale[3];
     QByteArray marking;
     int force;
     QString disType;
-    QObject* object = nullptr;
-    QMap<QString, QString>* fields = nullptr;
-    // What the object was last given.
-    double translation[3];
-    double attitude[3];
 };
 
 DisFeed::DisFeed(const DisOptions& options, SceneInterface* scene, bool earthstage,
@@ -210,14 +205,19 @@ void DisFeed::beforeUpdate() {
         rateMark = time;
         rateMarkCount = receivedTotal;
     }
+    if (movingListed && !restructured && takeFresh(time) && moveMovingOnly(time))
+        return;
+    putBack();
     bool moving = false;
     for (const DisEntity& entity : table.entities())
         if (moves(entity.state)) {
             moving = true;
             break;
         }
-    if (!changed && !moving)
+    if (!changed && !moving) {
+        listMoving(); // none: the frames that follow skip this pass until something comes
         return;
+    }
     changed = false;
     QVector<Placed*> objects;
     objects.reserve(table.size());
@@ -234,7 +234,7 @@ void DisFeed::beforeUpdate() {
             cached.hidden = disSceneObject(entity, seconds, *placement, mapped ? &mapping : nullptr,
                                            &cached.object);
         else if (cached.hidden != DisHidden::Unmapped && moves(entity.state))
-            cached.hidden = disMoveObject(entity, seconds, *placement, &cached.object);
+            cached.hidden = disMoveObject(entity.state, seconds, *placement, &cached.object);
         switch (cached.hidden) {
         case DisHidden::Shown:
             if (heard) {
@@ -280,6 +280,106 @@ void DisFeed::beforeUpdate() {
         readDocument(objects);
     shownAny = !objects.isEmpty();
     lastShown = objects.size();
+    listMoving();
+}
+
+void DisFeed::listMoving() {
+    movingList.clear();
+    for (auto& entry : placedCache)
+        entry.second.movingAt = -1;
+    if (!slotsAllowed || restructured)
+        return;
+    for (auto it = table.entities().begin(); it != table.entities().end(); ++it) {
+        if (!moves(it->state))
+            continue;
+        Placed& placed = placedCache.at(it.key());
+        if (placed.hidden == DisHidden::Unmapped)
+            continue;
+        if (placed.hidden == DisHidden::Shown && !placed.shown)
+            return; // not made by the last document: the full pass gives it one
+        Moving moving{it->state, it->heard, placed.hidden, placed.object, Given(), &placed};
+        if (placed.shown)
+            moving.given = *placed.shown;
+        movingList.push_back(moving);
+    }
+    // In the order of the scene's objects in memory, so that the pass writes them one after
+    // another (those off the tile, without one, last).
+    const auto address = [](const Moving& moving) {
+        return moving.given.object ? quintptr(moving.given.object) : ~quintptr(0);
+    };
+    std::sort(movingList.begin(), movingList.end(),
+              [&](const Moving& a, const Moving& b) { return address(a) < address(b); });
+    for (size_t i = 0; i < movingList.size(); ++i)
+        movingList[i].placed->movingAt = int(i);
+    movingListed = true;
+}
+
+void DisFeed::putBack() {
+    if (movingListed)
+        for (Moving& moving : movingList) {
+            Placed& placed = *moving.placed;
+            static_cast<DisPose&>(placed.object) = moving.pose;
+            placed.hidden = moving.hidden;
+            if (placed.shown)
+                static_cast<Given&>(*placed.shown) = moving.given;
+        }
+    movingListed = false;
+}
+
+bool DisFeed::takeFresh(qint64 time) {
+    if (fresh.isEmpty())
+        return true;
+    for (const quint64 key : fresh) {
+        const auto entity = table.entities().constFind(key);
+        const auto found = placedCache.find(key);
+        if (entity == table.entities().cend() || found == placedCache.end())
+            return false; // a new entity: it needs a document
+        Placed& placed = found->second;
+        Moving* moving = placed.movingAt >= 0 ? &movingList[size_t(placed.movingAt)] : nullptr;
+        // Its texts, which the list does not keep, and its pose as the list has it.
+        DisSceneObject object = placed.object;
+        if (moving)
+            static_cast<DisPose&>(object) = moving->pose;
+        const DisHidden hidden =
+            disSceneObject(*entity, double(time - entity->heard) / 1000.0, *placement,
+                           mapped ? &mapping : nullptr, &object);
+        const DisHidden before = moving ? moving->hidden : placed.hidden;
+        const bool listed = hidden != DisHidden::Unmapped && moves(entity->state);
+        // Whatever a document must say, or a change of the list, is the full pass's.
+        if (hidden != before || (moving != nullptr) != listed ||
+            (hidden == DisHidden::Shown &&
+             !(placed.shown && sameTexts(*placed.shown, object))))
+            return false;
+        if (moving) {
+            moving->state = entity->state;
+            moving->heard = entity->heard;
+            moving->pose = object;
+        } else {
+            placed.object = object;
+            if (hidden == DisHidden::Shown)
+                give(object, placed.shown); // standing still where its PDU put it
+        }
+    }
+    fresh.clear();
+    changed = false;
+    return true;
+}
+
+bool DisFeed::moveMovingOnly(qint64 time) {
+    for (Moving& moving : movingList) {
+        const DisHidden hidden =
+            disMoveObject(moving.state, double(time - moving.heard) / 1000.0, *placement,
+                          &moving.pose);
+        if (hidden != moving.hidden) {
+            moving.hidden = hidden;
+            return false;
+        }
+        if (hidden == DisHidden::Shown)
+            give(moving.pose, &moving.given);
+    }
+    if (!movingList.empty())
+        ++slotFrameCount;
+    return true;
 }
 
 bool DisFeed::sameTexts(const Shown& shown, const DisSceneObject& object) {
@@ -294,6 +394,10 @@ void DisFeed::readDocument(const QVector<Placed*>& objects) {
     list.reserve(objects.size());
     for (const Placed* placed : objects)
         list << &placed->object;
+    // In the scene's own order (by identifier), so that the objects it makes lie in memory as
+    // its frames walk them.
+    std::sort(list.begin(), list.end(),
+              [](const DisSceneObject* a, const DisSceneObject* b) { return a->id < b->id; });
     QByteArray document = disScenarioDocument(kept, list);
     QBuffer buffer(&document);
     buffer.open(QIODevice::ReadOnly);
@@ -351,33 +455,34 @@ void DisFeed::readDocument(const QVector<Placed*>& objects) {
 }
 
 void DisFeed::moveBySlots(const QVector<Placed*>& objects) {
-    for (Placed* placed : objects) {
-        const DisSceneObject& object = placed->object;
-        Shown& entry = *placed->shown;
-        float xyz[3] = {float(object.translation[0]), float(object.translation[1]),
-                        float(object.translation[2])};
-        if (xyz[0] != float(entry.translation[0]) || xyz[1] != float(entry.translation[1]) ||
-            xyz[2] != float(entry.translation[2])) {
-            // The slot by its index, as a meta-call by name would end up calling it.
-            void* arguments[4] = {nullptr, &xyz[0], &xyz[1], &xyz[2]};
-            QMetaObject::metacall(entry.object, QMetaObject::InvokeMetaMethod, setTranslationIndex,
-                                  arguments);
-            std::copy(object.translation, object.translation + 3, entry.translation);
-        }
-        // The texts change when an angle does by more than the last of their nine digits can
-        // tell: not for the millionths of a degree that the local level turns by as an entity
-        // travels.
-        const double angles[3] = {object.heading, object.pitch, object.roll};
-        static const QString names[3] = {QStringLiteral("heading"), QStringLiteral("pitch"),
-                                         QStringLiteral("roll")};
-        for (int i = 0; i < 3; ++i) {
-            if (std::fabs(angles[i] - entry.attitude[i]) < angleStep)
-                continue;
-            (*entry.fields)[names[i]] = QString::number(angles[i], 'g', 9);
-            entry.attitude[i] = angles[i];
-        }
-    }
+    for (Placed* placed : objects)
+        give(placed->object, placed->shown);
     ++slotFrameCount;
+}
+
+void DisFeed::give(const DisPose& pose, Given* given) const {
+    float xyz[3] = {float(pose.translation[0]), float(pose.translation[1]),
+                    float(pose.translation[2])};
+    if (xyz[0] != float(given->translation[0]) || xyz[1] != float(given->translation[1]) ||
+        xyz[2] != float(given->translation[2])) {
+        // The slot by its index, as a meta-call by name would end up calling it.
+        void* arguments[4] = {nullptr, &xyz[0], &xyz[1], &xyz[2]};
+        QMetaObject::metacall(given->object, QMetaObject::InvokeMetaMethod, setTranslationIndex,
+                              arguments);
+        std::copy(pose.translation, pose.translation + 3, given->translation);
+    }
+    // The texts change when an angle does by more than the last of their nine digits can
+    // tell: not for the millionths of a degree that the local level turns by as an entity
+    // travels.
+    const double angles[3] = {pose.heading, pose.pitch, pose.roll};
+    static const QString names[3] = {QStringLiteral("heading"), QStringLiteral("pitch"),
+                                     QStringLiteral("roll")};
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(angles[i] - given->attitude[i]) < angleStep)
+            continue;
+        (*given->fields)[names[i]] = QString::number(angles[i], 'g', 9);
+        given->attitude[i] = angles[i];
+    }
 }
 
 void DisFeed::afterUpdate() {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "base/warninglimit.h"
 #include "config/options.h"
@@ -85,6 +86,13 @@ class DisFeed : public QObject, public FrameListener {
     void setClock(std::function<qint64()> clock) { now = std::move(clock); }
 
   private:
+    // An object a document made, and what it was last given through its slots.
+    struct Given {
+        QObject* object = nullptr;
+        QMap<QString, QString>* fields = nullptr;
+        double translation[3];
+        double attitude[3];
+    };
     struct Shown;
     void refuse(const QString& sender, const DisDatagram& datagram);
     void noteUnmapped(const DisEntityState& state);
@@ -93,6 +101,18 @@ class DisFeed : public QObject, public FrameListener {
     static bool sameTexts(const Shown& shown, const DisSceneObject& object);
     void readDocument(const QVector<Placed*>& objects);
     void moveBySlots(const QVector<Placed*>& objects);
+    // The object given the pose through its slots, where it differs from what it was given.
+    void give(const DisPose& pose, Given* given) const;
+    // A frame in which only time passed: the moving entities moved through their slots in one
+    // pass over movingList. False when one crossed the tile's edge: the full pass decides.
+    bool moveMovingOnly(qint64 time);
+    // The PDUs heard since the last frame taken into movingList; false when one needs the full
+    // pass (a new entity, another type or text, one that starts or stops moving).
+    bool takeFresh(qint64 time);
+    void listMoving();
+    // The poses and the given values that movingList moved on, back where the full pass
+    // reads them.
+    void putBack();
 
     const DisOptions& options;
     SceneInterface* scene;
@@ -113,9 +133,22 @@ class DisFeed : public QObject, public FrameListener {
         DisHidden hidden = DisHidden::Shown;
         DisSceneObject object;
         Shown* shown = nullptr; // what the last document made of it, if anything
+        int movingAt = -1;      // its place in movingList, or -1
     };
     std::unordered_map<quint64, Placed> placedCache; // nodes: places stay put as it grows
     QSet<quint64> fresh;
+    // The moving entities that are mapped, with all a frame reads and writes of them, one
+    // after another, and whether the list holds since the last full pass.
+    struct Moving {
+        DisEntityState state;
+        qint64 heard;
+        DisHidden hidden;
+        DisPose pose;
+        Given given;
+        Placed* placed;
+    };
+    std::vector<Moving> movingList;
+    bool movingListed = false;
     // What the last document said of each entity, and its object, by identifier.
     QHash<QString, Shown> shown;
     int slotFrameCount = 0;

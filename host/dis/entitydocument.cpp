@@ -57,12 +57,11 @@ DisHidden disSceneObject(const DisEntity& entity, double seconds, const DisPlace
     out->force = state.force;
     out->disType = entity.dottedType.isEmpty() ? state.type.dotted() : entity.dottedType;
     out->attitudeAt[0] = out->attitudeAt[1] = out->attitudeAt[2] = HUGE_VAL;
-    return disMoveObject(entity, seconds, placement, out);
+    return disMoveObject(state, seconds, placement, out);
 }
 
-DisHidden disMoveObject(const DisEntity& entity, double seconds, const DisPlacement& placement,
-                        DisSceneObject* out) {
-    const DisEntityState& state = entity.state;
+DisHidden disMoveObject(const DisEntityState& state, double seconds, const DisPlacement& placement,
+                        DisPose* out) {
     const DisReckoned now = deadReckon(state, seconds);
     if (!placement.place(now.location, out->translation))
         return DisHidden::OffTile;

@@ -12,18 +12,22 @@
 class DisPlacement;
 class DisTypeMapping;
 
+// Where an entity is and how it lies, as dead reckoning moves it.
+struct DisPose {
+    double translation[3] = {0, 0, 0};
+    double heading = 0, pitch = 0, roll = 0;
+    // Where (earth-centred) the angles were last worked out.
+    double attitudeAt[3] = {0, 0, 0};
+};
+
 // What the scene is told of one entity.
-struct DisSceneObject {
+struct DisSceneObject : DisPose {
     QString id;   // dis-<site>-<application>-<entity>
     QString type; // the object type, or empty for none
-    double translation[3] = {0, 0, 0};
     float scale[3] = {1, 1, 1};
     QByteArray marking;
     int force = 0;
     QString disType;
-    double heading = 0, pitch = 0, roll = 0;
-    // Where (earth-centred) the angles were last worked out.
-    double attitudeAt[3] = {0, 0, 0};
 };
 
 // "dis-<site>-<application>-<entity>".
@@ -39,8 +43,8 @@ DisHidden disSceneObject(const DisEntity& entity, double seconds, const DisPlace
 
 // Only the place and the angles of an object that disSceneObject made, seconds after the
 // entity's PDU (the same state): its texts stay.
-DisHidden disMoveObject(const DisEntity& entity, double seconds, const DisPlacement& placement,
-                        DisSceneObject* out);
+DisHidden disMoveObject(const DisEntityState& state, double seconds, const DisPlacement& placement,
+                        DisPose* out);
 
 // A scenario document that keeps the objects named in kept as they are (an element without
 // children) and sets the given objects, in order; every other object of the scene goes.

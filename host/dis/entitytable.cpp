@@ -1,6 +1,8 @@
 // DisEntityTable: adding, replacing and removing entities.
 #include "dis/entitytable.h"
 
+#include <algorithm>
+
 namespace {
 quint64 disTypeKey(const DisEntityType& t) {
     return (quint64(t.kind) << 56) | (quint64(t.domain) << 48) | (quint64(t.country) << 32) |
@@ -29,6 +31,7 @@ DisEntityTable::Applied DisEntityTable::apply(const DisEntityState& state, qint6
         ++full;
         return Full;
     }
+    earliest = std::min(earliest, now);
     table.insert(
         key,
         DisEntity{
@@ -39,12 +42,16 @@ DisEntityTable::Applied DisEntityTable::apply(const DisEntityState& state, qint6
 }
 
 int DisEntityTable::expire(qint64 now, qint64 timeout) {
+    if (table.isEmpty() || now - earliest <= timeout)
+        return 0;
     int gone = 0;
+    earliest = std::numeric_limits<qint64>::max();
     for (auto it = table.begin(); it != table.end();) {
         if (now - it->heard > timeout) {
             it = table.erase(it);
             ++gone;
         } else {
+            earliest = std::min(earliest, it->heard);
             ++it;
         }
     }

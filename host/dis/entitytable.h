@@ -3,6 +3,7 @@
 #define ENTITYTABLE_H
 
 #include <QHash>
+#include <limits>
 
 #include "dis/pduparser.h"
 
@@ -37,6 +38,9 @@ class DisEntityTable {
   private:
     int maxEntities;
     QHash<quint64, DisEntity> table;
+    // No entity arrived before this (the earliest arrival at the last scan, or since): until
+    // the timeout has passed from it, nothing can have gone and no scan is needed.
+    qint64 earliest = std::numeric_limits<qint64>::max();
     int full = 0;
 };
 

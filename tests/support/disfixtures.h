@@ -6,6 +6,7 @@
 #include <GeographicLib/Geocentric.hpp>
 #include <QByteArray>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -60,6 +61,41 @@ inline DisEntityType typeOf(std::initializer_list<int> numbers) {
     t.specific = quint8(n[5]);
     t.extra = quint8(n[6]);
     return t;
+}
+
+// An Entity State PDU of version 7, exercise 1, holding the state's fields.
+inline QByteArray pduOf(const DisEntityState& s) {
+    QByteArray b(disEntityStateSize, '\0');
+    b[0] = 7;
+    b[1] = 1;
+    b[2] = 1; // Entity State
+    b[3] = 1; // entity information
+    setLength(&b);
+    put16(&b, 12, s.site);
+    put16(&b, 14, s.application);
+    put16(&b, 16, s.entity);
+    b[18] = char(s.force);
+    b[20] = char(s.type.kind);
+    b[21] = char(s.type.domain);
+    put16(&b, 22, s.type.country);
+    b[24] = char(s.type.category);
+    b[25] = char(s.type.subcategory);
+    b[26] = char(s.type.specific);
+    b[27] = char(s.type.extra);
+    for (int i = 0; i < 3; ++i) {
+        putFloat(&b, 36 + 4 * i, s.velocity[i]);
+        putDouble(&b, 48 + 8 * i, s.location[i]);
+        putFloat(&b, 104 + 4 * i, s.acceleration[i]);
+        putFloat(&b, 116 + 4 * i, s.angularVelocity[i]);
+    }
+    putFloat(&b, 72, s.psi);
+    putFloat(&b, 76, s.theta);
+    putFloat(&b, 80, s.phi);
+    put32(&b, 84, s.appearance);
+    b[88] = char(s.algorithm);
+    b[128] = 1;
+    std::memcpy(b.data() + 129, s.marking.constData(), size_t(std::min(11, int(s.marking.size()))));
+    return b;
 }
 
 inline void ecefOf(double lat, double lon, double h, double out[3]) {
