@@ -205,8 +205,12 @@ void DisFeed::beforeUpdate() {
         rateMark = time;
         rateMarkCount = receivedTotal;
     }
-    if (movingListed && !restructured && takeFresh(time) && moveMovingOnly(time))
+    const bool heard = !fresh.isEmpty();
+    if (movingListed && !restructured && takeFresh(time) && moveMovingOnly(time)) {
+        if (heard || !movingList.empty())
+            ++slotFrameCount;
         return;
+    }
     putBack();
     bool moving = false;
     for (const DisEntity& entity : table.entities())
@@ -377,8 +381,6 @@ bool DisFeed::moveMovingOnly(qint64 time) {
         if (hidden == DisHidden::Shown)
             give(moving.pose, &moving.given);
     }
-    if (!movingList.empty())
-        ++slotFrameCount;
     return true;
 }
 
