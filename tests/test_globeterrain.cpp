@@ -2,9 +2,12 @@
 // mesh read back through OpenGL's feedback mode, display lists per context, normals.
 #include <GL/gl.h>
 #include <QFile>
+#include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <vector>
 
 #include "capture.h"
@@ -16,6 +19,7 @@
 #include "glsupport.h"
 #include "glwindow.h"
 #include "sharedlists.h"
+#include "usablecores.h"
 
 namespace {
 
@@ -306,6 +310,34 @@ TEST(GlobeBands, GiveTheMeshOfOneList) {
     const QImage drawn = picture([&] { globe.draw(); });
     EXPECT_NE(drawn, picture([] {})) << "the mesh covers the picture";
     EXPECT_EQ(drawn, picture([&] { globe.drawInOneList(); }));
+    window.doneCurrent();
+}
+
+// A run pinned to some of the machine's cores (taskset, a cgroup's cpuset) makes helpers for
+// those only, not for every core of the machine.
+TEST(GlobeBands, HelpersCountOnlyTheCoresTheProcessMayRunOn) {
+    GLWindow window(16, 16);
+    ASSERT_TRUE(window.makeCurrent());
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all))
+            cpus.push_back(cpu);
+    for (std::size_t count : {std::size_t(1), std::size_t(2)}) {
+        if (count > cpus.size())
+            break;
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (std::size_t k = 0; k < count; ++k)
+            CPU_SET(cpus[k], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        EXPECT_EQ(usableCores(), int(count));
+        if (sharedlists::parallelism() > 1 || count == 1)
+            EXPECT_EQ(sharedlists::parallelism(), int(count));
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    }
+    EXPECT_EQ(usableCores(), std::min(int(cpus.size()), QThread::idealThreadCount()));
     window.doneCurrent();
 }
 

@@ -95,14 +95,14 @@ void GlobeTerrain::draw() {
         const GLuint list = glGenLists(1);
         if (list == 0)
             return 0;
-        // A large mesh is compiled in bands of strips, one list each, on helper contexts, a few
-        // bands per helper so that the first ones are soon there; the one list calls them in
+        // A large mesh is compiled in bands of strips, one list each, on helper contexts, sixteen
+        // bands per core so that the first ones are soon there; the one list calls them in
         // order. They read the buffer under this lock. The first frame draws each band as
         // soon as it is there, in order, while the later ones are still compiled.
         const int strips = std::max(0, elevationNumRow - 2);
         const int threads = sharedlists::parallelism();
         const int bands =
-            threads > 1 ? std::min(4 * threads, std::max(1, strips / BAND_STRIPS)) : 1;
+            threads > 1 ? std::min(16 * threads, std::max(1, strips / BAND_STRIPS)) : 1;
         std::vector<unsigned> bandLists;
         if (bands > 1) {
             bandLists = sharedlists::compile(
@@ -136,24 +136,35 @@ void GlobeTerrain::compileRows(int first, int end) const {
     const int skip = 1;
     // Each strip goes into the list as one vertex array of float normals and positions,
     // 24 bytes a vertex, in the order of the vertex pairs: row i + skip, then row i. The
-    // array is written in place, strip after strip, and handed to OpenGL once.
+    // array is written in place, strip after strip, and handed to OpenGL once. A row's
+    // vertices are worked out once: a strip's upper row is the next strip's lower one.
     const int pairs = std::max(0, (elevationNumCol - 2 + skip - 1) / skip);
     std::vector<float> strip(std::size_t(pairs) * 12);
+    std::vector<float> lower(std::size_t(pairs) * 6), upper(std::size_t(pairs) * 6);
+    const auto rowVertices = [this](int row, float* out) {
+        for (int j = 1; j < elevationNumCol - 1; j += skip) {
+            interiorNormal(row, j, out);
+            const double e = elevationData[qint64(row) * elevationNumCol + j];
+            out[3] = float(j);
+            out[4] = float(e / 1000);
+            out[5] = float(-row);
+            out += 6;
+        }
+    };
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glInterleavedArrays(GL_N3F_V3F, 0, strip.data());
+    if (first < end && pairs > 0)
+        rowVertices(first, lower.data());
     for (int i = first; i < end && pairs > 0; i += skip) {
+        rowVertices(i + skip, upper.data());
         float* out = strip.data();
-        for (int j = 1; j < elevationNumCol - 1; j += skip) {
-            for (int row : {i + skip, i}) {
-                interiorNormal(row, j, out);
-                const double e = elevationData[qint64(row) * elevationNumCol + j];
-                out[3] = float(j);
-                out[4] = float(e / 1000);
-                out[5] = float(-row);
-                out += 6;
-            }
+        for (int k = 0; k < pairs; ++k) {
+            std::copy(&upper[std::size_t(k) * 6], &upper[std::size_t(k) * 6 + 6], out);
+            std::copy(&lower[std::size_t(k) * 6], &lower[std::size_t(k) * 6 + 6], out + 6);
+            out += 12;
         }
         glDrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(pairs * 2));
+        lower.swap(upper);
     }
     glPopClientAttrib();
 }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 
+#include "usablecores.h"
+
 namespace sharedlists {
 
 namespace {
@@ -43,7 +45,7 @@ bool helpersPossible() {
 int parallelism() {
     if (!helpersPossible())
         return 1;
-    return std::max(1, std::min(MOST, QThread::idealThreadCount()));
+    return std::min(MOST, usableCores());
 }
 
 std::vector<unsigned> compile(int count, const std::function<void(int)>& fill,
@@ -52,8 +54,9 @@ std::vector<unsigned> compile(int count, const std::function<void(int)>& fill,
     if (count <= 0)
         return lists;
     QOpenGLContext* current = helpersPossible() ? QOpenGLContext::currentContext() : nullptr;
-    // Half the cores: the other half is left to the caller's drawing of the lists made.
-    const int wanted = current ? std::min(count, std::max(1, parallelism() / 2)) : 0;
+    // Every usable core but one, which the caller's drawing of the lists made keeps busy (the
+    // helpers spend most of their time in the driver's compile, the slower part).
+    const int wanted = current ? std::min(count, std::max(1, parallelism() - 1)) : 0;
     // The helpers take the lists in order, the next one each time one is done; done tells
     // which are, made or not.
     std::mutex mutex;

@@ -20,6 +20,7 @@
 #include "demlayout.h"
 #include "qtcompat.h"
 #include "regularfile.h"
+#include "usablecores.h"
 
 namespace {
 
@@ -379,7 +380,7 @@ void readDeferred(const DemBytes& dem, const std::vector<Deferred>& deferred,
         samples += std::size_t(profile.count);
     // A thread pays for itself on a quarter of a million samples or so.
     const std::size_t threads =
-        std::min<std::size_t>({std::size_t(std::max(1, QThread::idealThreadCount())), 8,
+        std::min<std::size_t>({std::size_t(usableCores()), 8,
                                samples / 250000 + 1, deferred.size()});
     if (threads <= 1) {
         readRange(0, deferred.size());
