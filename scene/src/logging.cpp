@@ -7,6 +7,11 @@ const QLoggingCategory& sceneLog() {
     return *QLoggingCategory::defaultCategory();
 }
 
+void debugText(const char* file, int line, const char* function, const QString& text) {
+    const QMessageLogContext context(file, line, function, sceneLog().categoryName());
+    qt_message_output(QtDebugMsg, context, text);
+}
+
 DebugLines::DebugLines(const char* file, int line, const char* function)
     : context(file, line, function, sceneLog().categoryName()) {}
 

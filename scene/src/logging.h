@@ -15,6 +15,16 @@ const QLoggingCategory& sceneLog();
 // qCDebug tests the category first, so debug output that is switched off costs no formatting.
 #define SCENE_DEBUG() qCDebug(sceneLog).noquote().nospace()
 
+// One fixed line, exactly as SCENE_DEBUG() << "text" writes it, without the stream that a
+// QDebug makes for every line: for lines written once per object read.
+#define SCENE_DEBUG_TEXT(text)                                                                 \
+    do {                                                                                       \
+        if (sceneLog().isDebugEnabled())                                                       \
+            debugText(QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC,              \
+                      QStringLiteral(text));                                                   \
+    } while (false)
+void debugText(const char* file, int line, const char* function, const QString& text);
+
 // Debug lines written many in a row (a dump of every object): each line is built once in a
 // text kept from line to line and handed to the message handler as SCENE_DEBUG() hands its
 // own, with no stream behind it. Cheap to make; test sceneLog().isDebugEnabled() before

@@ -33,6 +33,11 @@ class ScenarioObject : public QObject {
     // the shape's extent is not known, and the pass then always draws the object.
     bool getPickBox(double centre[3], double half[3]);
 
+    // The scene's reading that named this object last (the scene counts its readings from 1;
+    // 0 for none): a reading removes the objects that were there and that it did not name.
+    quint64 getNamedInReading() const { return namedInReading; }
+    void setNamedInReading(quint64 reading) { namedInReading = reading; }
+
   public slots:
     void setScenarioObjectID(QString scenario_object_id);
     QString getScenarioObjectID();
@@ -111,6 +116,7 @@ class ScenarioObject : public QObject {
     static QMap<void*, int> glListNumMap;
 
   private:
+    quint64 namedInReading = 0;
     // Loads the named model unless the object holds that file as it stands; called with the
     // model lock held.
     void use3dsModel(const char* model_filename);

@@ -83,20 +83,43 @@ inline const QString& objectIdKey() {
     return key;
 }
 
-// Sets (*fields)[key] := value. Readings set an object's fields again and again under the keys
-// that fieldName and objectIdKey share, so an entry whose key shares key's very text is
-// looked for first, among the few fields an object has: that takes no comparison of texts.
-inline void setField(QMap<QString, QString>* fields, const QString& key, const QString& value) {
-    if (fields->size() <= 8) {
+// Sets the fields of one object: (*fields)[key] := value. Readings set an object's fields
+// again and again under the keys that fieldName and objectIdKey share, so the few fields an
+// object has are walked once, when the setter is made, and an entry whose key shares key's
+// very text is then found among them without a walk or a comparison of texts. Any other key
+// takes the map's own insert, which finds or adds it.
+class FieldSetter {
+  public:
+    explicit FieldSetter(QMap<QString, QString>* fields) : fields(fields) {
+        if (fields->size() > most)
+            return;
+        for (auto it = fields->begin(); it != fields->end(); ++it, ++count) {
+            texts[count] = it.key().constData();
+            places[count] = it;
+        }
+    }
+    void set(const QString& key, const QString& value) {
         const QChar* const text = key.constData();
-        for (auto it = fields->begin(); it != fields->end(); ++it)
-            if (it.key().constData() == text) {
-                it.value() = value;
+        for (int k = 0; k < count; ++k)
+            if (texts[k] == text) {
+                places[k].value() = value;
                 return;
             }
+        const auto place = fields->insert(key, value);
+        // An insert leaves the other entries where they are: the new one joins them.
+        if (count < most && fields->size() <= most) {
+            texts[count] = place.key().constData();
+            places[count++] = place;
+        }
     }
-    fields->insert(key, value);
-}
+
+  private:
+    static const int most = 8;
+    QMap<QString, QString>* fields;
+    const QChar* texts[most];
+    QMap<QString, QString>::iterator places[most];
+    int count = 0;
+};
 
 // The vector elements, first in the names that fieldName knows.
 enum VectorField { TRANSLATION = 0, SCALE = 1, VELOCITY = 2, NO_VECTOR = 3 };

@@ -27,6 +27,10 @@
 
 class ScenarioObject;
 
+namespace scenariotext {
+class FieldSetter;
+}
+
 class Scene : public QObject, public SceneInterface {
     Q_OBJECT
     Q_INTERFACES(SceneInterface)
@@ -61,6 +65,8 @@ class Scene : public QObject, public SceneInterface {
     // Scenario reading.
     void readScenario();
     void readScenarioObject();
+    // The object's fields from the elements inside it, set through fields.
+    void readScenarioObjectFields(scenariotext::FieldSetter* fields);
     ScenarioObject* findScenarioObject(QString scenario_object_id);
 
     // Pointing and selection.
@@ -94,6 +100,8 @@ class Scene : public QObject, public SceneInterface {
     SceneDefinition sceneDefinition;
     QMap<QString, QString> scenarioInfoList;
     QMap<QString, ScenarioObject*> scenarioObjectList;
+    // The scenario readings so far; each marks the objects it names with its number.
+    quint64 readings = 0;
     QXmlStreamReader xml_reader;
     ScenarioObject* scenarioObject;
     Terrain terrain;

@@ -87,7 +87,7 @@ QString Scene::errorString() const {
 }
 
 ScenarioObject* Scene::createSceneObject(QString) {
-    SCENE_DEBUG() << "Scene::createSceneObject()";
+    SCENE_DEBUG_TEXT("Scene::createSceneObject()");
     return new ScenarioObject(this);
 }
 
@@ -95,16 +95,17 @@ void Scene::readScenario() {
     SCENE_REQUIRE("scene", "readScenario",
                   xml_reader.isStartElement() && xml_reader.name() == "scenario");
 
-    // The objects that were there before, and those of them that this reading names; the rest
-    // are removed at the end. Sorted lists of pointers cost no allocation per object, unlike a
-    // copy of the map.
-    std::vector<ScenarioObject*> existing;
-    existing.reserve(std::size_t(scenarioObjectList.size()));
-    for (ScenarioObject* object : qAsConst(scenarioObjectList))
-        existing.push_back(object);
-    std::sort(existing.begin(), existing.end(), std::less<ScenarioObject*>());
-    std::vector<ScenarioObject*> named;
-    named.reserve(existing.size());
+    // Each object this reading names carries its number; the objects that were there before
+    // and do not carry it are removed at the end. Counting the distinct objects named tells
+    // whether there are any: no list of the objects is made.
+    const quint64 reading = ++readings;
+    std::size_t named = 0;
+    const auto name = [reading, &named](ScenarioObject* object) {
+        if (object->getNamedInReading() != reading) {
+            object->setNamedInReading(reading);
+            ++named;
+        }
+    };
 
     // Files tend to name their objects in an order of their own, often numbered, so the place
     // right after the object named before is tried first: most lookups then take two
@@ -142,7 +143,6 @@ void Scene::readScenario() {
             Place position = placeOf(scenario_object_id);
             if (position != scenarioObjectList.end() && position.key() == scenario_object_id) {
                 scenarioObject = position.value();
-                named.push_back(scenarioObject);
             } else {
                 const QString type_name = object_type_name.toString();
                 scenarioObject = createSceneObject(type_name);
@@ -157,10 +157,11 @@ void Scene::readScenario() {
                     position = scenarioObjectList.insert(scenario_object_id, scenarioObject);
                 listed = scenarioObjectList.size();
             }
+            name(scenarioObject);
             previous = position;
-            scenariotext::setField(scenarioObject->getFieldValueList(), scenariotext::objectIdKey(),
-                                   scenario_object_id);
-            readScenarioObject();
+            scenariotext::FieldSetter fields(scenarioObject->getFieldValueList());
+            fields.set(scenariotext::objectIdKey(), scenario_object_id);
+            readScenarioObjectFields(&fields);
         } else {
             const QString name = xml_reader.name().toString();
             // A text broken off by a child element is kept as far as it was read; the
@@ -172,28 +173,12 @@ void Scene::readScenario() {
         }
     }
 
-    std::sort(named.begin(), named.end(), std::less<ScenarioObject*>());
-    named.erase(std::unique(named.begin(), named.end()), named.end());
-    // Named again may also be an object made earlier in this reading; only earlier ones count.
-    const std::less<ScenarioObject*> before;
-    std::size_t namedAgain = 0;
-    for (auto e = existing.cbegin(), n = named.cbegin();
-         e != existing.cend() && n != named.cend();) {
-        if (before(*e, *n)) {
-            ++e;
-        } else if (before(*n, *e)) {
-            ++n;
-        } else {
-            ++namedAgain, ++e, ++n;
-        }
-    }
-    if (namedAgain == existing.size())
+    if (named == std::size_t(scenarioObjectList.size()))
         return; // nothing to remove
     bool selectionDropped = false;
     for (auto it = scenarioObjectList.begin(); it != scenarioObjectList.end();) {
         ScenarioObject* object = it.value();
-        if (!std::binary_search(existing.begin(), existing.end(), object, before) ||
-            std::binary_search(named.begin(), named.end(), object, before)) {
+        if (object->getNamedInReading() == reading) {
             ++it;
             continue;
         }
@@ -214,7 +199,11 @@ void Scene::readScenario() {
 void Scene::readScenarioObject() {
     SCENE_REQUIRE("scene", "readScenarioObject",
                   xml_reader.isStartElement() && xml_reader.name() == "object");
-    QMap<QString, QString>* fields = scenarioObject->getFieldValueList();
+    scenariotext::FieldSetter fields(scenarioObject->getFieldValueList());
+    readScenarioObjectFields(&fields);
+}
+
+void Scene::readScenarioObjectFields(scenariotext::FieldSetter* fields) {
     while (xml_reader.readNextStartElement()) {
         scenariotext::VectorField vector;
         const QString name = scenariotext::fieldName(xml_reader.name(), &vector);
@@ -238,7 +227,7 @@ void Scene::readScenarioObject() {
                     scenarioObject->setVelocity(x, y, z);
             }
         }
-        scenariotext::setField(fields, name, value_string);
+        fields->set(name, value_string);
     }
 }
 
