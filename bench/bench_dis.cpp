@@ -133,8 +133,10 @@ bool readDocument(SceneInterface* scene, QByteArray document) {
 // A frame with 10,000 moving DIS entities (dead-reckoned, placed and given to the scene
 // before the update) against a frame of the same objects read once from a file. bySlots:
 // the feed as it runs alone, moving the objects through their slots; otherwise as in a
-// cluster run, a document every frame.
-void disFrame(benchmark::State& state, bool bySlots) {
+// cluster run, a document every frame. sceneOnly: the DIS scene's frame without the feed's
+// pass (the entities stand where the first frame put them), to tell the feed's own cost
+// from that of the scene's objects as the feed's documents made them.
+void disFrame(benchmark::State& state, bool bySlots, bool sceneOnly = false) {
     const DisOptions options = disOptions();
     DisScene dis, file;
     DisFeed feed(options, dis.scene.get(), false, nullptr, bySlots);
@@ -154,7 +156,8 @@ void disFrame(benchmark::State& state, bool bySlots) {
             dis.window.makeCurrent();
             double feedTime = 0;
             const double all = paired::seconds([&] {
-                feedTime = paired::seconds([&] { feed.beforeUpdate(); });
+                if (!sceneOnly)
+                    feedTime = paired::seconds([&] { feed.beforeUpdate(); });
                 dis.frame();
             });
             feedTimes.push_back(feedTime);
@@ -166,7 +169,7 @@ void disFrame(benchmark::State& state, bool bySlots) {
         });
     std::sort(feedTimes.begin(), feedTimes.end());
     state.counters["feed_ms"] = feedTimes.empty() ? 0 : feedTimes[feedTimes.size() / 2] * 1e3;
-    if (bySlots ? feed.slotFrames() == 0 : feed.documents() < 2)
+    if (!sceneOnly && (bySlots ? feed.slotFrames() == 0 : feed.documents() < 2))
         state.SkipWithError("the entities were not moved the way measured");
 }
 
@@ -176,6 +179,10 @@ void BM_DisFrame(benchmark::State& state) {
 
 void BM_DisFrameDocuments(benchmark::State& state) {
     disFrame(state, false);
+}
+
+void BM_DisFrameSceneOnly(benchmark::State& state) {
+    disFrame(state, true, true);
 }
 
 // From a PDU's arrival on the loopback socket to the end of the first frame that shows it,
@@ -256,6 +263,7 @@ void BM_DisMemory(benchmark::State& state) {
 BENCHMARK(BM_DisDecodeApply)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisFrameDocuments)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisFrameSceneOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisLatency)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -270,6 +278,8 @@ static const int registered =
                   "feed_ms"}) +
     figures::addPaired("DIS by documents (cluster): frame of 10,000 / the file's",
                        "BM_DisFrameDocuments/manual_time", 0) +
+    figures::addPaired("DIS scene's frame without the feed's pass / the file's",
+                       "BM_DisFrameSceneOnly/manual_time", 0) +
     figures::addPaired("DIS: PDU arrival to frame shown / frame, 1,000 entities",
                        "BM_DisLatency/manual_time", 1.1) +
     figures::add({"DIS: bytes kept per entity in the feed's table", "BM_DisMemory", "", 0, 0,

@@ -333,8 +333,9 @@ TEST(GlobeBands, HelpersCountOnlyTheCoresTheProcessMayRunOn) {
             CPU_SET(cpus[k], &some);
         ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
         EXPECT_EQ(usableCores(), int(count));
-        if (sharedlists::parallelism() > 1 || count == 1)
+        if (sharedlists::parallelism() > 1 || count == 1) {
             EXPECT_EQ(sharedlists::parallelism(), int(count));
+        }
         ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
     }
     EXPECT_EQ(usableCores(), std::min(int(cpus.size()), QThread::idealThreadCount()));

@@ -734,9 +734,12 @@ QMap<QString, ObjectState> objectsOf(Scene& scene) {
         ObjectState state;
         QMap<QString, QString>* fields = nullptr;
         QMetaObject::invokeMethod(child, "getScenarioObjectID", Q_RETURN_ARG(QString, id));
-        QMetaObject::invokeMethod(child, "getXTranslation", Q_RETURN_ARG(float, state.translation[0]));
-        QMetaObject::invokeMethod(child, "getYTranslation", Q_RETURN_ARG(float, state.translation[1]));
-        QMetaObject::invokeMethod(child, "getZTranslation", Q_RETURN_ARG(float, state.translation[2]));
+        QMetaObject::invokeMethod(child, "getXTranslation",
+                                  Q_RETURN_ARG(float, state.translation[0]));
+        QMetaObject::invokeMethod(child, "getYTranslation",
+                                  Q_RETURN_ARG(float, state.translation[1]));
+        QMetaObject::invokeMethod(child, "getZTranslation",
+                                  Q_RETURN_ARG(float, state.translation[2]));
         QMetaObject::invokeMethod(child, "getFieldValueList",
                                   QGenericReturnArgument("QMap<QString,QString>*", &fields));
         state.fields = *fields;
@@ -756,7 +759,8 @@ DisEntityState harbourEntity(quint16 entity, quint8 algorithm, float east, float
     s.type = typeOf({1, 3, 225, 1, 0, 0, 0});
     s.marking = "E" + QByteArray::number(entity);
     double lat = 0, lon = 0, h = 0;
-    GeographicLib::LocalCartesian(originLat, originLon, originAlt).Reverse(east, north, 0, lat, lon, h);
+    GeographicLib::LocalCartesian(originLat, originLon, originAlt)
+        .Reverse(east, north, 0, lat, lon, h);
     std::vector<double> m(9);
     GeographicLib::Geocentric::WGS84().Forward(lat, lon, h, s.location[0], s.location[1],
                                                s.location[2], m);
@@ -795,9 +799,9 @@ TEST(HostDis, SlotsAndDocumentsLeaveTheSameObjectsAfterEveryFrame) {
     turning.acceleration[0] = 0.5f;
     DisEntityState bodyAxes = harbourEntity(4, 8, -30, 60);
     bodyAxes.angularVelocity[1] = 0.1f;
-    std::vector<DisEntityState> first{harbourEntity(1, 1, 0, 10),   harbourEntity(2, 2, 10, 20),
-                                      turning,                      bodyAxes,
-                                      harbourEntity(5, 5, 40, 80),  harbourEntity(6, 2, 5, 5)};
+    std::vector<DisEntityState> first{
+        harbourEntity(1, 1, 0, 10),  harbourEntity(2, 2, 10, 20), turning, bodyAxes,
+        harbourEntity(5, 5, 40, 80), harbourEntity(6, 2, 5, 5)};
     first[5].velocity[0] = first[5].velocity[1] = first[5].velocity[2] = 0; // algorithm 2, still
     DisEntityState moved = first[0], faster = first[1], stopped = turning, started = first[5],
                    renamed = bodyAxes, gone = first[4], newcomer = harbourEntity(7, 2, -5, 30);

@@ -346,7 +346,8 @@ TEST(Video, OnATerminalTheReplaySaysHowFarItIs) {
     const QString preload = qEnvironmentVariable("LD_PRELOAD");
     const QString command =
         QStringLiteral("%1'%2' --replay '%3' --video '%4' --shots-dir '%5'")
-            .arg(preload.isEmpty() ? QString() : QStringLiteral("env LD_PRELOAD='%1' ").arg(preload),
+            .arg(preload.isEmpty() ? QString()
+                                   : QStringLiteral("env LD_PRELOAD='%1' ").arg(preload),
                  STAGEVIEW_HOST, run.recording, run.dir.filePath("t.mp4"),
                  run.dir.filePath("replay"));
     const HostRun replay = runForeign("script", {"-qec", command, "/dev/null"});
@@ -425,9 +426,10 @@ TEST_P(DamagedRecording, PlaysUpToTheDamageAndNamesTheFile) {
         EXPECT_TRUE(pictures(shots).isEmpty());
         return;
     }
-    if (c.harm != Harm::CutAtAFrame)
+    if (c.harm != Harm::CutAtAFrame) {
         EXPECT_TRUE(replay.err.contains(QStringLiteral("at byte %1 ").arg(starts[frame])))
             << qPrintable(replay.err);
+    }
     // The pictures before the damage are the run's.
     const QStringList written = pictures(shots);
     ASSERT_FALSE(written.isEmpty());
@@ -470,7 +472,8 @@ TEST(Replay, AChangedFileIsNamedAndStopsTheReplay) {
     RecordedScriptRun run;
     QTemporaryDir copy;
     for (const QString& name :
-         {"scenario.xml", "scene/motionstage.scn", "scripts/forward.script"}) {
+         {QStringLiteral("scenario.xml"), QStringLiteral("scene/motionstage.scn"),
+          QStringLiteral("scripts/forward.script")}) {
         QDir().mkpath(QFileInfo(copy.filePath(name)).absolutePath());
         ASSERT_TRUE(QFile::copy(run.stage + "/" + name, copy.filePath(name)));
     }
@@ -592,10 +595,12 @@ TEST_P(ReplayWindowKeys, MoveTheReplayAsTheySay) {
         QRegularExpression("left at frame (\\d+) of (\\d+) \\(([0-9.]+) s of ([0-9.]+) s\\)")
             .match(QString::fromStdString(out));
     ASSERT_TRUE(left.hasMatch()) << out;
-    if (*c.left)
+    if (*c.left) {
         EXPECT_TRUE(left.captured(0).startsWith(c.left)) << out;
-    if (c.atMost > 0)
+    }
+    if (c.atMost > 0) {
         EXPECT_LE(left.captured(1).toInt(), c.atMost) << out;
+    }
     if (c.atHalfTime) {
         // The first frame at half the recording's time or later; frames are 0.05 s long.
         const double time = left.captured(3).toDouble(), total = left.captured(4).toDouble();

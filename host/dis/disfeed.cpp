@@ -50,8 +50,7 @@ struct DisFeed::Shown : DisFeed::Given {
 DisFeed::DisFeed(const DisOptions& options, SceneInterface* scene, bool earthstage,
                  MenuCatalog* catalog, bool slotsAllowed)
     : options(options), scene(scene), earthstage(earthstage), catalog(catalog),
-      slotsAllowed(slotsAllowed), limit(warningBurst, warningInterval),
-      warn(reportErrorLine) {
+      slotsAllowed(slotsAllowed), limit(warningBurst, warningInterval), warn(reportErrorLine) {
     clock.start();
     now = [this] { return clock.elapsed(); };
 }
@@ -344,15 +343,13 @@ bool DisFeed::takeFresh(qint64 time) {
         DisSceneObject object = placed.object;
         if (moving)
             static_cast<DisPose&>(object) = moving->pose;
-        const DisHidden hidden =
-            disSceneObject(*entity, double(time - entity->heard) / 1000.0, *placement,
-                           mapped ? &mapping : nullptr, &object);
+        const DisHidden hidden = disSceneObject(*entity, double(time - entity->heard) / 1000.0,
+                                                *placement, mapped ? &mapping : nullptr, &object);
         const DisHidden before = moving ? moving->hidden : placed.hidden;
         const bool listed = hidden != DisHidden::Unmapped && moves(entity->state);
         // Whatever a document must say, or a change of the list, is the full pass's.
         if (hidden != before || (moving != nullptr) != listed ||
-            (hidden == DisHidden::Shown &&
-             !(placed.shown && sameTexts(*placed.shown, object))))
+            (hidden == DisHidden::Shown && !(placed.shown && sameTexts(*placed.shown, object))))
             return false;
         if (moving) {
             moving->state = entity->state;
@@ -371,9 +368,8 @@ bool DisFeed::takeFresh(qint64 time) {
 
 bool DisFeed::moveMovingOnly(qint64 time) {
     for (Moving& moving : movingList) {
-        const DisHidden hidden =
-            disMoveObject(moving.state, double(time - moving.heard) / 1000.0, *placement,
-                          &moving.pose);
+        const DisHidden hidden = disMoveObject(moving.state, double(time - moving.heard) / 1000.0,
+                                               *placement, &moving.pose);
         if (hidden != moving.hidden) {
             moving.hidden = hidden;
             return false;

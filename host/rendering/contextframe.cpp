@@ -102,16 +102,20 @@ void ContextFrame::drawEyes(SceneInterface* scene) {
     const bool halves = mode == StereoMode::SideBySide || mode == StereoMode::TopBottom;
     for (int eye = 0; eye < 2; ++eye) {
         const QRect part = eyeArea(eye);
-        if (halves || bars) {
-            // The scene clears the buffers: only its own part.
+        // The scene clears the buffers: only its own part, except for the first of two halves
+        // that fill the surface. Its clear then takes the whole surface, which the driver does
+        // far faster than a part; whatever it puts in the other half, that half's own clear
+        // takes away.
+        if (bars || (halves && eye == 1)) {
             glEnable(GL_SCISSOR_TEST);
             glScissor(part.x(), part.y(), part.width(), part.height());
         }
         if (mode == StereoMode::Anaglyph) {
-            // The clear takes only the eye's channels too; the depth buffer is cleared anew.
-            if (eye == 0)
-                glColorMask(GL_TRUE, GL_FALSE, GL_FALSE, GL_TRUE);
-            else
+            // The left eye gives the red channel, the right one green and blue. The left eye
+            // is drawn into every channel, so that its clear is the driver's fast one of the
+            // whole buffer; the right eye's clear (of its channels only, and of the depth
+            // buffer) then takes away what it put in green and blue.
+            if (eye == 1)
                 glColorMask(GL_FALSE, GL_TRUE, GL_TRUE, GL_TRUE);
         } else if (mode == StereoMode::Quad) {
             glDrawBuffer(eye == 0 ? GL_BACK_LEFT : GL_BACK_RIGHT);

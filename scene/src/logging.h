@@ -17,11 +17,11 @@ const QLoggingCategory& sceneLog();
 
 // One fixed line, exactly as SCENE_DEBUG() << "text" writes it, without the stream that a
 // QDebug makes for every line: for lines written once per object read.
-#define SCENE_DEBUG_TEXT(text)                                                                 \
-    do {                                                                                       \
-        if (sceneLog().isDebugEnabled())                                                       \
-            debugText(QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC,              \
-                      QStringLiteral(text));                                                   \
+#define SCENE_DEBUG_TEXT(text)                                                                     \
+    do {                                                                                           \
+        if (sceneLog().isDebugEnabled())                                                           \
+            debugText(QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC,                  \
+                      QStringLiteral(text));                                                       \
     } while (false)
 void debugText(const char* file, int line, const char* function, const QString& text);
 

@@ -13,8 +13,8 @@ int parallelism();
 
 // count display lists, list k filled by fill(k) between glNewList and glEndList, with the
 // lists' names in order. Helper contexts in the current one's share group, one thread each
-// and one for every core but the caller's, fill them in order, each taking the next list as it finishes
-// one, and are gone on return. A list no helper made is filled by the current context.
+// and one for every core but the caller's, fill them in order, each taking the next list as it
+// finishes one, and are gone on return. A list no helper made is filled by the current context.
 // ready(k, name), when given, runs on the calling thread for every list made, in order, as
 // soon as that list is there: the caller may call it while the later ones are compiled.
 // fill runs on several threads at once: it may only read what it shares. A name is 0 where

@@ -379,9 +379,8 @@ void readDeferred(const DemBytes& dem, const std::vector<Deferred>& deferred,
     for (const Deferred& profile : deferred)
         samples += std::size_t(profile.count);
     // A thread pays for itself on a quarter of a million samples or so.
-    const std::size_t threads =
-        std::min<std::size_t>({std::size_t(usableCores()), 8,
-                               samples / 250000 + 1, deferred.size()});
+    const std::size_t threads = std::min<std::size_t>(
+        {std::size_t(usableCores()), 8, samples / 250000 + 1, deferred.size()});
     if (threads <= 1) {
         readRange(0, deferred.size());
         return;
