@@ -3,11 +3,14 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QXmlStreamReader>
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "benchdata.h"
 #include "figures.h"
 #include "paired.h"
+#include "scenarioobject.h"
 #include "scene.h"
 #include "scenedefinition.h"
 #include "scenedefinitionreader.h"
@@ -128,6 +131,70 @@ void BM_ScenarioRereadDebug(benchmark::State& state) {
     scenarioReread(state, true);
 }
 
+// A scene that makes its objects the way a reading does, without a document.
+class ObjectMaker : public Scene {
+  public:
+    // The objects of the benchmark's scenario with their fields' texts, as the reader keeps
+    // them: each object made by the factory, named, typed and put in the scene's map, its six
+    // fields set (keys shared from object to object) and its vectors set.
+    void make(const std::vector<std::array<QString, 6>>& texts) {
+        static const QString keys[6] = {QStringLiteral("object_id"), QStringLiteral("translation"),
+                                        QStringLiteral("scale"),     QStringLiteral("velocity"),
+                                        QStringLiteral("callsign"),  QStringLiteral("object_type")};
+        for (const std::array<QString, 6>& object : texts) {
+            ScenarioObject* made = createSceneObject(object[5]);
+            made->setScenarioObjectID(object[0]);
+            made->setScenarioObjectType(
+                sceneDefinition.getScenarioObjectTypeList()->value(object[5], nullptr));
+            scenarioObjectList.insert(scenarioObjectList.end(), object[0], made);
+            QMap<QString, QString>* fields = made->getFieldValueList();
+            for (int k = 0; k < 5; ++k)
+                fields->insert(keys[k], object[k]);
+            made->setTranslation(float(k0(object[1])), 0, 0);
+            made->setScale(1, 2, 1);
+            made->setVelocity(0, 0, -1.5f);
+        }
+    }
+
+  private:
+    static double k0(const QString& text) { return text.leftRef(text.indexOf(':')).toDouble(); }
+};
+
+// The scene's part of a first read alone: its objects and their field texts made without any
+// XML (the texts made beforehand, not timed), against the plain pass over the document. A
+// reading pays this on top of a pass over its document.
+void BM_ScenarioObjectsAlone(benchmark::State& state) {
+    const int count = scenarioCount();
+    const QString path = benchdata::scenarioFile(count);
+    std::vector<std::array<QString, 6>> texts;
+    for (int i = 0; i < count; ++i)
+        texts.push_back({QStringLiteral("o%1").arg(i),
+                         QStringLiteral("%1.5:%2:-%3.25").arg(i % 100).arg(i % 7).arg(i % 53),
+                         QStringLiteral("1:2:1"), QStringLiteral("0:0:-1.5"),
+                         QStringLiteral("unit%1").arg(i), QStringLiteral("type%1").arg(i % 10)});
+    benchdata::definitionFile(10, 2, 1);
+    paired::run(
+        state,
+        [&] {
+            auto scene = std::make_unique<ObjectMaker>();
+            scene->readSceneDefinition();
+            // The reader's texts are its own: copies made here, untimed, as the reader's are
+            // made by its pass.
+            std::vector<std::array<QString, 6>> copies;
+            copies.reserve(texts.size());
+            for (const auto& object : texts) {
+                std::array<QString, 6> copy;
+                for (int k = 0; k < 6; ++k)
+                    copy[k] = QString(object[k].constData(), object[k].size());
+                copies.push_back(copy);
+            }
+            const double seconds = paired::seconds([&] { scene->make(copies); });
+            scene.reset();
+            return seconds;
+        },
+        [&] { return plainScenarioPass(path, state); });
+}
+
 int definitionTypes() {
     return figures::shortMode() ? 20 : 1000;
 }
@@ -188,6 +255,7 @@ BENCHMARK(BM_ScenarioFirstReadDebug)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScenarioRereadDebug)->Apply(morePairs)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DefinitionRead)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScenarioObjectsAlone)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 static benchmark::internal::Benchmark* const scenarioSizes =
     figures::chartMode() ? benchmark::RegisterBenchmark("BM_ScenarioSize", BM_ScenarioSize)
@@ -209,4 +277,6 @@ static const int registered =
                        "BM_ScenarioFirstReadDebug/manual_time", 2) +
     figures::addPaired("scenario re-read (debug on) / plain pass",
                        "BM_ScenarioRereadDebug/manual_time", 2) +
-    figures::addPaired("definition read / plain pass", "BM_DefinitionRead/manual_time", 1.5);
+    figures::addPaired("definition read / plain pass", "BM_DefinitionRead/manual_time", 1.5) +
+    figures::addPaired("a first read's objects and fields alone / plain pass",
+                       "BM_ScenarioObjectsAlone/manual_time", 0);
