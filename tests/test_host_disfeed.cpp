@@ -770,30 +770,84 @@ DisEntityState harbourEntity(quint16 entity, quint8 algorithm, float east, float
     return s;
 }
 
-// Two feeds take the same PDUs at the same times: one moves the objects through their slots
-// between documents, as a run alone does; the other gives the scene a document at every
-// change, as a cluster run does. After every frame both scenes hold the same objects in the
-// same places with the same fields: PDUs of moving and standing entities, one that stops and
-// one that starts, a new marking, a deactivated entity, a new one and timeouts.
+// Two feeds that take the same PDUs at the same times: one moves the objects through their
+// slots between documents, as a run alone does; the other gives the scene a document at every
+// change, as a cluster run does.
+class FeedPair {
+  public:
+    FeedPair(const DisOptions& options, bool earthstage)
+        : slotFeed(options, &bySlots, earthstage, nullptr, true),
+          documentFeed(options, &byDocuments, earthstage, nullptr, false) {
+        bySlots.initializeScene();
+        byDocuments.initializeScene();
+        for (DisFeed* feed : {&slotFeed, &documentFeed}) {
+            feed->setClock([this] { return now; });
+            QString error;
+            started = feed->start(&error) && started;
+        }
+    }
+
+    // The PDUs taken after some milliseconds, then three frames; after each, both scenes hold
+    // the same objects in the same places with the same fields.
+    void step(const char* name, qint64 after, const std::vector<DisEntityState>& pdus) {
+        SCOPED_TRACE(name);
+        now += after;
+        for (const DisEntityState& state : pdus)
+            for (DisFeed* feed : {&slotFeed, &documentFeed})
+                feed->take(disfixtures::pduOf(state), QStringLiteral("127.0.0.1:3000"));
+        for (int frame = 0; frame < 3; ++frame) {
+            now += frame > 0 ? 16 : 0;
+            slotFeed.beforeUpdate();
+            documentFeed.beforeUpdate();
+            bySlots.updateScene(1.0 / 60);
+            byDocuments.updateScene(1.0 / 60);
+            expectSameObjects();
+        }
+    }
+
+    bool started = true;
+    qint64 now = 1000;
+    Scene bySlots, byDocuments;
+    DisFeed slotFeed, documentFeed;
+
+  private:
+    void expectSameObjects() {
+        const QMap<QString, ObjectState> a = objectsOf(bySlots), b = objectsOf(byDocuments);
+        ASSERT_EQ(a.keys(), b.keys());
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            const ObjectState& other = b[it.key()];
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(it->translation[i], other.translation[i]) << qPrintable(it.key());
+            ASSERT_EQ(it->fields.keys(), other.fields.keys()) << qPrintable(it.key());
+            for (auto field = it->fields.begin(); field != it->fields.end(); ++field) {
+                const QString& name = field.key();
+                // The text read, as for the objects the scene's own simulation moves.
+                if (name == "translation")
+                    continue;
+                // Slots write an angle when it changes by a millionth of a degree or more.
+                if (name == "heading" || name == "pitch" || name == "roll")
+                    EXPECT_NEAR(field->toDouble(), other.fields[name].toDouble(), 1e-6)
+                        << qPrintable(it.key() + " " + name);
+                else
+                    EXPECT_EQ(*field, other.fields[name]) << qPrintable(it.key() + " " + name);
+            }
+        }
+    }
+};
+
+// PDUs of moving and standing entities, one that stops and one that starts, a new marking, a
+// deactivated entity, a new one and timeouts: both ways leave the same objects after every
+// frame.
 TEST(HostDis, SlotsAndDocumentsLeaveTheSameObjectsAfterEveryFrame) {
     GLWindow window(64, 64);
     ASSERT_TRUE(window.makeCurrent());
-    Scene bySlots, byDocuments;
-    bySlots.initializeScene();
-    byDocuments.initializeScene();
     DisOptions options;
     options.disOriginGiven = true;
     options.disOrigin[0] = originLat;
     options.disOrigin[1] = originLon;
     options.disOrigin[2] = originAlt;
-    qint64 now = 1000;
-    DisFeed slotFeed(options, &bySlots, false, nullptr, true);
-    DisFeed documentFeed(options, &byDocuments, false, nullptr, false);
-    QString error;
-    for (DisFeed* feed : {&slotFeed, &documentFeed}) {
-        feed->setClock([&now] { return now; });
-        ASSERT_TRUE(feed->start(&error)) << qPrintable(error);
-    }
+    FeedPair feeds(options, false);
+    ASSERT_TRUE(feeds.started);
     DisEntityState turning = harbourEntity(3, 4, 20, 40);
     turning.angularVelocity[2] = 0.2f;
     turning.acceleration[0] = 0.5f;
@@ -813,66 +867,57 @@ TEST(HostDis, SlotsAndDocumentsLeaveTheSameObjectsAfterEveryFrame) {
     started.velocity[1] = first[1].velocity[1];
     renamed.marking = "RENAMED";
     gone.appearance = 1u << 23;
-    struct Step {
-        const char* name;
-        qint64 after; // milliseconds since the step before
-        std::vector<DisEntityState> pdus;
-    };
-    const std::vector<Step> steps{
-        {"all six come", 0, first},
-        {"dead reckoning only", 100, {}},
-        {"dead reckoning only, again", 100, {}},
-        {"a moving entity's new PDU", 100, {faster}},
-        {"a standing entity moved", 100, {moved}},
-        {"the same PDUs again", 100, {faster, moved}},
-        {"a turning entity stops", 100, {stopped}},
-        {"a still one starts", 100, {started}},
-        {"a new marking", 100, {renamed}},
-        {"deactivated", 100, {gone}},
-        {"a newcomer", 100, {newcomer}},
-        {"only some heard, then the others time out", 11000, {faster, newcomer}},
-        {"the timeout passes", 2000, {}},
-        {"the last ones time out", 13000, {}},
-    };
-    const QString sender = QStringLiteral("127.0.0.1:3000");
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        now += step.after;
-        for (const DisEntityState& state : step.pdus)
-            for (DisFeed* feed : {&slotFeed, &documentFeed})
-                feed->take(disfixtures::pduOf(state), sender);
-        for (int frame = 0; frame < 3; ++frame) {
-            now += frame > 0 ? 16 : 0;
-            slotFeed.beforeUpdate();
-            documentFeed.beforeUpdate();
-            bySlots.updateScene(1.0 / 60);
-            byDocuments.updateScene(1.0 / 60);
-            const QMap<QString, ObjectState> a = objectsOf(bySlots), b = objectsOf(byDocuments);
-            ASSERT_EQ(a.keys(), b.keys());
-            for (auto it = a.begin(); it != a.end(); ++it) {
-                const ObjectState& other = b[it.key()];
-                for (int i = 0; i < 3; ++i)
-                    EXPECT_EQ(it->translation[i], other.translation[i]) << qPrintable(it.key());
-                ASSERT_EQ(it->fields.keys(), other.fields.keys()) << qPrintable(it.key());
-                for (auto field = it->fields.begin(); field != it->fields.end(); ++field) {
-                    const QString& name = field.key();
-                    // The text read, as for the objects the scene's own simulation moves.
-                    if (name == "translation")
-                        continue;
-                    // Slots write an angle when it changes by a millionth of a degree or more.
-                    if (name == "heading" || name == "pitch" || name == "roll")
-                        EXPECT_NEAR(field->toDouble(), other.fields[name].toDouble(), 1e-6)
-                            << qPrintable(it.key() + " " + name);
-                    else
-                        EXPECT_EQ(*field, other.fields[name]) << qPrintable(it.key() + " " + name);
-                }
-            }
-        }
-    }
-    EXPECT_EQ(slotFeed.entities(), 0);
+    feeds.step("all six come", 0, first);
+    feeds.step("dead reckoning only", 100, {});
+    feeds.step("dead reckoning only, again", 100, {});
+    feeds.step("a moving entity's new PDU", 100, {faster});
+    feeds.step("a standing entity moved", 100, {moved});
+    feeds.step("the same PDUs again", 100, {faster, moved});
+    feeds.step("a turning entity stops", 100, {stopped});
+    feeds.step("a still one starts", 100, {started});
+    feeds.step("a new marking", 100, {renamed});
+    feeds.step("deactivated", 100, {gone});
+    feeds.step("a newcomer", 100, {newcomer});
+    feeds.step("only some heard, then the others time out", 11000, {faster, newcomer});
+    feeds.step("the timeout passes", 2000, {});
+    feeds.step("the last ones time out", 13000, {});
+    EXPECT_EQ(feeds.slotFeed.entities(), 0);
     // The two took their own ways: the first moved objects by slots in most frames.
-    EXPECT_GT(slotFeed.slotFrames(), 20);
-    EXPECT_LT(slotFeed.documents(), documentFeed.documents());
+    EXPECT_GT(feeds.slotFeed.slotFrames(), 20);
+    EXPECT_LT(feeds.slotFeed.documents(), feeds.documentFeed.documents());
+}
+
+// On earthstage's tile, entities that dead reckoning carries off it and onto it, by its east
+// edge at 90 E: both ways leave the same objects after every frame.
+TEST(HostDis, SlotsAndDocumentsAgreeAsEntitiesCrossTheTilesEdge) {
+    GLWindow window(64, 64);
+    ASSERT_TRUE(window.makeCurrent());
+    DisOptions options;
+    FeedPair feeds(options, true);
+    ASSERT_TRUE(feeds.started);
+    // At 10 N, 20 m from the edge on either side, going east and west at 4 m/s: one leaves the
+    // tile and one comes onto it after about 5 s; one far inside keeps moving.
+    auto at = [](quint16 entity, double east, double speed) {
+        using namespace disfixtures;
+        DisEntityState s;
+        s.site = 1;
+        s.application = 2;
+        s.entity = entity;
+        s.algorithm = 2;
+        s.type = typeOf({1, 3, 225, 1, 0, 0, 0});
+        const double lat = 10, lon = 90 + east / (111320 * std::cos(lat * degree));
+        std::vector<double> m(9);
+        GeographicLib::Geocentric::WGS84().Forward(lat, lon, 0, s.location[0], s.location[1],
+                                                   s.location[2], m);
+        for (int i = 0; i < 3; ++i)
+            s.velocity[i] = float(speed * m[3 * i]); // east in earth-centred axes
+        return s;
+    };
+    feeds.step("three entities", 0, {at(1, -20, 4), at(2, 20, -4), at(3, -5000, 4)});
+    for (int k = 0; k < 12; ++k)
+        feeds.step("dead reckoning across the edge", 500, {});
+    EXPECT_GT(feeds.slotFeed.slotFrames(), 10);
+    EXPECT_GE(feeds.slotFeed.documents(), 2) << "the crossings need documents";
 }
 
 } // namespace

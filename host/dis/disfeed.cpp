@@ -246,9 +246,13 @@ void DisFeed::beforeUpdate() {
                     typed.insert(cached.object.id);
                 }
                 // Texts that slots do not set need a document.
-                if (!cached.shown || !sameTexts(*cached.shown, cached.object))
+                if (cached.shown && !sameTexts(*cached.shown, cached.object))
                     restructured = true;
             }
+            // So does an object that the last document did not make: a new entity, or one
+            // that came onto the tile (also when another left it and the count stays).
+            if (!cached.shown)
+                restructured = true;
             objects << &cached;
             break;
         case DisHidden::Unmapped:
