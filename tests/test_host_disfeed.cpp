@@ -841,11 +841,18 @@ class FeedPair {
 TEST(HostDis, SlotsAndDocumentsLeaveTheSameObjectsAfterEveryFrame) {
     GLWindow window(64, 64);
     ASSERT_TRUE(window.makeCurrent());
+    // Types of kind 1, domain 3 are mapped; others are not shown.
+    QTemporaryDir dir;
+    QFile types(dir.filePath("types.json"));
+    ASSERT_TRUE(types.open(QIODevice::WriteOnly));
+    types.write(R"({"types": [{"dis": "1.3", "object_type": "cargo_ship"}]})");
+    types.close();
     DisOptions options;
     options.disOriginGiven = true;
     options.disOrigin[0] = originLat;
     options.disOrigin[1] = originLon;
     options.disOrigin[2] = originAlt;
+    options.disTypes = types.fileName();
     FeedPair feeds(options, false);
     ASSERT_TRUE(feeds.started);
     DisEntityState turning = harbourEntity(3, 4, 20, 40);
@@ -867,6 +874,11 @@ TEST(HostDis, SlotsAndDocumentsLeaveTheSameObjectsAfterEveryFrame) {
     started.velocity[1] = first[1].velocity[1];
     renamed.marking = "RENAMED";
     gone.appearance = 1u << 23;
+    // A moving entity of a type no rule maps, and a shown one whose type changes to such a
+    // type and back.
+    DisEntityState unmapped = harbourEntity(8, 2, 15, 15), retyped = first[1];
+    unmapped.type = disfixtures::typeOf({1, 2, 225, 1, 0, 0, 0});
+    retyped.type = unmapped.type;
     feeds.step("all six come", 0, first);
     feeds.step("dead reckoning only", 100, {});
     feeds.step("dead reckoning only, again", 100, {});
@@ -878,6 +890,10 @@ TEST(HostDis, SlotsAndDocumentsLeaveTheSameObjectsAfterEveryFrame) {
     feeds.step("a new marking", 100, {renamed});
     feeds.step("deactivated", 100, {gone});
     feeds.step("a newcomer", 100, {newcomer});
+    feeds.step("an unmapped entity moves", 100, {unmapped});
+    feeds.step("dead reckoning with it", 100, {});
+    feeds.step("a shown entity's type is no longer mapped", 100, {retyped});
+    feeds.step("and mapped again", 100, {faster});
     feeds.step("only some heard, then the others time out", 11000, {faster, newcomer});
     feeds.step("the timeout passes", 2000, {});
     feeds.step("the last ones time out", 13000, {});
