@@ -14,30 +14,9 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 headless=${DIS_HEADLESS:-0}
 [ -n "${CI:-}" ] && headless=1
-prefix="${PREFIX:-$root/out/prefix}"
-host="$prefix/bin/stagehost"
-if [ ! -x "$host" ]; then
-  "$root/tools/install-deps.sh"
-  "$root/tools/build.sh"
-  cmake --install "${BUILD_DIR:-$root/build}" --prefix "$prefix" >/dev/null
-fi
+source "$root/tools/example-host.sh"
 sender="$root/examples/dis"
 [ -d "$sender/node_modules/open-dis" ] || npm ci --no-audit --no-fund --prefix "$sender" >/dev/null
-example="$root/examples/basicstage"
-[ -f "$example/generated/harbour.dem" ] || "$root/tools/make-example-data.sh"
-mkdir -p "$root/out"
-
-work=$(mktemp -d)
-host_pid=
-sim_pid=
-finish() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap finish EXIT
-trap 'exit 130' INT TERM
 
 # The harbour's own scenario gives the terrain; its objects stay beside the entities.
 origin=54.32,10.14,0
@@ -47,29 +26,16 @@ args=(--stage basicstage --stage-dir "$example" --scenario "$example/scenario.xm
   --dis-types "$sender/harbour.json")
 sim_args=(--origin "$origin" --scale "$scale")
 if [ "$headless" = 0 ]; then
-  "$host" "${args[@]}" --window >"$work/host.out" &
+  example_start_host "${args[@]}" --window
 else
-  "$host" "${args[@]}" --duration "$seconds" --output "$root/out/dis.png" >"$work/host.out" &
+  example_start_host "${args[@]}" --duration "$seconds" --output "$root/out/dis.png"
   sim_args+=(--duration "$((seconds + 2))")
 fi
-host_pid=$!
 
 # The host prints the free port it took.
-port=
-for _ in $(seq 300); do
-  port=$(sed -n 's/^stagehost: DIS on udp 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/host.out")
-  [ -n "$port" ] && break
-  kill -0 "$host_pid" 2>/dev/null || { cat "$work/host.out"; exit 1; }
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "the host did not start taking DIS" >&2; exit 1; }
+example_wait_port 's/^stagehost: DIS on udp 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "taking DIS"
 echo "stagehost takes DIS on udp 127.0.0.1:$port; the boats and trucks send two PDUs a second"
 
 node "$sender/sail.js" --port "$port" "${sim_args[@]}" &
 sim_pid=$!
-status=0
-wait "$host_pid" || status=$?
-host_pid=
-cat "$work/host.out"
-[ "$headless" = 0 ] || echo "wrote out/dis.png"
-exit $status
+example_end out/dis.png
