@@ -2,8 +2,6 @@
 // from its head as the host sees it: each screen's frustum, the screen a point lies behind,
 // and the point under a pixel.
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "config/screenlayout.h"
 #include "fuzzsupport.h"
@@ -13,8 +11,7 @@
 namespace {
 
 void stop(const char* why) {
-    std::fprintf(stderr, "fuzz_layout: %s\n", why);
-    std::abort();
+    fuzzsupport::fail("fuzz_layout", why);
 }
 
 // A name read is part of a file name as it is.

@@ -1,8 +1,6 @@
 // Fuzz target: a live client's byte stream split into messages (headers, byte counts,
 // documents, commands), fed whole and in pieces whose sizes the input gives, and every
 // document checked as the live feed checks it before the scene would see it.
-#include <cstdio>
-#include <cstdlib>
 
 #include "fuzzsupport.h"
 #include "live/messageparser.h"
@@ -51,8 +49,7 @@ void expectSame(const Result& whole, const Result& pieces) {
                 whole.problem.column == pieces.problem.column &&
                 whole.problem.reason == pieces.problem.reason;
     if (!equal) {
-        std::fprintf(stderr, "fuzz_live: the stream read whole and in pieces differs\n");
-        std::abort();
+        fuzzsupport::fail("fuzz_live", "the stream read whole and in pieces differs");
     }
 }
 
@@ -73,8 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         LiveProblem problem;
         if (!checkLiveDocument(message.document, &problem, maxAttributes) &&
             (problem.line < 0 || problem.reason.isEmpty())) {
-            std::fprintf(stderr, "fuzz_live: a document refused without a place or reason\n");
-            std::abort();
+            fuzzsupport::fail("fuzz_live", "a document refused without a place or reason");
         }
     }
     return 0;

@@ -1,7 +1,5 @@
 // Fuzz target: 3DS model files, checked and read by lib3ds from memory, evaluated, and measured
 // as the model operations measure them.
-#include <cstdio>
-#include <cstdlib>
 #include <lib3ds/file.h>
 
 #include "fuzzsupport.h"
@@ -17,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Lib3dsFile* file = modelfile::read(fuzzsupport::bytes(data, size), &lib3dsFailed);
     // A read lib3ds fails half-way leaves its chunk nesting deeper; a few of them overflow it.
     if (lib3dsFailed) {
-        std::fprintf(stderr, "fuzz_model: the check passed a file lib3ds could not read whole\n");
-        std::abort();
+        fuzzsupport::fail("fuzz_model", "the check passed a file lib3ds could not read whole");
     }
     if (file) {
         lib3ds_file_eval(file, 0);

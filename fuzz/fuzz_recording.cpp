@@ -1,7 +1,5 @@
 // Fuzz target: a recording's bytes read as a replay reads them, frame by frame to the end or
 // the damage, and once more through for its extent.
-#include <cstdio>
-#include <cstdlib>
 
 #include "fuzzsupport.h"
 #include "recording/recordingfile.h"
@@ -9,8 +7,7 @@
 namespace {
 
 void stop(const char* why) {
-    std::fprintf(stderr, "fuzz_recording: %s\n", why);
-    std::abort();
+    fuzzsupport::fail("fuzz_recording", why);
 }
 
 } // namespace

@@ -1,6 +1,4 @@
 // Fuzz target: tracker datagrams read as the tracker feed reads them.
-#include <cstdio>
-#include <cstdlib>
 
 #include "fuzzsupport.h"
 #include "tracking/trackerparser.h"
@@ -8,8 +6,7 @@
 namespace {
 
 void stop(const char* why) {
-    std::fprintf(stderr, "fuzz_tracker: %s\n", why);
-    std::abort();
+    fuzzsupport::fail("fuzz_tracker", why);
 }
 
 } // namespace

@@ -100,6 +100,11 @@ void removeWhenGone(const QString& folder) {
 
 } // namespace
 
+void fail(const char* target, const char* why) {
+    std::fprintf(stderr, "%s: %s\n", target, why);
+    std::abort();
+}
+
 void setUp(int* argc, char*** argv, bool gui) {
     artifactsWhereTheRunStarted(argc, argv);
     static int appArgc = 1;

@@ -43,6 +43,10 @@ class InStage {
 // not pile up over a run. Needs setUp(..., true).
 void currentContext(int calls = 200);
 
+// Ends the run as a finding: the target's name and what went wrong on standard error, then
+// abort, which libFuzzer reports with the input.
+[[noreturn]] void fail(const char* target, const char* why);
+
 inline QByteArray bytes(const uint8_t* data, size_t size) {
     return QByteArray(reinterpret_cast<const char*>(data), int(size));
 }
