@@ -60,7 +60,8 @@ function entityState(entity) {
   const t = entity.type || [1, 1, 225, 1, 0, 0, 0];
   Object.assign(pdu.entityType, {entityKind: t[0], domain: t[1], country: t[2], category: t[3],
                                  subcategory: t[4], extra: t[6]});
-  pdu.entityType[entity.version === 7 ? 'specific' : 'spec'] = t[5];
+  // The sixth number has another field name in each protocol version: set it by its place.
+  pdu.entityType[Object.keys(pdu.entityType)[5]] = t[5];
   const where = new dis.CoordinateConversion().getXYZfromLatLonAltDegrees(
       {lat: entity.lat, lon: entity.lon, alt: entity.alt || 0});
   Object.assign(pdu.entityLocation, where);
