@@ -27,8 +27,8 @@
 #include "figures.h"
 #include "geometry/projection.h"
 #include "glwindow.h"
-#include "paired.h"
 #include "gridmodel.h"
+#include "paired.h"
 #include "scenarioobject.h"
 #include "scene.h"
 
@@ -105,6 +105,15 @@ class StageSide {
         object->setTranslation(at[0], at[1], at[2]);
         object->setScale(scale, scale, scale);
         scene.list().insert(id, object);
+    }
+    // count cubes on the grid that OsgSide::addCubes lays out.
+    void addCubes(int count) {
+        for (int i = 0; i < count; ++i) {
+            float at[3];
+            gridPlace(i, count, at);
+            add(new ScenarioObject(&scene), QStringLiteral("o%1").arg(i, 6, 10, QLatin1Char('0')),
+                at, 0.6f);
+        }
     }
     void frame() {
         window.makeCurrent();
@@ -313,12 +322,7 @@ void BM_FrameAgainstOsg(benchmark::State& state) {
     }
     osg.addCubes(count);
     StageSide stage;
-    for (int i = 0; i < count; ++i) {
-        float at[3];
-        gridPlace(i, count, at);
-        stage.add(new ScenarioObject(&stage.scene),
-                  QStringLiteral("o%1").arg(i, 6, 10, QLatin1Char('0')), at, 0.6f);
-    }
+    stage.addCubes(count);
     // The first frames compile the display lists on both sides, which draw the same cubes.
     if (!samePicture(stage.drawnInFrame(), osg.drawnInFrame(), state))
         return;
@@ -340,12 +344,7 @@ void BM_PickAgainstOsg(benchmark::State& state) {
     }
     osg.addCubes(count);
     StageSide stage;
-    for (int i = 0; i < count; ++i) {
-        float at[3];
-        gridPlace(i, count, at);
-        stage.add(new ScenarioObject(&stage.scene),
-                  QStringLiteral("o%1").arg(i, 6, 10, QLatin1Char('0')), at, 0.6f);
-    }
+    stage.addCubes(count);
     stage.frame();
     float wand[3];
     mouseWand(wand);
@@ -364,8 +363,8 @@ void BM_PickAgainstOsg(benchmark::State& state) {
 // file as osgDB reads it.
 void BM_ModelAgainstOsg(benchmark::State& state) {
     QTemporaryDir dir;
-    const QByteArray file =
-        gridmodel::write(dir.filePath("grid.3ds"), gridmodel::Shape{figures::shortMode() ? 25 : 125});
+    const QByteArray file = gridmodel::write(dir.filePath("grid.3ds"),
+                                             gridmodel::Shape{figures::shortMode() ? 25 : 125});
     const float at[3] = {0, 0, -3};
     OsgSide osg;
     if (!osg.ok() || !osg.addModel(file, at, 2)) {

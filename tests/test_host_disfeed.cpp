@@ -89,12 +89,12 @@ QJsonArray numbers(std::initializer_list<double> values) {
     return out;
 }
 
-// Runs the Node sender on a plan; true when it sent everything.
-bool send(const QJsonObject& plan, QString* error = nullptr) {
+// The Node sender run on a plan, with open-dis from the installed peer.
+HostRun runSender(const QJsonObject& plan) {
     QTemporaryDir dir;
     QFile file(dir.filePath("plan.json"));
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return HostRun{-1, QString(), QStringLiteral("cannot write the plan")};
     file.write(QJsonDocument(plan).toJson());
     file.close();
     QProcess node;
@@ -102,7 +102,12 @@ bool send(const QJsonObject& plan, QString* error = nullptr) {
     env.insert("NODE_PATH", DIS_PEER_MODULES);
     node.setProcessEnvironment(env);
     node.start("node", {STAGEVIEW_SOURCE_DIR "/tests/dis/send-pdus.js", file.fileName()});
-    const HostRun run = finishProcess(node, 60000);
+    return finishProcess(node, 60000);
+}
+
+// Runs the Node sender on a plan; true when it sent everything.
+bool send(const QJsonObject& plan, QString* error = nullptr) {
+    const HostRun run = runSender(plan);
     if (error)
         *error = run.err;
     return run.exitCode == 0;
@@ -110,19 +115,8 @@ bool send(const QJsonObject& plan, QString* error = nullptr) {
 
 // The datagrams that open-dis makes of a plan's PDUs.
 QVector<QByteArray> encoded(QJsonArray pdus) {
-    QTemporaryDir dir;
-    QFile file(dir.filePath("plan.json"));
+    const HostRun run = runSender(QJsonObject{{"write_hex", true}, {"pdus", pdus}});
     QVector<QByteArray> out;
-    if (!file.open(QIODevice::WriteOnly))
-        return out;
-    file.write(QJsonDocument(QJsonObject{{"write_hex", true}, {"pdus", pdus}}).toJson());
-    file.close();
-    QProcess node;
-    QProcessEnvironment env = foreignEnvironment();
-    env.insert("NODE_PATH", DIS_PEER_MODULES);
-    node.setProcessEnvironment(env);
-    node.start("node", {STAGEVIEW_SOURCE_DIR "/tests/dis/send-pdus.js", file.fileName()});
-    const HostRun run = finishProcess(node, 60000);
     for (const QString& line : run.out.split('\n', Qt::SkipEmptyParts))
         out << QByteArray::fromHex(line.toLatin1());
     return out;
