@@ -274,7 +274,7 @@ static const int registered =
                   "pdus_per_second"}) +
     figures::addPaired("DIS: frame of 10,000 moving entities / frame of the file's",
                        "BM_DisFrame/manual_time", 1.1) +
-    figures::add({"DIS: the feed's own part of that frame, ms", "BM_DisFrame/manual_time", "", 0, 0,
+    figures::add({"DIS: the feed's own share of that frame, ms", "BM_DisFrame/manual_time", "", 0, 0,
                   "feed_ms"}) +
     figures::addPaired("DIS by documents (cluster): frame of 10,000 / the file's",
                        "BM_DisFrameDocuments/manual_time", 0) +

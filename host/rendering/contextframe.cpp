@@ -102,7 +102,7 @@ void ContextFrame::drawEyes(SceneInterface* scene) {
     const bool halves = mode == StereoMode::SideBySide || mode == StereoMode::TopBottom;
     for (int eye = 0; eye < 2; ++eye) {
         const QRect part = eyeArea(eye);
-        // The scene clears the buffers: only its own part, except for the first of two halves
+        // The scene clears the buffers: only its own area, except for the first of two halves
         // that fill the surface. Its clear then takes the whole surface, which the driver does
         // far faster than a part; whatever it puts in the other half, that half's own clear
         // takes away.
